@@ -1,0 +1,209 @@
+// Tree walks that hold one folder open at a time and climb back through "..".
+#include "platform/FolderTree.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct Name
+{
+    std::string name;
+    PathKind kind;
+};
+
+// The names of the open folder fd in the file system's order. The folder's own
+// descriptor stays open; the listing uses a duplicate.
+int ListFolder(int fd, std::vector<Name>& names)
+{
+    names.clear();
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return errno;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(listFd);
+        return error;
+    }
+    int result = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            result = errno;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        PathKind kind = PathKind::Other;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISREG(st.st_mode))
+                kind = PathKind::File;
+            else if (S_ISDIR(st.st_mode))
+                kind = PathKind::Folder;
+        }
+        names.push_back(Name{entry->d_name, kind});
+    }
+    ::closedir(dir);
+    return result;
+}
+
+int OpenFolderAt(int parent, const char* name)
+{
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// One folder on the way down: its remaining names and where its path begins.
+struct Level
+{
+    std::string name; // the folder's own name; empty for the top folder
+    std::vector<Name> names;
+    std::size_t next = 0;
+    std::size_t relativeLength = 0; // length of the relative path of this folder
+};
+
+class Walker
+{
+public:
+    Walker(const std::function<TreeVisit(const TreeEntry&)>& visit,
+           const std::function<void(const TreeEntry&)>& afterFolder)
+        : m_visit(visit), m_afterFolder(afterFolder)
+    {
+    }
+
+    int Run(const Path& top)
+    {
+        m_fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0)
+            return errno;
+        Enter(std::string(), 0);
+        while (!m_levels.empty()) {
+            Level& level = m_levels.back();
+            if (level.next == level.names.size()) {
+                if (!Leave())
+                    break;
+                continue;
+            }
+            const Name& entry = level.names[level.next++];
+            m_relative.resize(level.relativeLength);
+            if (!m_relative.empty())
+                m_relative += '/';
+            m_relative += entry.name;
+            const TreeVisit verdict = m_visit(TreeEntry{m_fd, entry.name, m_relative, entry.kind});
+            if (verdict == TreeVisit::Stop)
+                break;
+            if (verdict == TreeVisit::Continue && entry.kind == PathKind::Folder)
+                Descend(entry.name);
+        }
+        ::close(m_fd);
+        return m_error;
+    }
+
+private:
+    void Enter(std::string name, std::size_t relativeLength)
+    {
+        Level level;
+        level.name = std::move(name);
+        level.relativeLength = relativeLength;
+        if (const int rc = ListFolder(m_fd, level.names))
+            Note(rc);
+        m_levels.push_back(std::move(level));
+    }
+
+    void Descend(const std::string& name)
+    {
+        const int child = OpenFolderAt(m_fd, name.c_str());
+        if (child < 0) {
+            Note(errno);
+            return;
+        }
+        ::close(m_fd);
+        m_fd = child;
+        Enter(name, m_relative.size());
+    }
+
+    // Back to the parent folder; false when the walk is over or lost its way.
+    bool Leave()
+    {
+        const std::string name = std::move(m_levels.back().name);
+        const std::size_t relativeLength = m_levels.back().relativeLength;
+        m_levels.pop_back();
+        if (m_levels.empty())
+            return false;
+        const int parent = OpenFolderAt(m_fd, "..");
+        if (parent < 0) {
+            Note(errno);
+            return false;
+        }
+        ::close(m_fd);
+        m_fd = parent;
+        if (m_afterFolder) {
+            m_relative.resize(relativeLength);
+            m_afterFolder(TreeEntry{m_fd, name, m_relative, PathKind::Folder});
+        }
+        return true;
+    }
+
+    void Note(int error)
+    {
+        if (m_error == 0)
+            m_error = error;
+    }
+
+    const std::function<TreeVisit(const TreeEntry&)>& m_visit;
+    const std::function<void(const TreeEntry&)>& m_afterFolder;
+    std::vector<Level> m_levels;
+    std::string m_relative;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+} // namespace
+
+int WalkFolderTree(const Path& top, const std::function<TreeVisit(const TreeEntry&)>& visit,
+                   const std::function<void(const TreeEntry&)>& afterFolder)
+{
+    return Walker(visit, afterFolder).Run(top);
+}
+
+int DeleteTreeContents(const Path& folder)
+{
+    // Files go as they are met; a folder goes once the walk has climbed out of it.
+    int first = 0;
+    auto note = [&first](int rc) {
+        if (first == 0 && rc != 0)
+            first = rc;
+    };
+    const int rc = WalkFolderTree(
+        folder,
+        [&](const TreeEntry& entry) {
+            if (entry.kind != PathKind::Folder && ::unlinkat(entry.folderFd, std::string(entry.name).c_str(), 0) != 0)
+                note(errno);
+            return TreeVisit::Continue;
+        },
+        [&](const TreeEntry& entry) {
+            if (::unlinkat(entry.folderFd, std::string(entry.name).c_str(), AT_REMOVEDIR) != 0)
+                note(errno);
+        });
+    note(rc);
+    return first;
+}
+
+int RemoveTree(const Path& folder)
+{
+    const int rc = DeleteTreeContents(folder);
+    if (::rmdir(folder.c_str()) != 0)
+        return rc != 0 ? rc : errno;
+    return rc;
+}
+
+} // namespace platform

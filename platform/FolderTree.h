@@ -1,0 +1,48 @@
+#pragma once
+// Walks and removes folder trees of any depth with a bounded number of open
+// descriptors: the walk holds the folder it is in and finds its way back up
+// through "..", so a tree 2000 levels deep needs no more descriptors than a flat
+// one. Links are never followed; memory grows with the names of the folders on
+// the way, never with the depth times a buffer.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/FileSystem.h"
+
+namespace platform {
+
+struct TreeEntry
+{
+    int folderFd;                 // the folder that holds the entry, open while visit runs
+    std::string_view name;        // the entry's name in that folder
+    std::string_view relative;    // its path below the top folder, "/" between names
+    PathKind kind;
+};
+
+enum class TreeVisit
+{
+    Continue,   // go on; for a folder, descend into it
+    SkipFolder, // go on, but not into this folder
+    Stop,
+};
+
+// Visits every entry below top depth first, in the file system's order, a
+// folder's entries right after the folder itself and before the names that
+// follow it. Returns 0, or the first errno value met (a folder that could not
+// be opened or read is skipped and the walk goes on).
+// afterFolder, when given, is called for each folder once the walk has left it
+// (with folderFd its parent), so a folder can be removed after its contents.
+[[nodiscard]] int WalkFolderTree(const Path& top, const std::function<TreeVisit(const TreeEntry&)>& visit,
+                                 const std::function<void(const TreeEntry&)>& afterFolder = {});
+
+// Deletes everything below folder; the folder itself stays. What cannot be
+// deleted stays in place, and so does every folder above it. Returns 0 or the
+// first errno value met.
+int DeleteTreeContents(const Path& folder);
+// DeleteTreeContents, then the folder itself.
+int RemoveTree(const Path& folder);
+
+} // namespace platform
