@@ -90,9 +90,9 @@ void ConsoleJobUi::SetRepairedMark(int row, int value)
 
 void ConsoleJobUi::AppendLog(std::u16string_view text, ColorRef colour)
 {
+    std::lock_guard lock(m_mutex);
     if (!m_output.log)
         return;
-    std::lock_guard lock(m_mutex);
     ClearProgressLine();
     std::string line = TerminalText(text);
     if (m_output.colours && colour != kLogBlack) {
@@ -103,7 +103,9 @@ void ConsoleJobUi::AppendLog(std::u16string_view text, ColorRef colour)
         std::fprintf(stdout, "%s%s%s%s", colour == kLogGreen ? kGreen : kRed, line.c_str(), kReset, ended ? "\n" : "");
     } else
         std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    // A reader that went away (the end of "| head") ends the printing, never the job.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        m_output.log = false;
 }
 
 void ConsoleJobUi::SetProgressRange(ProgressBar bar, int, int maximum)

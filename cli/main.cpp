@@ -4,6 +4,8 @@
 #include "cli/CliOptions.h"
 #include "cli/ConsoleJobUi.h"
 #include "cli/JsonReport.h"
+#include "cli/StopSignals.h"
+#include "cli/WorkRoot.h"
 #include "engine/RepairJob.h"
 #include "engine/SaveJob.h"
 #include "engine/WorkArea.h"
@@ -11,7 +13,6 @@
 #include "platform/Text.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <system_error>
 #include <unistd.h>
@@ -21,70 +22,13 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitNotRepaired = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
-// The main frame's job-running flag; Ctrl+C clears it, as a confirmed Stop does.
+// The main frame's job-running flag; a stop signal clears it, as a confirmed Stop does.
 std::atomic<bool> g_jobRunning{false};
-volatile std::sig_atomic_t g_interrupted = 0;
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int)
-{
-    g_interrupted = 1;
-    g_jobRunning.store(false);
-    std::signal(SIGINT, SIG_DFL); // a second Ctrl+C ends the program at once
-}
 
 void Complain(const std::string& text)
 {
     std::fprintf(stderr, "deckmend-cli: %s\n", text.c_str());
-}
-
-bool FolderIsEmpty(const std::filesystem::path& folder)
-{
-    bool empty = true;
-    platform::EnumerateFolder(folder, [&empty](const platform::FolderEntry&) {
-        empty = false;
-        return false;
-    });
-    return empty;
-}
-
-// The work root: DIR from --work-dir, which must be empty or not yet exist, since
-// clearing the work area deletes everything in it; else a fresh folder of this
-// run's own in the private temporary folder, so a window or another run that
-// works at the same time keeps its work area.
-bool ChooseWorkRoot(const CliOptions& options, std::filesystem::path& root)
-{
-    std::error_code ec;
-    if (options.workDir) {
-        root = std::filesystem::absolute(*options.workDir, ec);
-        const platform::PathKind kind = platform::KindOf(root);
-        if (kind == platform::PathKind::Missing) {
-            std::filesystem::create_directories(root, ec);
-            if (ec) {
-                Complain(root.string() + ": " + ec.message());
-                return false;
-            }
-        } else if (kind != platform::PathKind::Folder || !FolderIsEmpty(root)) {
-            Complain("--work-dir " + root.string() +
-                     ": must be an empty folder or not yet exist, since the work area is cleared before a repair");
-            return false;
-        }
-        return true;
-    }
-    platform::Path temp;
-    if (const int rc = platform::PrivateTempFolder(temp)) {
-        Complain("private temporary folder: " + platform::ErrorText(rc));
-        return false;
-    }
-    std::string pattern = (temp / "ImpTmp-cli-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        Complain("work folder: " + platform::ErrorText(errno));
-        return false;
-    }
-    root = pattern;
-    return true;
 }
 
 // The listed path of a file: absolute, with links resolved, as a file list shows it.
@@ -99,8 +43,8 @@ std::u16string ListedPath(const std::string& argument)
 
 int ExitStatus(const std::vector<ConsoleRow>& rows, bool saving)
 {
-    if (g_interrupted)
-        return kExitInterrupted;
+    if (const int signal = StopSignal())
+        return ExitStatusOfSignal(signal);
     for (const ConsoleRow& row : rows) {
         if (!row.repaired || (saving && !row.saved.value_or(false)))
             return kExitNotRepaired;
@@ -132,9 +76,16 @@ int main(int argc, char** argv)
             return kExitUsage;
         }
     }
+    // Handled from here on, so a stop while the work root is taken still ends
+    // the run through its report and its clearing up.
+    InstallStopSignals(g_jobRunning);
+    std::filesystem::path privateFolder;
     std::filesystem::path root;
-    if (!ChooseWorkRoot(*options, root))
+    platform::FileHandle rootLock;
+    if (!PreparePrivateFolder(privateFolder, error) || !TakeWorkRoot(*options, privateFolder, root, rootLock, error)) {
+        Complain(error);
         return kExitUsage;
+    }
     SetWorkRoot(root);
 
     std::vector<std::u16string> files;
@@ -148,11 +99,21 @@ int main(int argc, char** argv)
     if (options->outDir)
         ui.SetSaveInputs(platform::FromPath(*options->outDir), options->media);
 
-    std::signal(SIGINT, OnInterrupt);
     const JobThreadParams params{&g_jobRunning, &ui};
-    StartRepairJob(ui, params).join();
+    std::thread repair = StartRepairJob(ui, params);
+    // A signal that came before the job set its flag still stops it.
+    if (StopSignal())
+        g_jobRunning.store(false);
+    // Starting the repair cleared the work area, root folder and all.
+    if (!RelockWorkRoot(root, rootLock, error)) {
+        g_jobRunning.store(false);
+        repair.join();
+        Complain(error);
+        return kExitUsage;
+    }
+    repair.join();
     ui.NoteRepairOutcome();
-    if (options->outDir && !g_interrupted) {
+    if (options->outDir && !StopSignal()) {
         std::thread save = StartSaveJob(ui, params);
         if (save.joinable())
             save.join();
@@ -160,7 +121,7 @@ int main(int argc, char** argv)
     ui.FinishProgress();
 
     ReportContext context{root, options->workDir.has_value(), options->outDir ? std::optional(outDir) : std::nullopt,
-                          g_interrupted != 0};
+                          StopSignal() != 0};
     if (options->json)
         std::fputs(JsonReport(ui.Rows(), context).c_str(), stdout);
     if (!options->workDir)
