@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <zlib.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -31,21 +34,37 @@ struct CliRun
     std::string err;
 };
 
-// Runs the program with TMPDIR set to tmp, so its private folder is the test's;
-// interruptAfter, when set, sends SIGINT that long after the start.
-CliRun RunCli(const std::vector<std::string>& args, const fs::path& tmp,
-              std::optional<std::chrono::milliseconds> interruptAfter = std::nullopt)
+// How a run is started, beyond its arguments.
+struct CliSetup
+{
+    std::vector<std::string> env;  // added to TMPDIR and PATH
+    std::optional<fs::path> cwd;
+    bool stdoutReaderGone = false; // standard output is a pipe nobody reads any more
+};
+
+using Clock = std::chrono::steady_clock;
+// Called about every 20 ms while the run goes on, with what it printed so far.
+using CliWatch = std::function<void(pid_t pid, const CliRun& sofar)>;
+
+// Runs the program with TMPDIR set to tmp, so its private folder is the test's.
+CliRun RunCli(const std::vector<std::string>& args, const fs::path& tmp, const CliSetup& setup,
+              const CliWatch& watch = {})
 {
     int outPipe[2], errPipe[2];
-    EXPECT_EQ(pipe(outPipe), 0);
-    EXPECT_EQ(pipe(errPipe), 0);
+    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+    if (setup.stdoutReaderGone) {
+        close(outPipe[0]);
+        outPipe[0] = -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    if (setup.cwd)
+        posix_spawn_file_actions_addchdir_np(&actions, setup.cwd->c_str());
     std::vector<std::string> env = {"TMPDIR=" + tmp.string(), "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), setup.env.begin(), setup.env.end());
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
@@ -63,10 +82,8 @@ CliRun RunCli(const std::vector<std::string>& args, const fs::path& tmp,
     close(errPipe[1]);
 
     CliRun run;
-    const auto start = std::chrono::steady_clock::now();
-    bool interrupted = false;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
+    int open = setup.stdoutReaderGone ? 1 : 2;
     while (open > 0) {
         poll(fds, 2, 20);
         for (auto& f : fds) {
@@ -82,15 +99,50 @@ CliRun RunCli(const std::vector<std::string>& args, const fs::path& tmp,
                 (f.fd == outPipe[0] ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
             }
         }
-        if (interruptAfter && !interrupted && std::chrono::steady_clock::now() - start >= *interruptAfter) {
-            kill(pid, SIGINT);
-            interrupted = true;
-        }
+        if (watch)
+            watch(pid, run);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+// interruptAfter, when set, sends SIGINT that long after the start.
+CliRun RunCli(const std::vector<std::string>& args, const fs::path& tmp,
+              std::optional<std::chrono::milliseconds> interruptAfter = std::nullopt)
+{
+    const auto start = Clock::now();
+    bool interrupted = false;
+    return RunCli(args, tmp, CliSetup{}, [&](pid_t pid, const CliRun&) {
+        if (interruptAfter && !interrupted && Clock::now() - start >= *interruptAfter) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    });
+}
+
+// Sends the signals in turn as soon as a hidden file (the container being
+// written) shows in folder; nothing when the save never starts.
+CliWatch SignalsMidSave(const fs::path& folder, std::vector<int> signals)
+{
+    return [folder, signals, sent = false](pid_t pid, const CliRun&) mutable {
+        if (sent)
+            return;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            if (entry.path().filename().string().starts_with(".")) {
+                for (std::size_t i = 0; i < signals.size(); ++i) {
+                    // Two of a kind sent together arrive as one.
+                    if (i > 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    kill(pid, signals[i]);
+                }
+                sent = true;
+                return;
+            }
+        }
+    };
 }
 
 const std::string kContent = "<office:document-content>" + std::string(5000, 'c') + "</office:document-content>";
@@ -109,6 +161,73 @@ std::string DamagedContainer()
     return bytes;
 }
 
+// A presentation with one large picture, so that saving it takes a while.
+std::string LargePresentation()
+{
+    ZipBytes z;
+    z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+    z.Deflated("content.xml", kContent);
+    z.Stored("Pictures/big.bin", IncompressibleBytes(std::size_t{32} << 20, 7));
+    return z.Bytes();
+}
+
+// One deflated entry of a few MB that inflates to 1 GiB: the same fully flushed
+// deflate block over and over, each block starting without history.
+std::string HugeInflatingPresentation()
+{
+    const std::string pattern = IncompressibleBytes(256, 9);
+    std::string chunk;
+    while (chunk.size() < (std::size_t{1} << 20))
+        chunk += pattern;
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    auto deflateChunk = [&zs](std::string_view in, int flush) {
+        std::string out(in.size() + 1024, '\0');
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        zs.avail_in = static_cast<uInt>(in.size());
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = static_cast<uInt>(out.size());
+        deflate(&zs, flush);
+        out.resize(out.size() - zs.avail_out);
+        return out;
+    };
+    const std::string first = deflateChunk(chunk, Z_FULL_FLUSH);
+    const std::string block = deflateChunk(chunk, Z_FULL_FLUSH);
+    EXPECT_EQ(deflateChunk(chunk, Z_FULL_FLUSH), block) << "a flushed block repeats exactly";
+    const std::string last = deflateChunk({}, Z_FINISH);
+    deflateEnd(&zs);
+
+    constexpr int kChunks = 1024;
+    std::string packed = first + block + block;
+    for (int i = 3; i < kChunks; ++i)
+        packed += block;
+    packed += last;
+    const uLong chunkCrc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
+    uLong crc = 0;
+    for (int i = 0; i < kChunks; ++i)
+        crc = crc32_combine(crc, chunkCrc, static_cast<z_off_t>(chunk.size()));
+
+    LocalHeaderFields f;
+    f.name = "Pictures/huge.bin";
+    f.crc = static_cast<std::uint32_t>(crc);
+    f.compressedSize = static_cast<std::uint32_t>(packed.size());
+    f.uncompressedSize = static_cast<std::uint32_t>(chunk.size() * kChunks);
+    ZipBytes z;
+    z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+    z.Deflated("content.xml", kContent);
+    z.Local(f, packed);
+    return z.Bytes();
+}
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class CliTest : public ::testing::Test
 {
 protected:
@@ -120,6 +239,7 @@ protected:
     TempDir m_dir;
     fs::path m_tmp = m_dir / "tmp";
     fs::path m_file = m_dir / "talk.odp";
+    fs::path m_private = m_tmp / ("tavrel-deckmend-" + std::to_string(getuid()));
 };
 
 TEST_F(CliTest, UsageErrors)
@@ -207,6 +327,185 @@ TEST_F(CliTest, InterruptStopsTheRunAndStillReports)
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_NE(r.out.find("\"interrupted\": true"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"path\": \"" + m_file.string() + "\", \"repaired\": false"), std::string::npos);
+}
+
+TEST_F(CliTest, AWorkDirInUseByAnotherRunIsRefused)
+{
+    // The first run scans a huge sparse file; the second one with the same
+    // --work-dir comes while it works, after its start has cleared that folder.
+    const fs::path huge = m_dir / "huge.odp";
+    WriteFileBytes(huge, "PK");
+    fs::resize_file(huge, std::uintmax_t{200} << 30);
+    const fs::path work = m_dir / "work";
+    std::optional<CliRun> second;
+    const CliRun first = RunCli({"--work-dir", work.string(), huge.string()}, m_tmp, CliSetup{},
+                                [&](pid_t pid, const CliRun& sofar) {
+                                    if (second || sofar.out.find("file is open") == std::string::npos)
+                                        return;
+                                    second = RunCli({"--work-dir", work.string(), m_file.string()}, m_tmp);
+                                    kill(pid, SIGINT);
+                                });
+    ASSERT_TRUE(second) << first.err;
+    EXPECT_EQ(second->status, 2);
+    EXPECT_NE(second->err.find(work.string() + " is in use by another run"), std::string::npos) << second->err;
+    EXPECT_EQ(second->out.find("talk.odp"), std::string::npos) << "the second run repairs nothing";
+    EXPECT_EQ(first.status, 130) << first.err;
+    EXPECT_FALSE(fs::exists(work / "talk.odp0"));
+
+    // Once the first run is over, the folder is free again (and must be empty).
+    fs::remove_all(work);
+    EXPECT_EQ(RunCli({"--work-dir", work.string(), m_file.string()}, m_tmp).status, 0);
+}
+
+TEST_F(CliTest, AKilledRunsLeftoversGoWithTheNextRunButARunningOnesStay)
+{
+    const fs::path large = m_dir / "large.odp";
+    WriteFileBytes(large, LargePresentation());
+    const fs::path out = m_dir / "out";
+    fs::create_directory(out);
+    const CliRun killed = RunCli({"--out", out.string(), large.string()}, m_tmp, CliSetup{},
+                                 SignalsMidSave(out, {SIGKILL}));
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << "killed while saving";
+    const std::vector<std::string> left = Names(m_private);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with("ImpTmp-cli-")) << left[0];
+
+    // A run that is working keeps its tree while another one clears up.
+    const fs::path huge = m_dir / "huge.odp";
+    WriteFileBytes(huge, "PK");
+    fs::resize_file(huge, std::uintmax_t{200} << 30);
+    std::optional<CliRun> cleaner;
+    std::vector<std::string> during;
+    const CliSetup noWait{{"DECKMEND_TEST_STALE_AGE=0"}};
+    const CliRun running = RunCli({huge.string()}, m_tmp, noWait, [&](pid_t pid, const CliRun& sofar) {
+        if (cleaner || sofar.out.find("file is open") == std::string::npos)
+            return;
+        cleaner = RunCli({m_file.string()}, m_tmp, noWait);
+        during = Names(m_private);
+        kill(pid, SIGINT);
+    });
+    ASSERT_TRUE(cleaner);
+    EXPECT_EQ(cleaner->status, 0) << cleaner->err;
+    ASSERT_EQ(during.size(), 1u) << "the killed run's tree is gone, the working run's stays";
+    EXPECT_NE(during[0], left[0]);
+    EXPECT_TRUE(during[0].starts_with("ImpTmp-cli-")) << during[0];
+    EXPECT_EQ(running.status, 130);
+    EXPECT_TRUE(fs::is_empty(m_private));
+}
+
+TEST_F(CliTest, StopSignalsStopTheSaveAndLeaveNoTemporary)
+{
+    const fs::path large = m_dir / "large.odp";
+    WriteFileBytes(large, LargePresentation());
+    for (const auto& [signal, status] : std::vector<std::pair<int, int>>{{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}}) {
+        const fs::path out = m_dir / ("out" + std::to_string(signal));
+        fs::create_directory(out);
+        const CliRun r = RunCli({"--json", "--out", out.string(), large.string(), m_file.string()}, m_tmp, CliSetup{},
+                                SignalsMidSave(out, {signal}));
+        EXPECT_EQ(r.status, status) << signal << r.err;
+        EXPECT_NE(r.out.find("\"interrupted\": true"), std::string::npos) << "the report is printed";
+        for (const std::string& name : Names(out))
+            EXPECT_FALSE(name.starts_with(".")) << name << " left behind";
+        EXPECT_FALSE(fs::exists(out / "NOVRAK_talk.odp")) << "the save stopped before the next file";
+        EXPECT_TRUE(fs::is_empty(m_private)) << signal;
+    }
+}
+
+TEST_F(CliTest, ASecondInterruptEndsTheRunAtOnce)
+{
+    // One interrupt lets the container being written finish; a second one
+    // does not wait for it. The tree left behind goes with the next run.
+    const fs::path large = m_dir / "large.odp";
+    WriteFileBytes(large, LargePresentation());
+    const fs::path out = m_dir / "out";
+    fs::create_directory(out);
+    const CliRun r = RunCli({"--out", out.string(), large.string()}, m_tmp, CliSetup{},
+                            SignalsMidSave(out, {SIGINT, SIGINT}));
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_FALSE(fs::exists(out / "NOVRAK_large.odp"));
+
+    EXPECT_EQ(RunCli({m_file.string()}, m_tmp, CliSetup{{"DECKMEND_TEST_STALE_AGE=0"}}).status, 0);
+    EXPECT_TRUE(fs::is_empty(m_private));
+}
+
+TEST_F(CliTest, AnInterruptStopsALongEntryPromptly)
+{
+    const fs::path huge = m_dir / "huge.odp";
+    WriteFileBytes(huge, HugeInflatingPresentation());
+    ASSERT_LT(fs::file_size(huge), std::uintmax_t{32} << 20);
+    std::optional<Clock::time_point> sentAt;
+    const CliRun r = RunCli({huge.string(), m_file.string()}, m_tmp, CliSetup{}, [&](pid_t pid, const CliRun& sofar) {
+        if (sentAt || sofar.out.find("file is open") == std::string::npos)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well into the big entry
+        kill(pid, SIGINT);
+        sentAt = Clock::now();
+    });
+    ASSERT_TRUE(sentAt);
+    EXPECT_LT(Clock::now() - *sentAt, std::chrono::seconds(10));
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.out.find(m_file.string() + " not Repaired....\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(m_private)) << "no partial entry stays";
+}
+
+TEST_F(CliTest, AClosedOutputStopsThePrintingNotTheSave)
+{
+    CliSetup setup;
+    setup.stdoutReaderGone = true;
+    for (const bool json : {false, true}) {
+        const fs::path out = m_dir / (json ? "json" : "log");
+        fs::create_directory(out);
+        std::vector<std::string> args = {"--out", out.string(), m_file.string()};
+        if (json)
+            args.insert(args.begin(), "--json");
+        const CliRun r = RunCli(args, m_tmp, setup);
+        EXPECT_EQ(r.status, 0) << json << r.err;
+        const std::string zip = ReadFileBytes(out / "NOVRAK_talk.odp");
+        ASSERT_GE(zip.size(), 22u) << json;
+        EXPECT_EQ(GetU32(zip, zip.size() - 22), 0x06054B50u);
+    }
+    // A file that cannot be repaired still makes the status say so.
+    const CliRun missing = RunCli({(m_dir / "missing.odp").string(), m_file.string()}, m_tmp, setup);
+    EXPECT_EQ(missing.status, 1) << missing.err;
+}
+
+TEST_F(CliTest, ARefusedPrivateFolderFailsTheRunInsteadOfTheCurrentFolder)
+{
+    const fs::path cwd = m_dir / "cwd";
+    const fs::path elsewhere = m_dir / "elsewhere";
+    fs::create_directories(cwd);
+    fs::create_directories(elsewhere);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    std::vector<Case> cases = {
+        {"a link", [&] { fs::create_directory_symlink(elsewhere, m_private); }},
+        {"a plain file", [&] { WriteFileBytes(m_private, "x"); }},
+    };
+    if (geteuid() == 0) // only the superuser can give a folder away
+        cases.push_back({"someone else's folder", [&] {
+                             fs::create_directory(m_private);
+                             ASSERT_EQ(chown(m_private.c_str(), 65534, 65534), 0);
+                         }});
+    for (const Case& c : cases) {
+        fs::remove_all(m_private);
+        c.make();
+        for (const bool withWorkDir : {false, true}) {
+            std::vector<std::string> args = {m_file.string()};
+            if (withWorkDir)
+                args.insert(args.begin(), {"--work-dir", (m_dir / "work").string()});
+            const CliRun r = RunCli(args, m_tmp, CliSetup{{}, cwd});
+            EXPECT_EQ(r.status, 2) << c.what;
+            EXPECT_NE(r.err.find("private temporary folder " + m_private.string() + ": "), std::string::npos)
+                << c.what << ": " << r.err;
+            EXPECT_TRUE(r.out.empty()) << c.what;
+            EXPECT_TRUE(fs::is_empty(cwd)) << c.what;
+            EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+            fs::remove_all(m_dir / "work");
+        }
+    }
 }
 
 } // namespace
