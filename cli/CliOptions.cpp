@@ -15,8 +15,13 @@ const char* const kCliUsage =
     "  --json          print one JSON report instead of the job log\n"
     "  --quiet         print neither the job log nor progress\n"
     "\n"
+    "Ctrl+C, SIGTERM and SIGHUP stop the job and print the report; a second one ends\n"
+    "the run at once. A --work-dir in use by another run is refused.\n"
+    "\n"
     "Exit status: 0 when every file was repaired (and saved), 1 when any was not,\n"
-    "2 for a usage error, 130 when interrupted.\n";
+    "2 for a usage error or when the run cannot start (work folder in use, private\n"
+    "temporary folder refused), 128 plus the signal's number when stopped (130 for\n"
+    "Ctrl+C, 143 for SIGTERM, 129 for SIGHUP).\n";
 
 std::optional<CliOptions> ParseCliOptions(int argc, char** argv, std::string& error)
 {
