@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -150,12 +151,12 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, OnInterrupt);
     const JobThreadParams params{&g_jobRunning, &ui};
-    StartRepairJob(ui, params).join();
+    StartRepairJob(ui, params);
+    std::thread(RepairJobProc, params).join();
     ui.NoteRepairOutcome();
     if (options->outDir && !g_interrupted) {
-        std::thread save = StartSaveJob(ui, params);
-        if (save.joinable())
-            save.join();
+        if (StartSaveJob(ui, params))
+            std::thread(SaveJobProc, params).join();
     }
     ui.FinishProgress();
 
