@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -100,23 +101,24 @@ int main(int argc, char** argv)
         ui.SetSaveInputs(platform::FromPath(*options->outDir), options->media);
 
     const JobThreadParams params{&g_jobRunning, &ui};
-    std::thread repair = StartRepairJob(ui, params);
+    StartRepairJob(ui, params);
     // A signal that came before the job set its flag still stops it.
     if (StopSignal())
         g_jobRunning.store(false);
-    // Starting the repair cleared the work area, root folder and all.
+    // Starting the repair cleared the work area, root folder and all: the lock
+    // is taken again before the worker writes anything there.
     if (!RelockWorkRoot(root, rootLock, error)) {
-        g_jobRunning.store(false);
-        repair.join();
         Complain(error);
         return kExitUsage;
     }
-    repair.join();
+    std::thread(RepairJobProc, params).join();
     ui.NoteRepairOutcome();
     if (options->outDir && !StopSignal()) {
-        std::thread save = StartSaveJob(ui, params);
-        if (save.joinable())
-            save.join();
+        if (StartSaveJob(ui, params)) {
+            if (StopSignal())
+                g_jobRunning.store(false);
+            std::thread(SaveJobProc, params).join();
+        }
     }
     ui.FinishProgress();
 

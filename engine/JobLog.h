@@ -29,6 +29,22 @@ inline constexpr std::u16string_view kSaveStopped = u" file is not saving as pro
 inline constexpr std::u16string_view kNotSaved = u" not saved....\r\n";
 inline constexpr std::u16string_view kSaveCompleted = u"Saving processing completed....\r\n";
 
+// Outcomes the lines above do not tell: a file with nothing to salvage, a work
+// folder that could not be made or filled, slides lost to the template. Each
+// follows the file's path.
+inline constexpr std::u16string_view kNothingSalvaged =
+    u" nothing could be salvaged, the file holds no entry of a presentation....\r\n";
+inline constexpr std::u16string_view kSlidesLost =
+    u" its slides could not be salvaged: the repaired file opens as one empty slide....\r\n";
+inline constexpr std::u16string_view kEntriesNotWritten =
+    u" could not be written completely: the repaired file lacks the entries named above....\r\n";
+inline constexpr std::u16string_view kExtractionStopped =
+    u" extraction was stopped by the user: the repaired file lacks the entries not yet extracted....\r\n";
+// Followed by the system's reason and kReasonEnd.
+inline constexpr std::u16string_view kWorkFolderFailed = u" its work folder could not be created: ";
+inline constexpr std::u16string_view kNoWorkRoot = u" cannot be repaired, there is no work folder: ";
+inline constexpr std::u16string_view kReasonEnd = u"....\r\n";
+
 // 85 asterisks: the end of a file's block.
 std::u16string Separator();
 // 64 underscores and an empty line: the end of a job.

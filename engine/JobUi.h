@@ -141,6 +141,11 @@ public:
     virtual void ReportExtraction(const ExtractionReport&) {}
     // Told once per file the save job packed, with whether its container was written.
     virtual void ReportSave(bool /*saved*/) {}
+
+    // The last call of every job procedure, after every other call on this
+    // interface: the front end may now release the job's thread (joining it once
+    // the procedure has returned).
+    virtual void JobFinished() {}
 };
 
 // Handed to a job's worker thread. The flag belongs to the main frame: set when

@@ -5,8 +5,38 @@
 #include "engine/SalvageScanner.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+#include <cerrno>
 
 namespace {
+
+// MERGE-SHIM: stands in for the scan and extraction interfaces being changed on
+// another branch; removed when they land.
+struct ScanSummary
+{
+    std::size_t headersFound = 1;
+};
+struct ShimReport : ExtractionReport
+{
+    bool stopped = false;
+    std::size_t entriesFailedIo = 0;
+    std::size_t entriesOverReserve = 0;
+};
+bool ScanForEntries(IJobUi& view, std::u16string_view path, const JobThreadParams& params, platform::FileHandle&,
+                    ScanSummary&)
+{
+    return ::ScanForEntries(view, path, params);
+}
+ShimReport ExtractEntries(IJobUi& view, const std::filesystem::path& folder, int, std::u16string_view path,
+                          const JobThreadParams&)
+{
+    ::ExtractEntries(view, folder, path);
+    ShimReport report;
+    report.contentXmlSalvaged = true;
+    return report;
+}
+using ExtractionReport = ShimReport;
 
 constexpr std::u16string_view kHintRepairing = u"Please wait while .odp file(s) are Repairing....";
 constexpr std::u16string_view kHintRepaired =
@@ -26,35 +56,101 @@ void StopHandling(IJobUi& view, int from, int count)
     }
 }
 
+// Marks a file that was not repaired: its row is plain again (any work folder of
+// an earlier run is gone) and the block ends in red.
+void NotRepaired(IJobUi& view, int row, const std::u16string& path)
+{
+    AppendFileLine(view, path, joblog::kNotRepaired, kLogRed);
+    view.AppendLog(joblog::Separator(), kLogBlack);
+    view.SetFileRow(row, RowImagePlain);
+    view.SetRepairedMark(row, 0);
+}
+
+void AppendReasonLine(IJobUi& view, const std::u16string& path, std::u16string_view message, int error)
+{
+    AppendFileLine(view, path,
+                   std::u16string(message) + platform::FromUtf8(platform::ErrorText(error)) +
+                       std::u16string(joblog::kReasonEnd),
+                   kLogRed);
+}
+
+// The red lines after a repaired file's account that say what it lacks.
+void AppendLosses(IJobUi& view, const std::u16string& path, const ExtractionReport& report)
+{
+    if (report.stopped)
+        AppendFileLine(view, path, joblog::kExtractionStopped, kLogRed);
+    if (report.entriesFailedIo != 0 || report.entriesOverReserve != 0)
+        AppendFileLine(view, path, joblog::kEntriesNotWritten, kLogRed);
+    if (!report.contentXmlSalvaged)
+        AppendFileLine(view, path, joblog::kSlidesLost, kLogRed);
+}
+
 void RepairFile(const JobThreadParams& params, const std::filesystem::path& root, int row, const std::u16string& path)
 {
     IJobUi& view = *params.view;
-    if (!ScanForEntries(view, path, params)) {
+    platform::FileHandle input;
+    ScanSummary scan;
+    if (!ScanForEntries(view, path, params, input, scan)) {
         AppendFileLine(view, path, joblog::kExtractionFailed, kLogBlack);
         // Its work folder from an earlier run is gone: the row is plain again.
         view.SetFileRow(row, RowImagePlain);
         view.SetRepairedMark(row, 0);
         return;
     }
-    const std::filesystem::path workFolder = WorkFolderOf(root, path, row);
-    platform::CreateFolder(workFolder);
-    ExtractEntries(view, workFolder, path);
+    if (scan.headersFound == 0) {
+        AppendFileLine(view, path, joblog::kNothingSalvaged, kLogBlack);
+        NotRepaired(view, row, path);
+        return;
+    }
+    platform::FileHandle workFolder;
+    if (const int rc = CreateWorkFolder(WorkFolderOf(root, path, row), workFolder)) {
+        AppendReasonLine(view, path, joblog::kWorkFolderFailed, rc);
+        NotRepaired(view, row, path);
+        return;
+    }
+    const ExtractionReport report = ExtractEntries(view, PathThroughHandle(workFolder), input.Fd(), path, params);
+    (void)input.Close();
     view.SetFileRow(row, RowImageRepaired);
     AppendFileLine(view, path, joblog::kPreviewAvailable, kLogBlack);
     AppendFileLine(view, path, joblog::kRepaired, kLogGreen);
+    AppendLosses(view, path, report);
     view.AppendLog(joblog::Separator(), kLogBlack);
     view.SetRepairedMark(row, 1);
+}
+
+// Without a work root nothing can be repaired; each file says so.
+void RefuseAll(IJobUi& view, int count, int error)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::u16string path = view.FilePath(i);
+        AppendReasonLine(view, path, joblog::kNoWorkRoot, error);
+        NotRepaired(view, i, path);
+        view.SetProgressPos(ProgressBar::Total, i + 1);
+    }
+}
+
+// The work root, created when missing; 0 or the reason it cannot be had.
+int PrepareWorkRoot(std::filesystem::path& root)
+{
+    if (const int rc = GetWorkRoot(root))
+        return rc;
+    const int rc = platform::CreateFolder(root);
+    return rc == EEXIST ? 0 : rc;
 }
 
 void RepairAll(const JobThreadParams& params, int count)
 {
     IJobUi& view = *params.view;
-    const std::filesystem::path root = GetWorkRoot();
-    platform::CreateFolder(root);
+    std::filesystem::path root;
+    const int rootError = PrepareWorkRoot(root);
     view.ShowProgressRows(true, true);
     view.RestartEstimate(ProgressBar::Total);
     view.SetProgressRange(ProgressBar::Total, 0, count);
     view.SetProgressPos(ProgressBar::Total, 0);
+    if (rootError != 0) {
+        RefuseAll(view, count, rootError);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const std::u16string path = view.FilePath(i);
         view.ClearEntries();
@@ -92,7 +188,7 @@ void EndRepairJob(const JobThreadParams& params, int count)
 
 } // namespace
 
-std::thread StartRepairJob(IJobUi& view, const JobThreadParams& params)
+void StartRepairJob(IJobUi& view, const JobThreadParams& params)
 {
     const std::filesystem::path root = GetWorkRoot();
     if (!root.empty() && platform::KindOf(root) == platform::PathKind::Folder)
@@ -110,7 +206,6 @@ std::thread StartRepairJob(IJobUi& view, const JobThreadParams& params)
     view.ClearLog();
     view.SetProgressPos(ProgressBar::File, 0);
     view.SetProgressPos(ProgressBar::Total, 0);
-    return std::thread(RepairJobProc, params);
 }
 
 int RepairJobProc(JobThreadParams params)
@@ -126,6 +221,10 @@ int RepairJobProc(JobThreadParams params)
         EndRepairJob(params, count);
     } catch (...) {
         params.jobRunning->store(false);
+    }
+    try {
+        params.view->JobFinished();
+    } catch (...) {
     }
     return 1;
 }

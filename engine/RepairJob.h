@@ -5,15 +5,14 @@
 #include "engine/JobUi.h"
 
 #include <atomic>
-#include <thread>
 
 // The job side of the Repair command, on the window thread: clears the work area,
 // sets the hint, controls and flags, sets the job-running flag, clears the log and
-// the bars, and starts the worker. The caller keeps the thread (joining it only
-// once the job has ended) and sets its own repair-has-run flag.
-std::thread StartRepairJob(IJobUi& view, const JobThreadParams& params);
+// the bars. The caller then starts a thread of its own running RepairJobProc,
+// releases it once the job calls JobFinished, and sets its own repair-has-run flag.
+void StartRepairJob(IJobUi& view, const JobThreadParams& params);
 
-// The worker procedure; returns 1.
+// The worker procedure; its last call on the view is JobFinished. Returns 1.
 int RepairJobProc(JobThreadParams params);
 
 // The Stop command, on the window thread: asks for confirmation and, on Yes,

@@ -119,10 +119,10 @@ void SaveAll(const JobThreadParams& params, const std::filesystem::path& destina
     }
 }
 
+// The job-running flag is already set: StartSaveJob sets it before the worker starts.
 void BeginSaveJob(const JobThreadParams& params)
 {
     IJobUi& view = *params.view;
-    params.jobRunning->store(true);
     view.SetProgressPos(ProgressBar::File, 0);
     view.SetProgressPos(ProgressBar::Total, 0);
     view.SetMenuFlag(MenuFlag::SaveAllowed, false);
@@ -171,16 +171,22 @@ bool WriteContainer(const std::filesystem::path& workFolder, const std::filesyst
     return false;
 }
 
-std::thread StartSaveJob(IJobUi& view, const JobThreadParams& params)
+bool StartSaveJob(IJobUi& view, const JobThreadParams& params)
 {
-    if (JobRunning(params)) {
+    // Set here, on the window thread, so that neither a second Save nor a quit
+    // can slip in before the worker runs.
+    bool idle = false;
+    if (!params.jobRunning->compare_exchange_strong(idle, true)) {
         view.Message(kBusyMessage, kStyleInfoOk);
-        return {};
+        return false;
     }
-    return std::thread(SaveJobProc, params);
+    return true;
 }
 
-int SaveJobProc(JobThreadParams params)
+namespace {
+
+// The job proper; false when the destination was refused.
+bool RunSaveJob(const JobThreadParams& params)
 {
     IJobUi& view = *params.view;
     int count = 0;
@@ -191,8 +197,9 @@ int SaveJobProc(JobThreadParams params)
         std::error_code ec;
         const std::filesystem::path folder = platform::ToPath(entered);
         if (entered.empty() || !std::filesystem::is_directory(folder, ec)) {
+            params.jobRunning->store(false);
             view.Message(kInvalidFolder, kStyleInfoOk);
-            return 0;
+            return false;
         }
         BeginSaveJob(params);
         count = view.FileCount();
@@ -209,5 +216,22 @@ int SaveJobProc(JobThreadParams params)
     } catch (...) {
         params.jobRunning->store(false);
     }
-    return 1;
+    return true;
+}
+
+} // namespace
+
+int SaveJobProc(JobThreadParams params)
+{
+    bool ran = false;
+    try {
+        ran = RunSaveJob(params);
+    } catch (...) {
+        params.jobRunning->store(false);
+    }
+    try {
+        params.view->JobFinished();
+    } catch (...) {
+    }
+    return ran ? 1 : 0;
 }

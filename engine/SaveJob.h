@@ -5,13 +5,14 @@
 #include "engine/JobUi.h"
 
 #include <filesystem>
-#include <thread>
 
 // The Save command, on the window thread: refused with a message while a job
-// runs (the result is then not joinable); otherwise starts the worker.
-std::thread StartSaveJob(IJobUi& view, const JobThreadParams& params);
+// runs (false); otherwise sets the job-running flag and returns true, and the
+// caller starts a thread of its own running SaveJobProc.
+[[nodiscard]] bool StartSaveJob(IJobUi& view, const JobThreadParams& params);
 
-// The worker procedure: 1 when the job ran, 0 when the destination was refused.
+// The worker procedure: 1 when the job ran, 0 when the destination was refused
+// (the flag is then cleared again). Its last call on the view is JobFinished.
 int SaveJobProc(JobThreadParams params);
 
 // Packs workFolder into containerPath through a temporary file in the same

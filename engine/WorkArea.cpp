@@ -2,9 +2,14 @@
 
 #include "engine/JobUi.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTree.h"
 #include "platform/Text.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -12,20 +17,34 @@ std::mutex g_rootMutex;
 std::filesystem::path g_chosenRoot;
 
 constexpr const char* kWorkRootName = "ImpTmp";
+// Stands between a name and its position where the plain form could be taken
+// for another row's; no position contains it.
+constexpr char16_t kPositionSeparator = u'#';
 
 } // namespace
 
-std::filesystem::path GetWorkRoot()
+int GetWorkRoot(std::filesystem::path& root)
 {
     {
         std::lock_guard lock(g_rootMutex);
-        if (!g_chosenRoot.empty())
-            return g_chosenRoot;
+        if (!g_chosenRoot.empty()) {
+            root = g_chosenRoot;
+            return 0;
+        }
     }
     platform::Path temp;
-    if (platform::PrivateTempFolder(temp) != 0)
-        return {};
-    return temp / kWorkRootName;
+    root.clear();
+    if (const int rc = platform::PrivateTempFolder(temp))
+        return rc;
+    root = temp / kWorkRootName;
+    return 0;
+}
+
+std::filesystem::path GetWorkRoot()
+{
+    std::filesystem::path root;
+    (void)GetWorkRoot(root);
+    return root;
 }
 
 void SetWorkRoot(const std::filesystem::path& root)
@@ -42,24 +61,46 @@ std::u16string FileNameOf(std::u16string_view listedPath)
 
 std::filesystem::path WorkFolderOf(const std::filesystem::path& root, std::u16string_view listedPath, int row)
 {
+    // Without a root there is no work folder: never one relative to the current directory.
+    if (root.empty())
+        return {};
     std::u16string name = FileNameOf(listedPath);
+    if (!name.empty() && ((name.back() >= u'0' && name.back() <= u'9') || name.back() == kPositionSeparator))
+        name += kPositionSeparator;
     for (const char c : std::to_string(row))
         name += static_cast<char16_t>(c);
     return root / platform::ToPath(name);
 }
 
+int CreateWorkFolder(const std::filesystem::path& folder, platform::FileHandle& out)
+{
+    if (folder.empty() || !folder.has_parent_path())
+        return EINVAL;
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        return errno;
+    platform::FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle.Valid())
+        return errno;
+    // Between the creation and the open, someone with write access to the root
+    // could have put another folder there.
+    struct stat st {};
+    if (::fstat(handle.Fd(), &st) != 0)
+        return errno;
+    if (st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0)
+        return EPERM;
+    out = std::move(handle);
+    return 0;
+}
+
+std::filesystem::path PathThroughHandle(const platform::FileHandle& folder)
+{
+    // The final "." keeps calls that refuse a link in the last component working.
+    return std::filesystem::path("/proc/self/fd") / std::to_string(folder.Fd()) / ".";
+}
+
 void DeleteFolderTree(const std::filesystem::path& folder)
 {
-    platform::EnumerateFolder(folder, [&folder](const platform::FolderEntry& entry) {
-        const std::filesystem::path path = folder / entry.name;
-        if (entry.kind == platform::PathKind::Folder) {
-            DeleteFolderTree(path);
-            platform::RemoveFolder(path);
-        } else {
-            platform::RemoveFile(path);
-        }
-        return true;
-    });
+    (void)platform::DeleteTreeContents(folder);
 }
 
 void ClearWorkArea(IJobUi& view)

@@ -6,17 +6,35 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileHandle.h"
+
 class IJobUi;
 
 // The work root: "ImpTmp" in the private temporary folder, unless a front end
 // chose another with SetWorkRoot. Empty when the private folder cannot be had.
 std::filesystem::path GetWorkRoot();
+// The same, with the reason when there is none: 0 or an errno value.
+[[nodiscard]] int GetWorkRoot(std::filesystem::path& root);
 // Makes root the work root for the rest of the process (the command line's --work-dir).
 void SetWorkRoot(const std::filesystem::path& root);
 
 // The work folder of the listed file at position row: its file name followed by
-// the position in decimal ("talk.odp2").
-std::filesystem::path WorkFolderOf(const std::filesystem::path& root, std::u16string_view listedPath, int row);
+// the position in decimal ("talk.odp2"). A name that ends in a digit or in "#"
+// gets a "#" before the position ("backup1#0"), so that no two rows share a
+// folder: "a.odp1" in row 0 and "a.odp" in row 10 would both be "a.odp10".
+// Every place that forms a work folder name goes through this function. An
+// empty root gives an empty path.
+[[nodiscard]] std::filesystem::path WorkFolderOf(const std::filesystem::path& root, std::u16string_view listedPath,
+                                                 int row);
+
+// Creates the work folder of one file, which must not exist yet, readable by
+// its owner only, and opens it; everything below it is then reached through
+// that descriptor, so a link planted in a shared work root in its place is
+// never followed. 0 or an errno value.
+[[nodiscard]] int CreateWorkFolder(const std::filesystem::path& folder, platform::FileHandle& out);
+// A path that reaches the opened folder through its descriptor, never through
+// the names above it.
+[[nodiscard]] std::filesystem::path PathThroughHandle(const platform::FileHandle& folder);
 // The file name of a listed path: the text after its last separator.
 std::u16string FileNameOf(std::u16string_view listedPath);
 

@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -233,7 +234,8 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
     NullJobUi ui({platform::FromPath(file)});
     std::atomic<bool> running{false};
     auto t = Clock::now();
-    StartRepairJob(ui, JobThreadParams{&running, &ui}).join();
+    StartRepairJob(ui, JobThreadParams{&running, &ui});
+    std::thread(RepairJobProc, JobThreadParams{&running, &ui}).join();
     const double repair = Seconds(t);
     t = Clock::now();
     const bool saved = WriteContainer(WorkFolderOf(root, ui.FilePath(0), 0), container);
@@ -257,7 +259,8 @@ int MeasureClaim(const fs::path& folder)
     SetWorkRoot(folder / "claim-root");
     NullJobUi ui({platform::FromPath(file)});
     std::atomic<bool> running{false};
-    StartRepairJob(ui, JobThreadParams{&running, &ui}).join();
+    StartRepairJob(ui, JobThreadParams{&running, &ui});
+    std::thread(RepairJobProc, JobThreadParams{&running, &ui}).join();
     return 0;
 }
 

@@ -141,6 +141,7 @@ public:
     }
     void ReportExtraction(const ExtractionReport& report) override { extractions.push_back(report); }
     void ReportSave(bool saved) override { saves.push_back(saved); }
+    void JobFinished() override { Record("JobFinished"); }
 
 private:
     static std::string Bar(ProgressBar bar) { return bar == ProgressBar::File ? "file" : "total"; }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <atomic>
 #include <filesystem>
 
@@ -39,8 +41,12 @@ protected:
     void Run(RecordingJobUi& ui)
     {
         JobThreadParams params{&m_running, &ui};
-        StartRepairJob(ui, params).join();
+        StartRepairJob(ui, params);
+        std::thread(RepairJobProc, params).join();
         EXPECT_FALSE(m_running.load()) << "the job clears the flag at its end";
+        // The thread may be released on this call, so it must come after every other.
+        EXPECT_EQ(ui.calls.back(), "JobFinished");
+        ui.calls.pop_back();
     }
 
     TempDir m_dir;

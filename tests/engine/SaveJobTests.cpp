@@ -67,7 +67,15 @@ protected:
     int Save(const std::string& destination)
     {
         m_ui.destination = platform::FromUtf8(destination);
-        return SaveJobProc(JobThreadParams{&m_running, &m_ui});
+        const JobThreadParams params{&m_running, &m_ui};
+        if (!StartSaveJob(m_ui, params))
+            return -1;
+        const int result = SaveJobProc(params);
+        // The thread may be released on this call, so it must come after every other.
+        EXPECT_EQ(m_ui.calls.back(), "JobFinished");
+        m_ui.calls.pop_back();
+        EXPECT_FALSE(m_running.load()) << "the job clears the flag at its end";
+        return result;
     }
     std::string Path(std::size_t row) const { return platform::ToUtf8(m_ui.rows[row].path); }
 
@@ -114,14 +122,23 @@ TEST_F(SaveJobTest, InvalidDestinationIsRefusedBeforeAnythingChanges)
     m_ui.calls.clear();
     m_ui.destinationPrompt = true;
     m_ui.destination = platform::FromPath(m_dest);
-    EXPECT_EQ(SaveJobProc(JobThreadParams{&m_running, &m_ui}), 0) << "the grey prompt is no destination";
+    EXPECT_EQ(Save(platform::ToUtf8(m_ui.destination)), 0) << "the grey prompt is no destination";
 }
 
 TEST_F(SaveJobTest, BusyJobRefusesToStart)
 {
     m_running = true;
-    EXPECT_FALSE(StartSaveJob(m_ui, JobThreadParams{&m_running, &m_ui}).joinable());
+    EXPECT_FALSE(StartSaveJob(m_ui, JobThreadParams{&m_running, &m_ui}));
     EXPECT_EQ(m_ui.messages, std::vector<std::string>{"Please stop the running process before saving the file(s)."});
+}
+
+TEST_F(SaveJobTest, DoubleSaveStartsOneJobBecauseTheFlagIsSetBeforeTheWorker)
+{
+    const JobThreadParams params{&m_running, &m_ui};
+    ASSERT_TRUE(StartSaveJob(m_ui, params));
+    EXPECT_TRUE(m_running.load()) << "set on the window thread, before any worker runs";
+    EXPECT_FALSE(StartSaveJob(m_ui, params)) << "a second Save before the worker starts is refused";
+    EXPECT_EQ(m_ui.messages.size(), 1u);
 }
 
 TEST_F(SaveJobTest, MediaRules)
