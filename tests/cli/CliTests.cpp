@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-#include <zlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 extern char** environ;
 
