@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -199,6 +199,52 @@ TEST(WorkArea, NamesAndClearing)
     EXPECT_TRUE(fs::is_directory(dir / "top"));
     EXPECT_TRUE(fs::is_empty(dir / "top"));
     EXPECT_EQ(ReadFileBytes(dir / "precious/keep"), "3") << "a link is removed, never followed";
+}
+
+// What the log says of files the catalogue's lines alone would call repaired.
+TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
+{
+    const std::string text = (m_dir / "notes.odp").string();
+    WriteFileBytes(text, "This is a text file, not a presentation.\n");
+    ZipBytes noContent;
+    noContent.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+    noContent.Deflated("styles.xml", "<office:document-styles/>");
+    const std::string slidesLost = (m_dir / "lost.odp").string();
+    WriteFileBytes(slidesLost, noContent.Bytes());
+    // With the position appended, this name is longer than a file name may be.
+    const std::string longName = (m_dir / (std::string(251, 'l') + ".odp")).string();
+    WriteFileBytes(longName, noContent.Bytes());
+
+    RecordingJobUi ui({text, slidesLost, longName});
+    Run(ui);
+
+    EXPECT_EQ(ui.LogFor(text), (std::vector<std::string>{
+                                   " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
+                                   " nothing could be salvaged, the file holds no entry of a presentation....\r\n",
+                                   " not Repaired....\r\n"}));
+    EXPECT_EQ(ui.rows[0].image, RowImagePlain);
+    EXPECT_EQ(ui.rows[0].mark, 0);
+    EXPECT_FALSE(fs::exists(m_dir / "ImpTmp" / "notes.odp0")) << "no work folder is left";
+
+    const std::vector<std::string> lost = ui.LogFor(slidesLost);
+    ASSERT_FALSE(lost.empty());
+    EXPECT_EQ(lost.back(),
+              " its slides could not be salvaged: the repaired file opens as one empty slide....\r\n");
+    EXPECT_EQ(ui.rows[1].mark, 1) << "its pictures and styles were salvaged";
+
+    const std::vector<std::string> longLines = ui.LogFor(longName);
+    EXPECT_EQ(std::count(longLines.begin(), longLines.end(), "  Repaired....\r\n"), 0) << "never a green Repaired";
+    EXPECT_NE(std::find(longLines.begin(), longLines.end(),
+                        " its work folder could not be created: File name too long....\r\n"),
+              longLines.end());
+    EXPECT_EQ(ui.rows[2].mark, 0);
+
+    // Every red line belongs to a file that lost something.
+    for (std::size_t i = 0; i < ui.log.size(); ++i) {
+        if (ui.logColours[i] == kLogRed)
+            EXPECT_TRUE(ui.log[i].rfind(text, 0) == 0 || ui.log[i].rfind(slidesLost, 0) == 0 ||
+                        ui.log[i].rfind(longName, 0) == 0);
+    }
 }
 
 } // namespace
