@@ -42,6 +42,14 @@ struct CliSetup
     bool stdoutReaderGone = false; // standard output is a pipe nobody reads any more
 };
 
+// Lets a run remove leftovers at once instead of waiting for them to age.
+CliSetup NoStaleWait()
+{
+    CliSetup setup;
+    setup.env = {"DECKMEND_TEST_STALE_AGE=0"};
+    return setup;
+}
+
 using Clock = std::chrono::steady_clock;
 // Called about every 20 ms while the run goes on, with what it printed so far.
 using CliWatch = std::function<void(pid_t pid, const CliRun& sofar)>;
@@ -376,7 +384,7 @@ TEST_F(CliTest, AKilledRunsLeftoversGoWithTheNextRunButARunningOnesStay)
     fs::resize_file(huge, std::uintmax_t{200} << 30);
     std::optional<CliRun> cleaner;
     std::vector<std::string> during;
-    const CliSetup noWait{{"DECKMEND_TEST_STALE_AGE=0"}};
+    const CliSetup noWait = NoStaleWait();
     const CliRun running = RunCli({huge.string()}, m_tmp, noWait, [&](pid_t pid, const CliRun& sofar) {
         if (cleaner || sofar.out.find("file is open") == std::string::npos)
             return;
@@ -424,7 +432,7 @@ TEST_F(CliTest, ASecondInterruptEndsTheRunAtOnce)
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_FALSE(fs::exists(out / "NOVRAK_large.odp"));
 
-    EXPECT_EQ(RunCli({m_file.string()}, m_tmp, CliSetup{{"DECKMEND_TEST_STALE_AGE=0"}}).status, 0);
+    EXPECT_EQ(RunCli({m_file.string()}, m_tmp, NoStaleWait()).status, 0);
     EXPECT_TRUE(fs::is_empty(m_private));
 }
 
@@ -496,7 +504,9 @@ TEST_F(CliTest, ARefusedPrivateFolderFailsTheRunInsteadOfTheCurrentFolder)
             std::vector<std::string> args = {m_file.string()};
             if (withWorkDir)
                 args.insert(args.begin(), {"--work-dir", (m_dir / "work").string()});
-            const CliRun r = RunCli(args, m_tmp, CliSetup{{}, cwd});
+            CliSetup setup;
+            setup.cwd = cwd;
+            const CliRun r = RunCli(args, m_tmp, setup);
             EXPECT_EQ(r.status, 2) << c.what;
             EXPECT_NE(r.err.find("private temporary folder " + m_private.string() + ": "), std::string::npos)
                 << c.what << ": " << r.err;
