@@ -192,7 +192,12 @@ std::vector<std::string> ListManifestFiles(const std::filesystem::path& workFold
 
 std::string BuildManifest(std::string_view version, const std::vector<std::string>& files)
 {
+    // Sized up front: a listing of many files never holds two growing copies.
+    std::size_t size = 512;
+    for (const std::string& file : files)
+        size += kEntryOpen.size() + kMediaTypeOpen.size() + 32 + file.size();
     std::string out;
+    out.reserve(size);
     out += kDeclaration;
     out += '\n';
     out += kRootOpen;
