@@ -936,7 +936,7 @@ TEST_F(PackageFallbackTest, HundredThousandFilesStayWellUnderSixtyFourMebibytes)
 
     EXPECT_TRUE(Run());
 
-    EXPECT_LT(peak.GrowthKiB(), 48 * 1024);
+    EXPECT_LT(peak.GrowthKiB(), 32 * 1024);
     EXPECT_EQ(CountOf(Manifest(), "<manifest:file-entry "), 1u + kFolders * kPerFolder + 1u);
 }
 
