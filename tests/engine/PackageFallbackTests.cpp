@@ -705,19 +705,16 @@ TEST_F(PackageFallbackTest, RefusedNamesAreRemovedBeforeEveryOtherRule)
         "META-INF/extra.xml",
         "META-INF/Sub/manifest.xml",
         std::string("Configurations2/images/Bitmaps/PK\x03\x04\x14", 35),
-        std::string("Pictures/nul\0.png", 17),
         "Pictures/bad\x1F" "folder/a.png",
         "Pictures/\xEF\xBF\xBE.png", // U+FFFE
         "Pictures/\xEF\xBF\xBF.png", // U+FFFF
     };
     for (const std::string& name : kept)
         Write(name, "kept");
-    for (const std::string& name : refused) {
-        if (name.find('\0') == std::string::npos)
-            Write(name, "refused");
-    }
-    // A NUL cannot be in a file name on disk; the rule still covers it.
+    for (const std::string& name : refused)
+        Write(name, "refused");
     const auto before = Snapshot();
+    ASSERT_EQ(before.size(), 3 + kept.size() + refused.size());
 
     EXPECT_TRUE(Run());
 
@@ -726,8 +723,8 @@ TEST_F(PackageFallbackTest, RefusedNamesAreRemovedBeforeEveryOtherRule)
         if (bytes != "refused")
             expected[path] = bytes;
     }
+    EXPECT_EQ(expected.size(), 3 + kept.size());
     EXPECT_EQ(Snapshot(), expected); // everything else as it was, the salvaged manifest too
-    EXPECT_EQ(expected.size(), before.size() - 7);
 }
 
 TEST_F(PackageFallbackTest, RefusedNamesAreNeitherKeptNorListedInARebuiltManifest)
