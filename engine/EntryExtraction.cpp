@@ -1,6 +1,7 @@
 #include "engine/EntryExtraction.h"
 
 #include "archive/RawInflate.h"
+#include "engine/ContentFallback.h"
 #include "engine/ContentTemplate.h"
 #include "engine/PackageFallback.h"
 #include "platform/FileSystem.h"
@@ -159,21 +160,6 @@ bool ExtractOne(std::u16string_view sourcePath, const std::filesystem::path& out
     return Decompress(source.Fd(), record, outputPath);
 }
 
-// Whether content.xml is the salvaged one rather than the built-in template.
-bool ContentIsSalvaged(const std::filesystem::path& workFolder)
-{
-    platform::FileHandle file;
-    std::uint64_t length = 0;
-    if (platform::OpenForRead(workFolder / "content.xml", file) != 0 || platform::FileLength(file.Fd(), length) != 0)
-        return false;
-    const std::string_view content = ContentTemplate();
-    if (length != content.size())
-        return true;
-    std::string bytes(content.size(), '\0');
-    return platform::ReadAt(file.Fd(), bytes.data(), bytes.size(), 0) != static_cast<std::int64_t>(bytes.size()) ||
-           bytes != content;
-}
-
 bool IsDroppedComponent(std::u16string_view c)
 {
     return c.empty() || c == u"." || c == u"..";
@@ -216,37 +202,6 @@ void ExtractEntry(const std::filesystem::path&, std::u16string_view sourcePath,
                   const std::filesystem::path& outputPath, const SalvagedEntry& record)
 {
     ExtractOne(sourcePath, outputPath, record);
-}
-
-bool EnsureContentXml(const std::filesystem::path& workFolder)
-{
-    const std::string_view content = ContentTemplate();
-    if (content.size() != kContentTemplateSize)
-        return false;
-    const std::filesystem::path path = workFolder / "content.xml";
-    switch (platform::KindOf(path)) {
-    case platform::PathKind::File: {
-        platform::FileHandle existing;
-        std::uint64_t length = 0;
-        if (platform::OpenForRead(path, existing) == 0 && platform::FileLength(existing.Fd(), length) == 0) {
-            if (length >= kContentTemplateSize)
-                return true;
-        } else {
-            platform::RemoveFile(path);
-        }
-        break;
-    }
-    case platform::PathKind::Other:
-        platform::RemoveFile(path); // never write through a link
-        break;
-    case platform::PathKind::Folder:
-    case platform::PathKind::Missing:
-        break;
-    }
-    platform::FileHandle file;
-    if (platform::CreateForWrite(path, file) != 0)
-        return false;
-    return platform::WriteAll(file.Fd(), content.data(), content.size()) == 0 && file.Close() == 0;
 }
 
 void ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, std::u16string_view sourcePath)

@@ -25,7 +25,3 @@ std::optional<std::filesystem::path> PrepareEntryPath(IJobUi& view, const std::f
 // Equal, non-zero sizes mean a stored copy; anything else is inflated.
 void ExtractEntry(const std::filesystem::path& workFolder, std::u16string_view sourcePath,
                   const std::filesystem::path& outputPath, const SalvagedEntry& record);
-
-// Replaces a missing content.xml, or one shorter than the template, with the
-// template. False when it cannot be written.
-bool EnsureContentXml(const std::filesystem::path& workFolder);

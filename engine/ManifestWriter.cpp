@@ -3,6 +3,7 @@
 
 #include "engine/PackageParts.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTree.h"
 
 #include <algorithm>
 #include <array>
@@ -81,38 +82,11 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i)
     return length;
 }
 
-// Names on disk are UTF-8; a byte that is not part of a sequence is read as Latin-1.
-std::string NameAsUtf8(std::string_view name)
-{
-    std::string utf8;
-    for (std::size_t i = 0; i < name.size();) {
-        if (const std::size_t length = Utf8SequenceLength(name, i)) {
-            utf8.append(name.substr(i, length));
-            i += length;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(name[i++]);
-        utf8 += static_cast<char>(0xC0 | (byte >> 6));
-        utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-    return utf8;
-}
-
-void CollectFiles(const std::filesystem::path& folder, const std::string& prefix, std::vector<std::string>& files)
-{
-    (void)platform::EnumerateFolder(folder, [&](const platform::FolderEntry& entry) {
-        const std::string path = prefix + NameAsUtf8(entry.name);
-        if (entry.kind == platform::PathKind::File && path != kMimetypePath)
-            files.push_back(path);
-        else if (entry.kind == platform::PathKind::Folder && path != kManifestFolder)
-            CollectFiles(folder / entry.name, path + "/", files);
-        return true;
-    });
-}
-
 // The path as an attribute value, or nothing when XML 1.0 cannot hold it.
 std::optional<std::string> EscapedPath(std::string_view path)
 {
+    if (!XmlCanCarry(path))
+        return std::nullopt;
     std::string escaped;
     for (char c : path) {
         switch (c) {
@@ -124,8 +98,6 @@ std::optional<std::string> EscapedPath(std::string_view path)
         case '\n': escaped += "&#10;"; break;
         case '\r': escaped += "&#13;"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                return std::nullopt;
             escaped += c;
         }
     }
@@ -163,18 +135,69 @@ bool IsManifestVersion(std::string_view version)
     return majorValue > 1 || (majorValue == 1 && SaturatedValue(minor) >= 2);
 }
 
+std::string NameAsUtf8(std::string_view name)
+{
+    bool valid = true;
+    for (std::size_t i = 0; i < name.size() && valid;) {
+        const std::size_t length = Utf8SequenceLength(name, i);
+        valid = length != 0;
+        i += length;
+    }
+    if (valid)
+        return std::string(name);
+    std::string utf8;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+bool XmlCanCarry(std::string_view utf8)
+{
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+            return false;
+        // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+        if (byte == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xBE)
+            return false;
+    }
+    return true;
+}
+
 std::vector<std::string> ListManifestFiles(const std::filesystem::path& workFolder)
 {
     std::vector<std::string> files;
-    CollectFiles(workFolder, std::string(), files);
+    // One folder open at a time, whatever the depth; a folder that cannot be read is left out.
+    (void)platform::WalkFolderTree(workFolder, [&](const platform::TreeEntry& entry) {
+        if (entry.kind == platform::PathKind::Folder)
+            return entry.relative == kManifestFolder ? platform::TreeVisit::SkipFolder : platform::TreeVisit::Continue;
+        if (entry.kind == platform::PathKind::File && entry.relative != kMimetypePath)
+            files.push_back(NameAsUtf8(entry.relative));
+        return platform::TreeVisit::Continue;
+    });
     // std::string compares bytes as unsigned char, and a prefix first.
     std::sort(files.begin(), files.end());
+    // A Latin-1 name and a placeholder in UTF-8 can read alike; a path is listed once.
+    files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
 }
 
 std::string BuildManifest(std::string_view version, const std::vector<std::string>& files)
 {
+    // Sized up front: a listing of many files never holds two growing copies.
+    std::size_t size = 512;
+    for (const std::string& file : files)
+        size += kEntryOpen.size() + kMediaTypeOpen.size() + 32 + file.size();
     std::string out;
+    out.reserve(size);
     out += kDeclaration;
     out += '\n';
     out += kRootOpen;

@@ -10,12 +10,21 @@
 // Whether a document version goes into the manifest: digits "." digits, 1.2 or later.
 bool IsManifestVersion(std::string_view version);
 
-// Every regular file below workFolder but mimetype and META-INF/, as UTF-8 paths
-// with "/", sorted byte by byte. Links are neither listed nor entered.
-std::vector<std::string> ListManifestFiles(const std::filesystem::path& workFolder);
+// A path as the manifest spells it: its own bytes when they are valid UTF-8,
+// else every byte read as ISO 8859-1 and written in UTF-8.
+std::string NameAsUtf8(std::string_view name);
+
+// Whether XML 1.0 can carry the UTF-8 text: no control character other than TAB,
+// LF and CR, and neither U+FFFE nor U+FFFF.
+[[nodiscard]] bool XmlCanCarry(std::string_view utf8);
+
+// Every regular file below workFolder but mimetype and META-INF/, as NameAsUtf8
+// paths with "/", sorted byte by byte, each once. Links are neither listed nor
+// entered; the walk holds one folder open at a time.
+[[nodiscard]] std::vector<std::string> ListManifestFiles(const std::filesystem::path& workFolder);
 
 // The manifest's bytes. An empty version is left out; a path XML 1.0 cannot
-// carry (a control character other than TAB, LF and CR) is not listed.
+// carry is not listed.
 std::string BuildManifest(std::string_view version, const std::vector<std::string>& files);
 
 // The media type of a listed file, from the extension of its last component.

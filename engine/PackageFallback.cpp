@@ -1,4 +1,4 @@
-// The package fallback: XML parts, mimetype, placeholders, manifest, in that order.
+// The package fallback: refused names, XML parts, mimetype, placeholders, manifest, in that order.
 #include "engine/PackageFallback.h"
 
 #include "engine/ContentTemplate.h"
@@ -7,11 +7,14 @@
 #include "engine/PackageXmlScan.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,6 +77,37 @@ bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
     return file.Close() == 0;
 }
 
+// A file below META-INF/ that is none of its known files.
+bool IsStrayManifestFolderFile(std::string_view relative)
+{
+    return relative.starts_with(std::string(kManifestFolder) + "/") &&
+           std::find(kManifestFolderFiles.begin(), kManifestFolderFiles.end(), relative) == kManifestFolderFiles.end();
+}
+
+// Removes the files whose names make office applications refuse the whole
+// package: a stray file in META-INF/, and a path XML 1.0 cannot carry (a damaged
+// byte in a name, or the next header's signature swallowed into it), which no
+// manifest could list. One folder is open at a time, whatever the depth.
+bool RemoveRefusedNames(const std::filesystem::path& workFolder)
+{
+    bool done = true;
+    const int rc = platform::WalkFolderTree(workFolder, [&](const platform::TreeEntry& entry) {
+        if (entry.kind == PathKind::File &&
+            (IsStrayManifestFolderFile(entry.relative) || !XmlCanCarry(NameAsUtf8(entry.relative))) &&
+            ::unlinkat(entry.folderFd, std::string(entry.name).c_str(), 0) != 0)
+            done = false;
+        return platform::TreeVisit::Continue;
+    });
+    return rc == 0 && done;
+}
+
+// A folder where a package file belongs (a hostile name like mimetype/x made it)
+// is damage: its tree goes, links below it are removed and never followed.
+bool RemoveFolderInPlace(const std::filesystem::path& path)
+{
+    return platform::RemoveTree(path) == 0;
+}
+
 // The scans of content.xml and styles.xml as they stand after step 1; a part
 // that is not there or was removed has none.
 struct FinalParts
@@ -82,27 +116,39 @@ struct FinalParts
     std::optional<XmlPartScan> styles;
 };
 
-// Checks one XML part. False when it could not be judged or mended.
+// Writes the template as content.xml; its version and references are the final ones.
+bool WriteContentTemplate(const std::filesystem::path& path, FinalParts& final)
+{
+    if (!WriteWholeFile(path, ContentTemplate()))
+        return false;
+    XmlPartScan scan = ScanXmlPart(path, true);
+    if (scan.verdict != XmlVerdict::WellFormed)
+        return false;
+    final.content = std::move(scan);
+    return true;
+}
+
+// Checks one XML part. A folder in its place is removed and counts as a lost
+// part. False when it could not be judged or mended.
 bool CheckXmlPart(const std::filesystem::path& workFolder, std::string_view part, FinalParts& final)
 {
-    if (KindInTree(workFolder, part) != PathKind::File)
+    const PathKind kind = KindInTree(workFolder, part);
+    if (kind != PathKind::File && kind != PathKind::Folder)
         return true;
     const std::filesystem::path path = workFolder / part;
     const bool isContent = part == kContentPath;
     const bool isStyles = part == kStylesPath;
+    if (kind == PathKind::Folder) {
+        if (!RemoveFolderInPlace(path))
+            return false;
+        // The manifest is rebuilt in the last step; another part is simply gone.
+        return !isContent || WriteContentTemplate(path, final);
+    }
     XmlPartScan scan = ScanXmlPart(path, isContent || isStyles);
     if (scan.verdict == XmlVerdict::Failed)
         return false;
-    if (scan.verdict == XmlVerdict::Malformed) {
-        if (!isContent)
-            return platform::RemoveFile(path) == 0;
-        if (!WriteWholeFile(path, ContentTemplate()))
-            return false;
-        // The template is the final content.xml: its version and references count.
-        scan = ScanXmlPart(path, true);
-        if (scan.verdict != XmlVerdict::WellFormed)
-            return false;
-    }
+    if (scan.verdict == XmlVerdict::Malformed)
+        return isContent ? WriteContentTemplate(path, final) : platform::RemoveFile(path) == 0;
     if (isContent)
         final.content = std::move(scan);
     else if (isStyles)
@@ -120,14 +166,17 @@ bool BeginsWithOpenDocumentPrefix(const std::filesystem::path& path)
     return count == static_cast<std::int64_t>(head.size()) && head == kOpenDocumentPrefix;
 }
 
-// Another OpenDocument type is kept; a folder or link named mimetype blocks the write.
+// Another OpenDocument type is kept; a folder named mimetype is removed first;
+// a link named so blocks the write.
 bool EnsureMimetype(const std::filesystem::path& workFolder)
 {
     const std::filesystem::path path = workFolder / kMimetypePath;
     const PathKind kind = platform::KindOf(path);
     if (kind == PathKind::File && BeginsWithOpenDocumentPrefix(path))
         return true;
-    if (kind == PathKind::Folder || kind == PathKind::Other)
+    if (kind == PathKind::Other)
+        return false;
+    if (kind == PathKind::Folder && !RemoveFolderInPlace(path))
         return false;
     return WriteWholeFile(path, kPresentationMediaType);
 }
@@ -170,23 +219,30 @@ std::string_view ManifestVersion(const FinalParts& final)
     return IsManifestVersion(version) ? version : std::string_view();
 }
 
+// A file named META-INF, or a folder named manifest.xml in it, is removed first;
+// a link in either place blocks the write.
 bool EnsureManifest(const std::filesystem::path& workFolder, std::string_view version)
 {
     if (KindInTree(workFolder, kManifestPath) == PathKind::File)
         return true;
     const std::filesystem::path folder = workFolder / kManifestFolder;
+    if (platform::KindOf(folder) == PathKind::File && platform::RemoveFile(folder) != 0)
+        return false;
     const int rc = platform::CreateFolder(folder);
     if (rc != 0 && rc != EEXIST)
         return false;
     const std::filesystem::path path = workFolder / kManifestPath;
-    if (platform::KindOf(path) != PathKind::Missing)
+    const PathKind kind = platform::KindOf(path);
+    if (kind == PathKind::Folder && !RemoveFolderInPlace(path))
+        return false;
+    if (kind == PathKind::Other)
         return false;
     return WriteWholeFile(path, BuildManifest(version, ListManifestFiles(workFolder)));
 }
 
 bool RunFallback(const std::filesystem::path& workFolder)
 {
-    bool done = true;
+    bool done = RemoveRefusedNames(workFolder);
     FinalParts final;
     for (std::string_view part : kXmlParts) {
         if (!CheckXmlPart(workFolder, part, final))

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 
-// Over the work folder, in this order: replaces a malformed content.xml with the
-// template and removes the other malformed XML parts; writes a missing or garbled
-// mimetype; makes an empty file for every picture content.xml or styles.xml
-// refers to and the tree lacks; writes a manifest when there is none. Never
-// follows or creates a link. False when the work folder is not a folder or a
-// change it had to make could not be made; it never throws.
-bool EnsurePackageFiles(const std::filesystem::path& workFolder);
+// Over the work folder, in this order: removes the files whose names make a
+// package refused (a stray file in META-INF/, a path XML cannot carry); replaces
+// a malformed content.xml with the template and removes the other malformed XML
+// parts; writes a missing or garbled mimetype; makes an empty file for every
+// picture content.xml or styles.xml refers to and the tree lacks; writes a
+// manifest when there is none. A folder where a package file belongs, or a file
+// named META-INF, is removed and the file's own rule applies. Never follows or
+// creates a link. False when the work folder is not a folder or a change it had
+// to make could not be made; it never throws.
+[[nodiscard]] bool EnsurePackageFiles(const std::filesystem::path& workFolder);

@@ -10,6 +10,11 @@ constexpr std::string_view kStylesPath = "styles.xml";
 constexpr std::string_view kManifestFolder = "META-INF";
 constexpr std::string_view kManifestPath = "META-INF/manifest.xml";
 
+// The files META-INF may hold; any other one makes office applications refuse the package.
+constexpr std::array<std::string_view, 3> kManifestFolderFiles = {
+    kManifestPath, "META-INF/documentsignatures.xml", "META-INF/macrosignatures.xml",
+};
+
 // The XML parts, in the order they are checked.
 constexpr std::array<std::string_view, 5> kXmlParts = {
     kContentPath, kStylesPath, "meta.xml", "settings.xml", kManifestPath,

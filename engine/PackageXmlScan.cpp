@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,12 +26,21 @@ struct ParserDeleter
 };
 using ParserPtr = std::unique_ptr<XML_ParserStruct, ParserDeleter>;
 
+// A draw:frame open at some depth, and whether an object or a table came in it.
+struct OpenFrame
+{
+    int depth;
+    bool holdsObject;
+};
+
 struct ScanState
 {
     XML_Parser parser = nullptr;
     bool wantReferences = false;
     bool seenRoot = false;
     bool outOfMemory = false;
+    int depth = 0;                 // of the element being started or ended; the root is 1
+    std::vector<OpenFrame> frames; // the draw:frame elements around it, innermost last
     XmlPartScan* result = nullptr;
 };
 
@@ -49,6 +59,27 @@ bool IsEmbeddedObject(const XML_Char* element)
     return std::strcmp(element, "draw:object") == 0 || std::strcmp(element, "draw:object-ole") == 0;
 }
 
+// Whether the element's reference counts, keeping track of the frames around it.
+// A draw:image after an object or a table in the same frame is its preview: an
+// empty preview is refused where a missing one is not. A draw:image after
+// another draw:image (a picture's fallback) is no preview.
+bool TakesReference(ScanState& state, const XML_Char* element)
+{
+    OpenFrame* frame = state.frames.empty() ? nullptr : &state.frames.back();
+    if (std::strcmp(element, "draw:frame") == 0) {
+        state.frames.push_back(OpenFrame{state.depth, false});
+        return true;
+    }
+    if (IsEmbeddedObject(element) || std::strcmp(element, "table:table") == 0) {
+        if (frame != nullptr)
+            frame->holdsObject = true;
+        return !IsEmbeddedObject(element);
+    }
+    if (std::strcmp(element, "draw:image") == 0)
+        return frame == nullptr || !frame->holdsObject;
+    return true;
+}
+
 void XMLCALL OnStartElement(void* data, const XML_Char* element, const XML_Char** attributes)
 {
     ScanState& state = *static_cast<ScanState*>(data);
@@ -59,11 +90,12 @@ void XMLCALL OnStartElement(void* data, const XML_Char* element, const XML_Char*
             if (const char* version = FindAttribute(attributes, "office:version"))
                 state.result->version = version;
             if (!state.wantReferences) {
-                XML_SetStartElementHandler(state.parser, nullptr);
+                XML_SetElementHandler(state.parser, nullptr, nullptr);
                 return;
             }
         }
-        if (IsEmbeddedObject(element))
+        ++state.depth;
+        if (!TakesReference(state, element))
             return;
         if (const char* href = FindAttribute(attributes, "xlink:href")) {
             if (std::optional<std::string> path = PackagePathOfReference(href))
@@ -73,6 +105,14 @@ void XMLCALL OnStartElement(void* data, const XML_Char* element, const XML_Char*
         state.outOfMemory = true;
         XML_StopParser(state.parser, XML_FALSE);
     }
+}
+
+void XMLCALL OnEndElement(void* data, const XML_Char*)
+{
+    ScanState& state = *static_cast<ScanState*>(data);
+    if (!state.frames.empty() && state.frames.back().depth == state.depth)
+        state.frames.pop_back();
+    --state.depth;
 }
 
 bool IsOwnPart(std::string_view path)
@@ -141,7 +181,7 @@ XmlPartScan ScanXmlPart(const std::filesystem::path& part, bool wantReferences)
     state.wantReferences = wantReferences;
     state.result = &result;
     XML_SetUserData(parser.get(), &state);
-    XML_SetStartElementHandler(parser.get(), OnStartElement);
+    XML_SetElementHandler(parser.get(), OnStartElement, OnEndElement);
     result.verdict = ParseFile(parser.get(), file.Fd(), state);
     return result;
 }

@@ -45,9 +45,10 @@ struct XmlPartScan
 };
 
 // Parses the file at part in chunks, never holding all of it. With
-// wantReferences, the xlink:href values of every element but embedded objects
-// that name package files are gathered.
-XmlPartScan ScanXmlPart(const std::filesystem::path& part, bool wantReferences);
+// wantReferences, the xlink:href values that name package files are gathered
+// from every element but embedded objects and the preview pictures that follow
+// an object or a table in the same draw:frame.
+[[nodiscard]] XmlPartScan ScanXmlPart(const std::filesystem::path& part, bool wantReferences);
 
 // The package path an xlink:href value names, or nothing for an absolute path, a
 // fragment, a scheme or drive, a "\", a "..", a folder, and the package's own parts.

@@ -3,11 +3,18 @@
 #include "engine/ManifestWriter.h"
 #include "engine/PackageFallback.h"
 #include "engine/PackageXmlScan.h"
+#include "platform/FolderTree.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -334,17 +341,6 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"NotDigits", "1.x", std::nullopt, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PackageFallbackTest, VersionComesFromStylesWhenContentIsAFolder)
-{
-    fs::create_directory(PathOf("content.xml"));
-    Write("styles.xml", Styles("1.2"));
-
-    EXPECT_TRUE(Run());
-
-    EXPECT_TRUE(fs::is_directory(PathOf("content.xml")));
-    EXPECT_EQ(CountOf(Manifest(), "manifest:version=\"1.2\""), 2u);
-}
-
 TEST_F(PackageFallbackTest, VersionIsTakenOnlyFromTheRootElement)
 {
     Write("content.xml", Content(std::nullopt, "<office:body office:version=\"1.3\"/>"));
@@ -401,19 +397,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MimetypeCase{"LineEndKept", kWritten + "\n", kWritten + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PackageFallbackTest, AMimetypeFolderBlocksTheWrite)
-{
-    Write("content.xml", Content("1.3"));
-    Write("mimetype/inside", "x");
-
-    EXPECT_FALSE(Run());
-
-    EXPECT_TRUE(fs::is_directory(PathOf("mimetype")));
-    // Everything else is still done, and the folder's file is listed like any other.
-    EXPECT_EQ(ListedEntries(Manifest()),
-              (std::vector<std::string>{"content.xml text/xml", "mimetype/inside application/octet-stream"}));
-}
-
 TEST_F(PackageFallbackTest, MakesAnEmptyFileForEveryLostPictureAndListsIt)
 {
     Write("mimetype", kPresentation);
@@ -446,7 +429,7 @@ TEST_F(PackageFallbackTest, EmbeddedObjectsGetNoPlaceholder)
 
     EXPECT_FALSE(Exists("Object 1"));
     EXPECT_FALSE(Exists("Object 2"));
-    EXPECT_EQ(Read("ObjectReplacements/Object 1"), "");
+    EXPECT_FALSE(Exists("ObjectReplacements")); // the object's preview
     EXPECT_EQ(Read("Object 3"), ""); // only the two object elements are exempt
 }
 
@@ -637,17 +620,321 @@ TEST_F(PackageFallbackTest, LinksAreNeitherListedNorEntered)
               (std::vector<std::string>{"Pictures/real.png image/png", "content.xml text/xml"}));
 }
 
-TEST_F(PackageFallbackTest, AFolderOrFileInTheManifestsPlaceBlocksTheWrite)
+// A hostile first entry such as mimetype/x made a folder where a package file
+// belongs, and no such package opened.
+struct FolderInPlaceCase
+{
+    const char* name;
+    const char* hostile;                // a file whose folders stand in a package file's place
+    std::vector<std::string> tree;      // the files afterwards
+    std::vector<std::string> listed;    // the rebuilt manifest's entries
+    bool versioned;                     // whether the manifest carries content.xml's 1.3
+};
+
+class FolderInPlaceTest : public PackageFallbackTest, public ::testing::WithParamInterface<FolderInPlaceCase>
+{};
+
+TEST_P(FolderInPlaceTest, IsRemovedAndTheFilesOwnRuleApplied)
+{
+    const FolderInPlaceCase& c = GetParam();
+    TempDir outside;
+    WriteFileBytes(outside / "target", "outside");
+    Write("mimetype", kPresentation);
+    Write("content.xml", Content("1.3", Image("Pictures/a.png")));
+    Write("styles.xml", Styles("1.3"));
+    Write("Pictures/a.png", "a");
+    const std::string hostile = c.hostile;
+    fs::remove(PathOf(hostile.substr(0, hostile.find('/')))); // the sound file gives way to the folder
+    Write(hostile, "hostile");
+    const fs::path hostileFolder = PathOf(hostile).parent_path();
+    if (hostileFolder != m_dir.Path())
+        fs::create_symlink(outside / "target", hostileFolder / "link");
+
+    EXPECT_TRUE(Run());
+
+    EXPECT_EQ(ListTree(m_dir.Path()), c.tree);
+    EXPECT_EQ(ListedEntries(Manifest()), c.listed);
+    EXPECT_EQ(CountOf(Manifest(), "manifest:version=\"1.3\""), c.versioned ? 2u : 0u);
+    EXPECT_EQ(Read("mimetype"), kPresentation);
+    EXPECT_EQ(ReadFileBytes(outside / "target"), "outside");
+}
+
+const std::vector<std::string> kSoundTree = {"META-INF/manifest.xml", "Pictures/a.png", "content.xml", "mimetype",
+                                             "styles.xml"};
+const std::vector<std::string> kSoundListing = {"Pictures/a.png image/png", "content.xml text/xml",
+                                                "styles.xml text/xml"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderInPlaceTest,
+    ::testing::Values(
+        // The template stands in; it says 1.1, so the manifest has no version.
+        FolderInPlaceCase{"Content", "content.xml/x/y", kSoundTree, kSoundListing, false},
+        FolderInPlaceCase{"Mimetype", "mimetype/x", kSoundTree, kSoundListing, true},
+        FolderInPlaceCase{"Manifest", "META-INF/manifest.xml/x", kSoundTree, kSoundListing, true},
+        FolderInPlaceCase{"Styles", "styles.xml/x",
+                          {"META-INF/manifest.xml", "Pictures/a.png", "content.xml", "mimetype"},
+                          {"Pictures/a.png image/png", "content.xml text/xml"}, true},
+        FolderInPlaceCase{"Meta", "meta.xml/x", kSoundTree, kSoundListing, true},
+        FolderInPlaceCase{"FileNamedMetaInf", "META-INF", kSoundTree, kSoundListing, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackageFallbackTest, FolderInContentsPlaceBecomesTheTemplate)
+{
+    Write("content.xml/x", "hostile");
+
+    EXPECT_TRUE(Run());
+
+    EXPECT_EQ(Read("content.xml"), ContentTemplate());
+}
+
+// A damaged byte in a name, or a stray file in META-INF, made office
+// applications refuse the whole package.
+TEST_F(PackageFallbackTest, RefusedNamesAreRemovedBeforeEveryOtherRule)
+{
+    Write("mimetype", kPresentation);
+    Write("content.xml", Content("1.3"));
+    Write("META-INF/manifest.xml", "<manifest:manifest/>");
+    const std::vector<std::string> kept = {
+        "META-INF/documentsignatures.xml", "META-INF/macrosignatures.xml", "Pictures/tab\tlf\ncr\r.png",
+        "Pictures/\xEF\xBF\xBD.png", // U+FFFD is a character like any other
+        "Pictures/\xEF\xBF\xBE\xE9.png", // not UTF-8, so read as Latin-1: no U+FFFE in it
+        "Pictures/del\x7F.png",
+    };
+    const std::vector<std::string> refused = {
+        std::string("META-INF/mani\x05" "est.xml"),
+        "META-INF/extra.xml",
+        "META-INF/Sub/manifest.xml",
+        std::string("Configurations2/images/Bitmaps/PK\x03\x04\x14", 35),
+        "Pictures/bad\x1F" "folder/a.png",
+        "Pictures/\xEF\xBF\xBE.png", // U+FFFE
+        "Pictures/\xEF\xBF\xBF.png", // U+FFFF
+    };
+    for (const std::string& name : kept)
+        Write(name, "kept");
+    for (const std::string& name : refused)
+        Write(name, "refused");
+    const auto before = Snapshot();
+    ASSERT_EQ(before.size(), 3 + kept.size() + refused.size());
+
+    EXPECT_TRUE(Run());
+
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, bytes] : before) {
+        if (bytes != "refused")
+            expected[path] = bytes;
+    }
+    EXPECT_EQ(expected.size(), 3 + kept.size());
+    EXPECT_EQ(Snapshot(), expected); // everything else as it was, the salvaged manifest too
+}
+
+TEST_F(PackageFallbackTest, RefusedNamesAreNeitherKeptNorListedInARebuiltManifest)
 {
     Write("content.xml", Content("1.3"));
-    fs::create_directories(PathOf("META-INF/manifest.xml"));
-    EXPECT_FALSE(Run());
-    EXPECT_TRUE(fs::is_empty(PathOf("META-INF/manifest.xml")));
+    Write("META-INF/mani\x05" "est.xml", "<manifest:manifest/>");
+    Write("Bitmaps/PK\x03\x04\x14", "x");
 
-    fs::remove_all(PathOf("META-INF"));
-    Write("META-INF", "not a folder");
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(Read("META-INF"), "not a folder");
+    EXPECT_TRUE(Run());
+
+    EXPECT_EQ(ListTree(m_dir.Path()), (std::vector<std::string>{"META-INF/manifest.xml", "content.xml", "mimetype"}));
+    EXPECT_EQ(ListedEntries(Manifest()), (std::vector<std::string>{"content.xml text/xml"}));
+}
+
+// A table written by an office suite of 2009 carries its preview in the same
+// frame; an empty preview made the whole presentation unopenable.
+TEST_F(PackageFallbackTest, PreviewOfAnObjectOrTableGetsNoPlaceholderButAFallbackPictureDoes)
+{
+    Write("content.xml",
+          Content("1.2", "<draw:frame><table:table/><draw:image xlink:href=\"Pictures/TablePreview1.svm\"/></draw:frame>"
+                         "<draw:frame><draw:object-ole xlink:href=\"./Object 2\"/>"
+                         "<draw:image xlink:href=\"./ObjectReplacements/Object 2\"/>"
+                         "<draw:image xlink:href=\"./ObjectReplacements/Object 2.png\"/></draw:frame>"
+                         // An SVG and its PNG fallback: both are pictures of their own.
+                         "<draw:frame><draw:image xlink:href=\"Pictures/s.svg\"/>"
+                         "<draw:image xlink:href=\"Pictures/s.png\"/></draw:frame>"
+                         // The picture before the table is no preview; a frame inside is its own.
+                         "<draw:frame><draw:image xlink:href=\"Pictures/before.png\"/><table:table>"
+                         "<draw:frame><draw:image xlink:href=\"Pictures/inner.png\"/></draw:frame>"
+                         "</table:table><draw:image xlink:href=\"Pictures/after.png\"/></draw:frame>"
+                         // The next frame starts afresh.
+                         "<draw:frame><draw:image xlink:href=\"Pictures/next.png\"/></draw:frame>"
+                         "<draw:image xlink:href=\"Pictures/frameless.png\"/>"));
+
+    EXPECT_TRUE(Run());
+
+    EXPECT_EQ(ListTree(m_dir.Path()),
+              (std::vector<std::string>{"META-INF/manifest.xml", "Pictures/before.png", "Pictures/frameless.png",
+                                        "Pictures/inner.png", "Pictures/next.png", "Pictures/s.png",
+                                        "Pictures/s.svg", "content.xml", "mimetype"}));
+}
+
+TEST_F(PackageFallbackTest, PreviewRuleHoldsInStylesToo)
+{
+    Write("content.xml", Content("1.2"));
+    Write("styles.xml", Styles("1.2", "<draw:frame><draw:object xlink:href=\"Object 1\"/>"
+                                      "<draw:image xlink:href=\"ObjectReplacements/Object 1\"/></draw:frame>"
+                                      + Image("Pictures/bg.png")));
+
+    EXPECT_TRUE(Run());
+
+    EXPECT_FALSE(Exists("ObjectReplacements"));
+    EXPECT_EQ(Read("Pictures/bg.png"), "");
+}
+
+// Files are named with the entry names' own bytes; references are UTF-8.
+TEST_F(PackageFallbackTest, NamesAreComparedAndListedAsTheirBytes)
+{
+    const std::string utf8 = "Pictures/Gr\xC3\xB6\xC3\x9F" "e.png";
+    Write("content.xml", Content("1.3", Image("Pictures/Größe.png") + Image("Pictures/Gr&#246;&#223;e2.png")
+                                            + Image("Pictures/\xC3\xA9.png")));
+    Write(utf8, "picture");
+    Write("Pictures/\xE9.png", "latin-1");      // reads as the reference, but its bytes differ
+    Write("Pictures/\xC3\xA9\xE9.png", "mixed"); // not UTF-8 as a whole: every byte is Latin-1
+
+    EXPECT_TRUE(Run());
+
+    EXPECT_EQ(Read(utf8), "picture");
+    EXPECT_EQ(Read("Pictures/Gr\xC3\xB6\xC3\x9F" "e2.png"), "");
+    EXPECT_EQ(Read("Pictures/\xC3\xA9.png"), "");
+    EXPECT_EQ(Read("Pictures/\xE9.png"), "latin-1");
+    EXPECT_EQ(ListTree(m_dir.Path()).size(), 8u); // no file under another spelling
+    EXPECT_EQ(ListedEntries(Manifest()),
+              (std::vector<std::string>{"Pictures/Gr\xC3\xB6\xC3\x9F" "e.png image/png",
+                                        "Pictures/Gr\xC3\xB6\xC3\x9F" "e2.png image/png",
+                                        "Pictures/\xC3\x83\xC2\xA9\xC3\xA9.png image/png",
+                                        "Pictures/\xC3\xA9.png image/png", // once, for two files
+                                        "content.xml text/xml"}));
+}
+
+// Peak resident memory from now on, through the kernel's high-water mark.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+        clear.flush();
+        m_available = clear.good();
+        m_baseline = StatusKiB("VmRSS:");
+    }
+    bool Available() const { return m_available && m_baseline > 0; }
+    long GrowthKiB() const { return StatusKiB("VmHWM:") - m_baseline; }
+
+private:
+    static long StatusKiB(const std::string& key)
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with(key))
+                return std::stol(line.substr(key.size()));
+        }
+        return -1;
+    }
+
+    bool m_available = false;
+    long m_baseline = 0;
+};
+
+// Makes depth nested folders "d" below root, holding one descriptor at a time,
+// and a file of each name given in the deepest one. Returns its relative path.
+std::string MakeDeepTree(const fs::path& root, int depth, const std::vector<std::string>& files)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string relative;
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        (void)::mkdirat(fd, "d", 0700);
+        const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = child;
+        relative += "d/";
+    }
+    EXPECT_GE(fd, 0);
+    for (const std::string& name : files) {
+        const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(file, 0);
+        ::close(file);
+    }
+    ::close(fd);
+    return relative;
+}
+
+// The names of the files below folder, walked with one folder open at a time.
+std::vector<std::string> FileNamesBelow(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    (void)platform::WalkFolderTree(folder, [&](const platform::TreeEntry& entry) {
+        if (entry.kind == platform::PathKind::File)
+            names.emplace_back(entry.name);
+        return platform::TreeVisit::Continue;
+    });
+    return names;
+}
+
+// A recursion that kept a folder open per level ran out of descriptors.
+TEST_F(PackageFallbackTest, DeepTreeNeedsNoDescriptorPerLevel)
+{
+    Write("content.xml", Content("1.3"));
+    fs::create_directory(PathOf("Deep"));
+    const std::string bottom = MakeDeepTree(PathOf("Deep"), 2000, {"a.png", "bad\x01.png"});
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    const bool done = Run();
+
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ListedEntries(Manifest()),
+              (std::vector<std::string>{"Deep/" + bottom + "a.png image/png", "content.xml text/xml"}));
+    EXPECT_EQ(FileNamesBelow(PathOf("Deep")), std::vector<std::string>{"a.png"});
+    EXPECT_EQ(platform::RemoveTree(PathOf("Deep")), 0); // deeper than the test folder's own cleanup goes
+}
+
+// A recursion that kept a folder's read buffer per level grew with the depth.
+TEST_F(PackageFallbackTest, DeepTreeNeedsNoBufferPerLevel)
+{
+    Write("content.xml", Content("1.3"));
+    fs::create_directory(PathOf("Deep"));
+    const std::string bottom = MakeDeepTree(PathOf("Deep"), 1000, {"a.png"});
+    const PeakMemory peak;
+    if (!peak.Available())
+        GTEST_SKIP() << "the kernel's peak memory cannot be reset here";
+
+    EXPECT_TRUE(Run());
+
+    EXPECT_LT(peak.GrowthKiB(), 8 * 1024);
+    EXPECT_EQ(ListedEntries(Manifest()),
+              (std::vector<std::string>{"Deep/" + bottom + "a.png image/png", "content.xml text/xml"}));
+    EXPECT_EQ(platform::RemoveTree(PathOf("Deep")), 0);
+}
+
+TEST_F(PackageFallbackTest, HundredThousandFilesStayWellUnderSixtyFourMebibytes)
+{
+    Write("content.xml", Content("1.3"));
+    constexpr int kFolders = 100;
+    constexpr int kPerFolder = 1000;
+    for (int f = 0; f < kFolders; ++f) {
+        const fs::path folder = PathOf("Pictures" + std::to_string(f));
+        fs::create_directory(folder);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0);
+        for (int i = 0; i < kPerFolder; ++i) {
+            const int file = ::openat(fd, ("picture" + std::to_string(i) + ".png").c_str(), O_WRONLY | O_CREAT, 0600);
+            ASSERT_GE(file, 0);
+            ::close(file);
+        }
+        ::close(fd);
+    }
+    const PeakMemory peak;
+    if (!peak.Available())
+        GTEST_SKIP() << "the kernel's peak memory cannot be reset here";
+
+    EXPECT_TRUE(Run());
+
+    EXPECT_LT(peak.GrowthKiB(), 32 * 1024);
+    EXPECT_EQ(CountOf(Manifest(), "<manifest:file-entry "), 1u + kFolders * kPerFolder + 1u);
 }
 
 TEST(EnsurePackageFiles, RefusesAWorkFolderThatIsNotAFolder)

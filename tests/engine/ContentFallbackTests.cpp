@@ -1,0 +1,146 @@
+// The content fallback: which salvaged content.xml stays and what replaces the rest.
+#include "engine/ContentFallback.h"
+#include "engine/ContentTemplate.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kOffice = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+
+// A content document of a few hundred bytes, as libraries write them.
+std::string SmallContent(std::string_view rootAttributes, std::string_view body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content " + std::string(rootAttributes) +
+           " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" office:version=\"1.2\">" +
+           std::string(body) + "</office:document-content>";
+}
+
+std::string Bound(std::string_view prefix, std::string_view ns)
+{
+    return "xmlns:" + std::string(prefix) + "=\"" + std::string(ns) + "\"";
+}
+
+const std::string kOfficeBinding = Bound("office", kOffice);
+const std::string kOneSlide = "<office:presentation><draw:page draw:name=\"Only\"/></office:presentation>";
+
+TEST(ContentFallback, ThresholdTable)
+{
+    const std::string_view tmpl = ContentTemplate();
+    ASSERT_EQ(tmpl.size(), 3459u);
+    ASSERT_EQ(tmpl.substr(0, 39), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    struct Case
+    {
+        std::optional<std::string> existing;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {std::nullopt, false},
+        {std::string(3458, 'a'), false},
+        {std::string(3459, 'a'), true},
+        {std::string(9000, 'b'), true},
+        {std::string(), false},
+    };
+    for (const Case& c : cases) {
+        TempDir work;
+        if (c.existing)
+            WriteFileBytes(work / "content.xml", *c.existing);
+        EXPECT_TRUE(EnsureContentXml(work.Path()));
+        EXPECT_EQ(ReadFileBytes(work / "content.xml"), c.keeps ? *c.existing : std::string(tmpl));
+    }
+}
+
+// A short content.xml was always taken for a cut one, and a small whole
+// presentation lost its only slide.
+TEST(ContentFallback, ShortWholeDocumentIsKeptAndOnlyAShortCutOneReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool keeps;
+    };
+    const std::string whole = SmallContent(kOfficeBinding, "<office:body>" + kOneSlide + "</office:body>");
+    const Case cases[] = {
+        {"whole", whole, true},
+        {"empty body", SmallContent(kOfficeBinding, "<office:body/>"), true},
+        {"prefix bound on the body itself",
+         SmallContent("", "<office:body " + kOfficeBinding + ">" + kOneSlide + "</office:body>"), true},
+        {"cut inside the slide", whole.substr(0, whole.find("<draw:page") + 12), false},
+        {"cut before the end tag", whole.substr(0, whole.size() - 1), false},
+        {"no body", SmallContent(kOfficeBinding, "<office:scripts/>"), false},
+        {"office bound elsewhere", SmallContent(Bound("office", "urn:example:office"), "<office:body/>"), false},
+        {"office unbound", SmallContent("", "<office:body/>"), false},
+        {"rebound on the body",
+         SmallContent(kOfficeBinding, "<office:body " + Bound("office", "urn:example") + "/>"), false},
+        {"another prefix", SmallContent(kOfficeBinding + " " + Bound("o", kOffice), "<o:body/>"), false},
+        {"body not below the root", SmallContent(kOfficeBinding, "<office:text><office:body/></office:text>"),
+         false},
+        {"encoding expat does not know",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?><office:document-content " + kOfficeBinding +
+             "><office:body/></office:document-content>",
+         false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_LT(c.bytes.size(), kContentTemplateSize) << c.name;
+        TempDir work;
+        WriteFileBytes(work / "content.xml", c.bytes);
+        EXPECT_TRUE(EnsureContentXml(work.Path())) << c.name;
+        EXPECT_EQ(ReadFileBytes(work / "content.xml"), c.keeps ? c.bytes : std::string(ContentTemplate())) << c.name;
+        EXPECT_EQ(ContentIsSalvaged(work.Path()), c.keeps) << c.name;
+    }
+}
+
+// A hostile first entry content.xml/x made a folder where the document belongs.
+TEST(ContentFallback, FolderInContentsPlaceIsRemovedAndTheTemplateWritten)
+{
+    TempDir dir;
+    const fs::path work = dir / "work";
+    fs::create_directories(work / "content.xml" / "x" / "y");
+    WriteFileBytes(work / "content.xml" / "x" / "y" / "z.xml", "<a/>");
+    WriteFileBytes(dir / "outside.xml", "keep me");
+    fs::create_directory(dir / "outside");
+    WriteFileBytes(dir / "outside" / "kept", "kept");
+    fs::create_symlink(dir / "outside.xml", work / "content.xml" / "link.xml");
+    fs::create_symlink(dir / "outside", work / "content.xml" / "x" / "folder-link");
+
+    EXPECT_TRUE(EnsureContentXml(work));
+
+    EXPECT_EQ(ReadFileBytes(work / "content.xml"), std::string(ContentTemplate()));
+    EXPECT_FALSE(ContentIsSalvaged(work));
+    EXPECT_EQ(ReadFileBytes(dir / "outside.xml"), "keep me");
+    EXPECT_EQ(ReadFileBytes(dir / "outside" / "kept"), "kept");
+}
+
+TEST(ContentFallback, NeverWritesThroughALink)
+{
+    TempDir dir;
+    fs::create_directory(dir / "work");
+    WriteFileBytes(dir / "outside.xml", "keep me");
+    fs::create_symlink(dir / "outside.xml", dir / "work/content.xml");
+    EXPECT_TRUE(EnsureContentXml(dir / "work"));
+    EXPECT_EQ(ReadFileBytes(dir / "outside.xml"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(dir / "work/content.xml"));
+    EXPECT_EQ(ReadFileBytes(dir / "work/content.xml").size(), 3459u);
+}
+
+TEST(ContentFallback, TemplateIsWellFormedOnePagePresentation)
+{
+    const std::string t(ContentTemplate());
+    EXPECT_NE(t.find("office:version=\"1.1\"><office:scripts/><office:automatic-styles>"), std::string::npos);
+    EXPECT_NE(t.find("<draw:page draw:name=\"page1\" draw:style-name=\"dp1\" draw:master-page-name=\"Default\">"),
+              std::string::npos);
+    EXPECT_NE(t.find("<presentation:settings presentation:mouse-visible=\"false\"/>"), std::string::npos);
+    EXPECT_EQ(t.substr(t.size() - 26), "</office:document-content>");
+    EXPECT_EQ(t.find('\n'), 38u);
+    EXPECT_EQ(t.find('\n', 39), std::string::npos);
+}
+
+} // namespace
