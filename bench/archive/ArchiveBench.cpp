@@ -161,7 +161,7 @@ double TimeOurs(const fs::path& work, const fs::path& container, unsigned worker
     options.workers = workers;
     CFolderZipper zipper(options);
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = zipper.ZipFolder(work, container);
+    const bool ok = zipper.ZipFolder(work, container).written;
     const double seconds = Seconds(std::chrono::steady_clock::now() - start);
     if (!ok) {
         std::fprintf(stderr, "ZipFolder failed\n");

@@ -219,8 +219,11 @@ TEST_F(SaveJobTest, FailedSaveKeepsTheOldFileAndSaysSo)
 
     EXPECT_EQ(ReadFileBytes(m_dest / "NOVRAK_a.odp"), "an older repair");
     EXPECT_EQ(m_ui.LogFor(Path(0)),
-              (std::vector<std::string>{" saving of file starts....\r\n", " saving of file failed....\r\n"}));
+              (std::vector<std::string>{" saving of file starts....\r\n",
+                                        " container could not be written: " + platform::ErrorText(EFBIG) + "....\r\n",
+                                        " saving of file failed....\r\n"}));
     EXPECT_EQ(m_ui.logColours[1], kLogRed);
+    EXPECT_EQ(m_ui.logColours[2], kLogRed);
     EXPECT_EQ(m_ui.LogFor(Path(1))[1], " saving of file done....\r\n") << "the job goes on";
     EXPECT_EQ(ListTree(m_dest), (std::vector<std::string>{"NOVRAK_a.odp", "NOVRAK_b.odp"})) << "no half-written file";
 }
@@ -231,7 +234,7 @@ TEST_F(SaveJobTest, MissingWorkFolderIsAFailureNotAnEmptyContainer)
     fs::remove_all(WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0));
     Save(m_dest.string());
     EXPECT_FALSE(fs::exists(m_dest / "NOVRAK_a.odp"));
-    EXPECT_EQ(m_ui.LogFor(Path(0))[1], " saving of file failed....\r\n");
+    EXPECT_EQ(m_ui.LogFor(Path(0)).back(), " saving of file failed....\r\n");
 }
 
 TEST_F(SaveJobTest, ControlsAndFlagsAtStartAndEnd)
