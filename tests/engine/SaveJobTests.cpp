@@ -4,6 +4,7 @@
 #include "engine/RepairJob.h"
 #include "engine/SaveJob.h"
 #include "engine/WorkArea.h"
+#include "platform/FileSystem.h"
 #include "tests/engine/RecordingJobUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
