@@ -181,8 +181,11 @@ MediaExportResult ExportMediaFolder(const std::filesystem::path& workFolder, con
     platform::FileHandle media(
         ::openat(destinationFd.Fd(), folderName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!media.Valid()) {
-        // A link there gives ELOOP, a file ENOTDIR: neither is our folder.
+        // A link there is ELOOP, a file ENOTDIR: neither is our folder.
         result.folderError = errno;
+        struct stat st {};
+        if (::fstatat(destinationFd.Fd(), folderName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            result.folderError = ELOOP;
         return result;
     }
     const std::filesystem::path mediaFolder = destination / folderName;
