@@ -3,11 +3,34 @@
 // named by its path below the top folder.
 
 #include "archive/ZipWriter.h"
+#include "platform/FileHandle.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
+
+// A file of the tree that the writer refused and that the container lacks.
+struct ZipLeftOut
+{
+    std::string name;       // the entry name's bytes, "/" between folder names
+    ZipWriterResult result; // ZipWriterBadArguments or ZipWriterSourceFailed
+    int error = 0;          // ENAMETOOLONG, EMFILE, EFBIG, or why the file could not be read
+};
+
+struct ZipFolderResult
+{
+    // The container was created, every file not left out was added, and it was
+    // closed: a complete container that counts as written.
+    bool written = false;
+    // Why it was not written: an errno value (ENOSPC at the free-space reserve).
+    int error = 0;
+    // The files the writer refused, in the order of the walk.
+    std::vector<ZipLeftOut> leftOut;
+
+    explicit operator bool() const { return written; }
+};
 
 class CFolderZipper
 {
@@ -16,21 +39,19 @@ public:
     explicit CFolderZipper(ZipWriterOptions writerOptions = {}) : m_writerOptions(std::move(writerOptions)) {}
 
     // Writes a new container at containerPath from every file below topFolder.
-    // True only when the container was written completely: created, every file of
-    // the tree added and the container closed without error. Symbolic links and
-    // other non-regular files in the tree are skipped, never followed.
-    [[nodiscard]] bool ZipFolder(const std::filesystem::path& topFolder, const std::filesystem::path& containerPath);
-
-    // Adds every file of folder and of its subfolders, depth first in the file
-    // system's order, each under its path below the top folder of the current
-    // ZipFolder call with "\" between folder names. False when a folder could not
-    // be read or a file could not be added.
-    [[nodiscard]] bool AddFolderTree(const std::filesystem::path& folder, ZipWriter* writer);
+    // A root file "mimetype" comes first, stored and without extra fields, as a
+    // package's media type must; every other file follows depth first in the file
+    // system's order. Entry names are the files' own name bytes. A file the writer
+    // refuses (a name over 260 bytes, a 65,536th entry, a source of 4 GiB or one
+    // that cannot be read) is left out and listed; the rest is still written.
+    // Symbolic links and other non-regular files are skipped, never followed.
+    [[nodiscard]] ZipFolderResult ZipFolder(const std::filesystem::path& topFolder,
+                                            const std::filesystem::path& containerPath);
+    // The same into an empty file the caller has created, opened and locked.
+    [[nodiscard]] ZipFolderResult ZipFolder(const std::filesystem::path& topFolder, platform::FileHandle container);
 
 private:
-    bool CollectFolderTree(const std::filesystem::path& folder, std::vector<ZipWriterSource>& files) const;
+    ZipFolderResult Pack(const std::filesystem::path& topFolder, ZipWriterHandle writer, int createError);
 
     ZipWriterOptions m_writerOptions;
-    // UTF-16 characters of the top folder path: cut from every file's path to form its name.
-    std::size_t m_rootLength = 0;
 };

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileHandle.h"
+
 // Result codes of the ZIP writer; callers compare against these values.
 enum ZipWriterResult : std::uint32_t
 {
@@ -38,8 +40,15 @@ struct ZipWriterOptions
     // processor core, at most 4.
     unsigned workers = 0;
     // Compressed bytes an entry may hold in memory while the entries before it are
-    // still being written; past that its compression waits for its turn.
-    std::size_t maxHeldBytes = std::size_t{64} << 20;
+    // still being written; past that its compression waits for its turn. Each
+    // worker holds at most this much, so it bounds the writer's memory.
+    std::size_t maxHeldBytes = std::size_t{8} << 20;
+    // Asked before the container grows, at least once per MiB written, whether
+    // that many more bytes may be written to its file system (0, or an errno value
+    // such as ENOSPC). A refusal stops the writer: the entry being written and
+    // every later one fail with ZipWriterWriteFailed, and so does the close.
+    // Empty means the free-space reserve of platform::CheckFreeSpace.
+    std::function<int(int fd, std::uint64_t more)> checkFreeSpace;
     // Called after each chunk read from a source with the bytes read so far, on the
     // thread that reads it; lets tests change a source while it is being read.
     std::function<void(std::uint64_t)> afterSourceRead;
@@ -62,6 +71,14 @@ using ZipWriterHandle = std::unique_ptr<ZipWriter, ZipWriterDeleter>;
 // another non-regular file at the path, or a file another program holds locked.
 [[nodiscard]] ZipWriterHandle ZipWriterCreate(const std::filesystem::path& output, ZipWriterOptions options = {});
 
+// Writes the container into a file the caller has already created, opened for
+// writing and locked (a temporary, for instance); it must be empty.
+[[nodiscard]] ZipWriterHandle ZipWriterCreateOn(platform::FileHandle file, ZipWriterOptions options = {});
+
+// The errno value of the failure that made the container fail (a write, the
+// free-space reserve, EFBIG for the format's size limit), or 0.
+[[nodiscard]] int ZipWriterError(const ZipWriter* writer) noexcept;
+
 // Adds one entry whose data is the whole source file. A refused or failed entry
 // leaves the container as it was before the call, and later adds go on from there.
 [[nodiscard]] ZipWriterResult ZipWriterAddFile(ZipWriter* writer, std::u16string_view name,
@@ -71,6 +88,20 @@ struct ZipWriterSource
 {
     std::u16string name;
     std::filesystem::path source;
+    // Stored, whatever its name, with no extra field in either header: what a
+    // package's leading "mimetype" entry must look like.
+    bool plainStored = false;
+};
+
+// What became of one source of a batch: the result code and, for a source that
+// could not be read or a container that could not be written, the errno value
+// (EFBIG for a source of 4 GiB or more, ENAMETOOLONG for a name over 260 bytes,
+// EMFILE for an entry past the 65,535th).
+struct ZipWriterOutcome
+{
+    ZipWriterResult result = ZipWriterOk;
+    int error = 0;
+    bool operator==(const ZipWriterOutcome&) const = default;
 };
 
 // Adds the sources in order, with one result per source. The container is byte for
@@ -78,6 +109,9 @@ struct ZipWriterSource
 // compressed at once, each entry's data held back until the entries before it are done.
 [[nodiscard]] std::vector<ZipWriterResult> ZipWriterAddFiles(ZipWriter* writer,
                                                              std::span<const ZipWriterSource> sources);
+// The same, with the reason of each refusal.
+[[nodiscard]] std::vector<ZipWriterOutcome> ZipWriterAddSources(ZipWriter* writer,
+                                                                std::span<const ZipWriterSource> sources);
 
 // Writes the central directory and the end record and closes the file. A second
 // close writes nothing and returns ZipWriterOk. The caller then releases the handle.

@@ -3,6 +3,7 @@
 
 #include "archive/ZipWriterEntry.h"
 
+#include "platform/DiskSpace.h"
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
 
@@ -20,6 +21,9 @@ namespace {
 // per megabyte, and the compressed bytes do not depend on it.
 constexpr std::size_t kReadChunk = std::size_t{256} << 10;
 constexpr std::size_t kOutputChunk = std::size_t{256} << 10;
+
+// The free space is confirmed this far ahead of the container's end.
+constexpr std::uint64_t kSpaceCheckStep = std::uint64_t{1} << 20;
 
 constexpr int kDeflateLevel = 8;
 constexpr int kDeflateWindowBits = -15; // raw stream: no zlib header or trailer
@@ -58,7 +62,8 @@ public:
     {
     }
 
-    ZipWriterResult Write(std::string name, const std::filesystem::path& source);
+    ZipWriterResult Write(std::string name, const std::filesystem::path& source, bool plain);
+    int Error() const { return m_error; }
 
 private:
     void Run(const std::filesystem::path& source);
@@ -71,18 +76,22 @@ private:
     bool Fits(std::uint64_t end) const;
     void Finish();
     void Withdraw();
-    bool Fail(ZipWriterResult result)
+    bool Fail(ZipWriterResult result, int error)
     {
-        if (m_result == ZipWriterOk)
+        if (m_result == ZipWriterOk) {
             m_result = result;
+            m_error = error;
+        }
         return false;
     }
+    bool Hold(const unsigned char* data, std::size_t size);
 
     ZipWriter& m_writer;
     EntryTurn& m_turn;
     const std::size_t m_index;
     EntryHeader m_header;
     ZipWriterResult m_result = ZipWriterOk;
+    int m_error = 0;
     bool m_started = false; // the local header's place in the container is taken
     std::uint64_t m_start = 0;
     std::uint64_t m_dataSize = 0; // compressed bytes in the container so far
@@ -94,18 +103,21 @@ private:
     std::vector<unsigned char> m_output;
 };
 
-ZipWriterResult EntryWriter::Write(std::string name, const std::filesystem::path& source)
+ZipWriterResult EntryWriter::Write(std::string name, const std::filesystem::path& source, bool plain)
 {
     try {
-        m_header.method = HasStoredSuffix(name) ? kMethodStored : kMethodDeflated;
+        m_header.method = plain || HasStoredSuffix(name) ? kMethodStored : kMethodDeflated;
+        m_header.withoutExtra = plain;
         m_header.name = std::move(name);
         Run(source);
     } catch (...) {
-        Fail(ZipWriterWriteFailed);
+        Fail(ZipWriterWriteFailed, ENOMEM);
     }
     if (m_result != ZipWriterOk) {
         m_turn.Await(m_index);
         Withdraw();
+        if (m_result == ZipWriterWriteFailed && m_writer.m_error == 0)
+            m_writer.m_error = m_error;
     }
     return m_result;
 }
@@ -114,10 +126,12 @@ void EntryWriter::Run(const std::filesystem::path& source)
 {
     platform::FileHandle file;
     platform::FileInfo info;
-    if (platform::OpenForRead(source, file) != 0 || platform::ReadFileInfo(file.Fd(), info) != 0)
-        return (void)Fail(ZipWriterSourceFailed);
+    if (const int rc = platform::OpenForRead(source, file))
+        return (void)Fail(ZipWriterSourceFailed, rc);
+    if (const int rc = platform::ReadFileInfo(file.Fd(), info))
+        return (void)Fail(ZipWriterSourceFailed, rc);
     if (info.size > kMaxSourceSize)
-        return (void)Fail(ZipWriterSourceFailed);
+        return (void)Fail(ZipWriterSourceFailed, EFBIG);
     (void)::posix_fadvise(file.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     DescribeSource(info, m_header);
     m_input.resize(kReadChunk);
@@ -141,7 +155,7 @@ void EntryWriter::Transfer(int fd)
     }
     Deflater deflater;
     if (!deflater.Ready())
-        return (void)Fail(ZipWriterWriteFailed);
+        return (void)Fail(ZipWriterWriteFailed, ENOMEM);
     m_output.resize(kOutputChunk);
     for (std::size_t size = 0; ReadChunk(fd, size);) {
         if (!Deflate(deflater, size) || size == 0)
@@ -163,13 +177,13 @@ bool EntryWriter::Deflate(Deflater& deflater, std::size_t inputSize)
         stream.avail_out = static_cast<uInt>(m_output.size());
         rc = deflate(&stream, flush);
         if (rc == Z_STREAM_ERROR)
-            return Fail(ZipWriterWriteFailed);
+            return Fail(ZipWriterWriteFailed, EIO);
         const std::size_t produced = m_output.size() - stream.avail_out;
         if (produced > 0 && !Emit(m_output.data(), produced))
             return false;
     } while (stream.avail_out == 0 && rc != Z_STREAM_END);
     if (flush == Z_FINISH && rc != Z_STREAM_END)
-        return Fail(ZipWriterWriteFailed);
+        return Fail(ZipWriterWriteFailed, EIO);
     return true;
 }
 
@@ -177,12 +191,12 @@ bool EntryWriter::ReadChunk(int fd, std::size_t& size)
 {
     const std::int64_t n = platform::ReadAt(fd, m_input.data(), m_input.size(), m_read);
     if (n < 0)
-        return Fail(ZipWriterSourceFailed);
+        return Fail(ZipWriterSourceFailed, errno);
     size = static_cast<std::size_t>(n);
     m_read += size;
     // A source that grows past the 32-bit size fields while it is read.
     if (m_read > kMaxSourceSize)
-        return Fail(ZipWriterSourceFailed);
+        return Fail(ZipWriterSourceFailed, EFBIG);
     m_crc = static_cast<std::uint32_t>(crc32(m_crc, m_input.data(), static_cast<uInt>(size)));
     if (size > 0 && m_writer.m_options.afterSourceRead)
         m_writer.m_options.afterSourceRead(m_read);
@@ -197,29 +211,45 @@ bool EntryWriter::Emit(const unsigned char* data, std::size_t size)
         return false;
     if (m_started)
         return PutData(data, size);
-    m_held.append(reinterpret_cast<const char*>(data), size);
-    if (m_held.size() < m_writer.m_options.maxHeldBytes)
+    if (!Hold(data, size))
         return true;
     m_turn.Await(m_index);
     return Start();
+}
+
+// Keeps the bytes until the entry's turn; false once the entry holds its share.
+// The buffer grows to the limit and no further, so the writer's memory is the
+// workers times the limit (a doubling string could take twice that).
+bool EntryWriter::Hold(const unsigned char* data, std::size_t size)
+{
+    const std::size_t limit = m_writer.m_options.maxHeldBytes;
+    const std::size_t needed = m_held.size() + size;
+    if (needed > m_held.capacity())
+        m_held.reserve(std::max(needed, std::min(m_held.capacity() * 2, limit + kOutputChunk)));
+    m_held.append(reinterpret_cast<const char*>(data), size);
+    return m_held.size() < limit;
 }
 
 // The entry's turn: it starts at the end of the last complete entry with the
 // provisional header, followed by whatever data was held.
 bool EntryWriter::Start()
 {
+    if (m_writer.m_stopped != 0)
+        return Fail(ZipWriterWriteFailed, m_writer.m_stopped);
     if (m_writer.m_entries.size() >= kZipWriterMaxEntries)
-        return Fail(ZipWriterBadArguments);
+        return Fail(ZipWriterBadArguments, EMFILE);
     m_started = true;
     m_start = m_writer.m_written;
     m_reach = m_start;
     m_header.localHeaderOffset = static_cast<std::uint32_t>(m_start);
     const std::string header = LocalHeaderBytes(m_header);
     if (!Fits(m_start + header.size()))
-        return Fail(ZipWriterWriteFailed);
+        return Fail(ZipWriterWriteFailed, EFBIG);
+    if (!ConfirmSpace(m_writer, m_start + header.size()))
+        return Fail(ZipWriterWriteFailed, m_writer.m_stopped);
     m_reach = m_start + header.size();
-    if (platform::WriteAllAt(m_writer.m_file.Fd(), header.data(), header.size(), m_start) != 0)
-        return Fail(ZipWriterWriteFailed);
+    if (const int rc = platform::WriteAllAt(m_writer.m_file.Fd(), header.data(), header.size(), m_start))
+        return Fail(ZipWriterWriteFailed, rc);
     const bool written = PutData(m_held.data(), m_held.size());
     std::string().swap(m_held);
     return written;
@@ -229,10 +259,12 @@ bool EntryWriter::PutData(const void* data, std::size_t size)
 {
     const std::uint64_t offset = m_start + LocalRecordSize(m_header) + m_dataSize;
     if (!Fits(offset + size))
-        return Fail(ZipWriterWriteFailed);
+        return Fail(ZipWriterWriteFailed, EFBIG);
+    if (!ConfirmSpace(m_writer, offset + size))
+        return Fail(ZipWriterWriteFailed, m_writer.m_stopped);
     m_reach = std::max(m_reach, offset + size);
-    if (platform::WriteAllAt(m_writer.m_file.Fd(), data, size, offset) != 0)
-        return Fail(ZipWriterWriteFailed);
+    if (const int rc = platform::WriteAllAt(m_writer.m_file.Fd(), data, size, offset))
+        return Fail(ZipWriterWriteFailed, rc);
     m_dataSize += size;
     return true;
 }
@@ -252,8 +284,8 @@ void EntryWriter::Finish()
         return;
     FinishHeader(m_header, m_crc, m_dataSize, m_read);
     const std::string header = LocalHeaderBytes(m_header);
-    if (platform::WriteAllAt(m_writer.m_file.Fd(), header.data(), header.size(), m_start) != 0)
-        return (void)Fail(ZipWriterWriteFailed);
+    if (const int rc = platform::WriteAllAt(m_writer.m_file.Fd(), header.data(), header.size(), m_start))
+        return (void)Fail(ZipWriterWriteFailed, rc);
     const std::uint64_t centralSize = CentralRecordSize(m_header);
     m_writer.m_entries.push_back(m_header);
     m_writer.m_written = m_start + header.size() + m_dataSize;
@@ -274,6 +306,27 @@ void EntryWriter::Withdraw()
 
 } // namespace
 
+bool ConfirmSpace(ZipWriter& writer, std::uint64_t end)
+{
+    if (writer.m_stopped != 0)
+        return false;
+    if (end <= writer.m_spaceConfirmed)
+        return true;
+    // The file already reaches about as far as the last check asked for, so only
+    // the bytes past that, and a step beyond end, are new; one call per MiB.
+    const std::uint64_t more = end - std::min(end, writer.m_spaceChecked) + kSpaceCheckStep;
+    const int fd = writer.m_file.Fd();
+    const int rc = writer.m_options.checkFreeSpace ? writer.m_options.checkFreeSpace(fd, more)
+                                                   : platform::CheckFreeSpace(fd, more);
+    if (rc != 0) {
+        writer.m_stopped = rc;
+        return false;
+    }
+    writer.m_spaceChecked = end;
+    writer.m_spaceConfirmed = end + kSpaceCheckStep;
+    return true;
+}
+
 void EntryTurn::Await(std::size_t index)
 {
     std::unique_lock lock(m_mutex);
@@ -290,10 +343,12 @@ void EntryTurn::Pass(std::size_t index)
 }
 
 ZipWriterResult WriteEntry(ZipWriter& writer, EntryTurn& turn, std::size_t index, std::string name,
-                           const std::filesystem::path& source) noexcept
+                           const std::filesystem::path& source, bool plain, int& error) noexcept
 {
     EntryWriter entry(writer, turn, index);
-    return entry.Write(std::move(name), source);
+    const ZipWriterResult result = entry.Write(std::move(name), source, plain);
+    error = entry.Error();
+    return result;
 }
 
 } // namespace zipwriter

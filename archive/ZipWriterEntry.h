@@ -25,6 +25,13 @@ struct ZipWriter
     std::uint64_t m_centralSize = 0;
     std::vector<zipwriter::EntryHeader> m_entries;
     bool m_closed = false;
+    // The errno value of the first failed write to the container, for the caller.
+    int m_error = 0;
+    // Set when the free-space reserve was reached: nothing more is written.
+    int m_stopped = 0;
+    // Container offsets at the last free-space check, and up to which it confirmed room.
+    std::uint64_t m_spaceChecked = 0;
+    std::uint64_t m_spaceConfirmed = 0;
 };
 
 namespace zipwriter {
@@ -45,9 +52,15 @@ private:
 };
 
 // Writes the entry at position index of the turn, from a source, under an 8-bit
-// name already converted and checked. Returns after the entry's turn has come, with
-// the container holding the complete entry or, on failure, as it was before it.
+// name already converted and checked; plain gives a stored entry without extra
+// fields. Returns after the entry's turn has come, with the container holding the
+// complete entry or, on failure, as it was before it, and the errno value of a
+// failure in error.
 [[nodiscard]] ZipWriterResult WriteEntry(ZipWriter& writer, EntryTurn& turn, std::size_t index, std::string name,
-                                         const std::filesystem::path& source) noexcept;
+                                         const std::filesystem::path& source, bool plain, int& error) noexcept;
+
+// Confirms that the container may grow to end, asking the free-space check as
+// it grows by a MiB at a time; false stops the writer for good.
+[[nodiscard]] bool ConfirmSpace(ZipWriter& writer, std::uint64_t end);
 
 } // namespace zipwriter

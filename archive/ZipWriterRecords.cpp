@@ -192,7 +192,8 @@ void DescribeSource(const platform::FileInfo& info, EntryHeader& header)
     header.creation = ClampedUnixTime(info.creation);
     header.externalAttributes = ExternalAttributes(info.mode);
     const auto size = static_cast<std::uint32_t>(info.size);
-    header.flags = kFlagDataDescriptor;
+    // A plain entry never carries the data-descriptor flag, not even provisionally.
+    header.flags = header.withoutExtra ? 0 : kFlagDataDescriptor;
     header.crc = 0;
     header.compressedSize = header.method == kMethodStored ? size : 0;
     header.uncompressedSize = size;
@@ -212,8 +213,10 @@ std::string LocalHeaderBytes(const EntryHeader& header)
     out.reserve(LocalRecordSize(header));
     Put32(out, kLocalHeaderSignature);
     PutSharedFields(out, header);
-    Put16(out, static_cast<std::uint16_t>(kLocalExtraSize));
+    Put16(out, static_cast<std::uint16_t>(header.withoutExtra ? 0 : kLocalExtraSize));
     out += header.name;
+    if (header.withoutExtra)
+        return out;
     Put16(out, kExtendedTimestampTag);
     Put16(out, kLocalTimestampLength);
     out += static_cast<char>(kTimestampFlags);
@@ -228,13 +231,15 @@ void AppendCentralHeader(std::string& out, const EntryHeader& header)
     Put32(out, kCentralHeaderSignature);
     Put16(out, kVersionMadeBy);
     PutSharedFields(out, header);
-    Put16(out, static_cast<std::uint16_t>(kCentralExtraSize));
+    Put16(out, static_cast<std::uint16_t>(header.withoutExtra ? 0 : kCentralExtraSize));
     Put16(out, 0); // comment length
     Put16(out, 0); // disk number start
     Put16(out, 0); // internal attributes
     Put32(out, header.externalAttributes);
     Put32(out, header.localHeaderOffset);
     out += header.name;
+    if (header.withoutExtra)
+        return;
     Put16(out, kExtendedTimestampTag);
     Put16(out, kCentralTimestampLength);
     out += static_cast<char>(kTimestampFlags);

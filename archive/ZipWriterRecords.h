@@ -42,20 +42,22 @@ struct EntryHeader
     std::uint32_t creation = 0;
     std::uint32_t externalAttributes = 0;
     std::uint32_t localHeaderOffset = 0;
+    bool withoutExtra = false; // no extended-timestamp field in either header
 };
 
 inline std::size_t LocalRecordSize(const EntryHeader& header)
 {
-    return kLocalHeaderSize + header.name.size() + kLocalExtraSize;
+    return kLocalHeaderSize + header.name.size() + (header.withoutExtra ? 0 : kLocalExtraSize);
 }
 inline std::size_t CentralRecordSize(const EntryHeader& header)
 {
-    return kCentralHeaderSize + header.name.size() + kCentralExtraSize;
+    return kCentralHeaderSize + header.name.size() + (header.withoutExtra ? 0 : kCentralExtraSize);
 }
 
 // The 8-bit entry name: each UTF-16 code unit up to U+00FF becomes that byte, any
 // other becomes "?", and "\" becomes "/". Refuses a name over 260 bytes or with a
-// NUL (ZipWriterBadArguments); an empty name is the caller's to refuse.
+// NUL (ZipWriterBadArguments); an empty name is the caller's to refuse. A name
+// whose bytes reached us as bytes, widened one by one, comes back unchanged.
 [[nodiscard]] ZipWriterResult ConvertName(std::u16string_view name, std::string& out);
 
 // True when the text from the name's last "." on is an archive suffix, which

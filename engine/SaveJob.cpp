@@ -5,11 +5,15 @@
 #include "engine/MediaExport.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
+#include "platform/StaleTemporaries.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/Text.h"
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,23 +26,76 @@ constexpr std::u16string_view kHintSaved =
 constexpr std::u16string_view kContainerPrefix = u"NOVRAK_";
 constexpr std::u16string_view kMediaSuffix = u"_MediaContent";
 
-std::atomic<unsigned> g_temporaryCounter{0};
+constexpr std::string_view kTemporaryPrefix = ".deckmend-";
 
-// A name of our own beside the container, created so nobody else has it.
-bool CreateTemporaryBeside(const std::filesystem::path& containerPath, std::filesystem::path& temporary)
+// A short name of our own in the destination folder, whatever the length of the
+// container's name, created and locked as its owner's before anyone can see it.
+int CreateTemporaryBeside(const std::filesystem::path& containerPath, std::filesystem::path& temporary,
+                          platform::FileHandle& file)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = containerPath.parent_path() /
-                    ("." + containerPath.filename().string() + ".saving-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(g_temporaryCounter.fetch_add(1)));
-        platform::FileHandle file;
-        const int rc = platform::CreateNewFile(temporary, file);
-        if (rc == 0)
-            return true;
-        if (rc != EEXIST)
-            return false;
+    if (const int rc = platform::CreateUniqueFile(containerPath.parent_path(), std::string(kTemporaryPrefix),
+                                                  temporary, file))
+        return rc;
+    int rc = platform::LockAsOwner(file.Fd());
+    // mkostemp gives 0600; a saved presentation is an ordinary file.
+    if (rc == 0 && ::fchmod(file.Fd(), 0644) != 0)
+        rc = errno;
+    if (rc != 0) {
+        (void)platform::RemoveFile(temporary);
+        file = platform::FileHandle();
     }
-    return false;
+    return rc;
+}
+
+// "talk.odp" numbered n: "talk (n).odp"; a name without an extension gets the
+// number at its end.
+std::u16string NumberedName(const std::u16string& name, int n)
+{
+    if (n == 1)
+        return name;
+    const std::u16string number = u" (" + platform::FromUtf8(std::to_string(n)) + u")";
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string::npos || dot == 0)
+        return name + number;
+    return name.substr(0, dot) + number + name.substr(dot);
+}
+
+// A name's bytes for the log: as UTF-8 when they are UTF-8, as ISO 8859-1 otherwise.
+std::u16string NameForLog(std::string_view bytes)
+{
+    std::u16string text = platform::FromUtf8(bytes);
+    if (platform::ToUtf8(text) != bytes)
+        text = platform::WidenLatin1(bytes);
+    return text;
+}
+
+std::u16string ReasonText(int error)
+{
+    return platform::FromUtf8(platform::ErrorText(error));
+}
+
+// Why the writer refused an entry, in words.
+std::u16string LeftOutReason(const ZipLeftOut& refused)
+{
+    switch (refused.error) {
+    case ENAMETOOLONG:
+        return u"its name is longer than 260 bytes";
+    case EMFILE:
+        return u"the container already holds 65535 entries";
+    case EFBIG:
+        return u"it is 4 GiB or larger";
+    default:
+        return u"it could not be read: " + ReasonText(refused.error);
+    }
+}
+
+void LogLeftOut(IJobUi& view, std::u16string_view path, const std::vector<ZipLeftOut>& leftOut)
+{
+    for (const ZipLeftOut& refused : leftOut) {
+        const std::u16string detail = NameForLog(refused.name) + u" (" + LeftOutReason(refused) + u")";
+        AppendFileLine(view, path, std::u16string(joblog::kEntryLeftOut) + detail + std::u16string(joblog::kLineEnd),
+                       kLogRed);
+    }
 }
 
 void SetSavingControls(IJobUi& view, bool on)
@@ -57,37 +114,85 @@ void SetListControls(IJobUi& view, bool on)
 }
 
 void ExportMedia(IJobUi& view, std::u16string_view path, const std::filesystem::path& workFolder,
-                 const std::filesystem::path& mediaFolder)
+                 const std::filesystem::path& destination, const std::u16string& mediaName, bool renamed)
 {
-    platform::CreateFolder(mediaFolder);
-    SetMediaFolder(mediaFolder);
-    CopyMediaFiles(workFolder, mediaFolder);
-    // Only an empty folder can be removed: then nothing was copied.
-    if (platform::RemoveFolder(mediaFolder) == 0)
+    const MediaExportResult media = ExportMediaFolder(workFolder, destination, platform::ToUtf8(mediaName));
+    if (media.folderError != 0) {
+        AppendFileLine(view, path,
+                       std::u16string(joblog::kMediaFolderUnusable) + platform::FromPath(destination / platform::ToPath(mediaName)) +
+                           u": " + ReasonText(media.folderError) + std::u16string(joblog::kLineEnd),
+                       kLogRed);
+        return;
+    }
+    for (const MediaCopyFailure& failure : media.failures)
+        AppendFileLine(view, path,
+                       std::u16string(joblog::kPictureNotCopied) + NameForLog(failure.name) + u": " +
+                           ReasonText(failure.error) + std::u16string(joblog::kLineEnd),
+                       kLogRed);
+    if (media.removedEmpty) {
         AppendFileLine(view, path, joblog::kNoMediaContent, kLogBlack);
-    else
-        AppendFileLine(view, path, joblog::kMediaDone, kLogBlack);
+        return;
+    }
+    AppendFileLine(view, path, joblog::kMediaDone, kLogBlack);
+    if (renamed)
+        AppendFileLine(view, path,
+                       std::u16string(joblog::kMediaSavedIn) + platform::FromPath(destination / platform::ToPath(mediaName)) +
+                           std::u16string(joblog::kLineEnd),
+                       kLogBlack);
+}
+
+} // namespace
+
+std::u16string SavedNames::Claim(const std::u16string& name)
+{
+    std::lock_guard lock(m_mutex);
+    for (int n = 1;; ++n) {
+        std::u16string candidate = NumberedName(name, n);
+        if (m_used.insert(candidate).second)
+            return candidate;
+    }
+}
+
+void PrepareDestination(const std::filesystem::path& destination)
+{
+    (void)platform::RemoveStaleTemporaries(destination, kTemporaryPrefix);
 }
 
 void SaveFile(IJobUi& view, const std::filesystem::path& destination, const std::filesystem::path& root, int row,
-              const std::u16string& path)
+              const std::u16string& path, SavedNames& names)
 {
     AppendFileLine(view, path, joblog::kSavingStarts, kLogBlack);
     const std::u16string name = FileNameOf(path);
-    const std::filesystem::path container = destination / platform::ToPath(std::u16string(kContainerPrefix) + name);
-    const std::filesystem::path mediaFolder = destination / platform::ToPath(name + std::u16string(kMediaSuffix));
+    const std::u16string savedName = names.Claim(name);
+    const bool renamed = savedName != name;
+    const std::filesystem::path container = destination / platform::ToPath(std::u16string(kContainerPrefix) + savedName);
     const std::filesystem::path workFolder = WorkFolderOf(root, path, row);
     // A missing work folder would give an empty container that looks like a saved file.
-    const bool saved =
-        platform::KindOf(workFolder) == platform::PathKind::Folder && WriteContainer(workFolder, container);
-    if (view.ReadMediaSwitch())
-        ExportMedia(view, path, workFolder, mediaFolder);
-    view.ReportSave(saved);
-    if (saved)
-        AppendFileLine(view, path, joblog::kSavingDone, kLogGreen);
+    ZipFolderResult written;
+    if (platform::KindOf(workFolder) == platform::PathKind::Folder)
+        written = WriteContainer(workFolder, container);
     else
+        written.error = ENOENT;
+    LogLeftOut(view, path, written.leftOut);
+    if (view.ReadMediaSwitch())
+        ExportMedia(view, path, workFolder, destination, savedName + std::u16string(kMediaSuffix), renamed);
+    view.ReportSave(written.written);
+    if (!written.written) {
+        AppendFileLine(view, path,
+                       std::u16string(joblog::kContainerNotWritten) + ReasonText(written.error) +
+                           std::u16string(joblog::kLineEnd),
+                       kLogRed);
         AppendFileLine(view, path, joblog::kSavingFailed, kLogRed);
+        return;
+    }
+    if (renamed)
+        AppendFileLine(view, path,
+                       std::u16string(joblog::kSavedAs) + platform::FromPath(container) + std::u16string(joblog::kLineEnd),
+                       kLogBlack);
+    AppendFileLine(view, path, joblog::kSavingDone, kLogGreen);
 }
+
+namespace {
 
 void StopHandling(IJobUi& view, int from, int count)
 {
@@ -104,6 +209,8 @@ void SaveAll(const JobThreadParams& params, const std::filesystem::path& destina
 {
     IJobUi& view = *params.view;
     const std::filesystem::path root = GetWorkRoot();
+    SavedNames names;
+    PrepareDestination(destination);
     for (int i = 0; i < count; ++i) {
         const std::u16string path = view.FilePath(i);
         if (view.RepairedMark(i) != 1) {
@@ -112,7 +219,7 @@ void SaveAll(const JobThreadParams& params, const std::filesystem::path& destina
             StopHandling(view, i, count);
             return;
         } else {
-            SaveFile(view, destination, root, i, path);
+            SaveFile(view, destination, root, i, path, names);
         }
         view.AppendLog(joblog::Separator(), kLogBlack);
         view.SetProgressPos(ProgressBar::Total, i + 1);
@@ -157,18 +264,36 @@ void EndSaveJob(const JobThreadParams& params, int count, const std::u16string& 
 
 } // namespace
 
-bool WriteContainer(const std::filesystem::path& workFolder, const std::filesystem::path& containerPath)
+ZipFolderResult WriteContainer(const std::filesystem::path& workFolder, const std::filesystem::path& containerPath,
+                               const ZipWriterOptions& options)
 {
+    ZipFolderResult result;
     std::filesystem::path temporary;
-    if (!CreateTemporaryBeside(containerPath, temporary))
-        return false;
-    CFolderZipper zipper;
-    if (zipper.ZipFolder(workFolder, temporary) && platform::SyncToDisk(temporary) == 0 &&
-        platform::KindOf(containerPath) != platform::PathKind::Folder &&
-        platform::RenameReplacing(temporary, containerPath) == 0)
-        return true;
-    platform::RemoveFile(temporary);
-    return false;
+    platform::FileHandle file;
+    if ((result.error = CreateTemporaryBeside(containerPath, temporary, file)) != 0)
+        return result;
+    platform::RegisteredTemporary registered(temporary);
+    // A second descriptor keeps the owner's lock after the writer closes its own,
+    // until the file has its final name or is gone.
+    platform::FileHandle lock(::dup(file.Fd()));
+    if (!lock.Valid()) {
+        result.error = errno;
+    } else {
+        CFolderZipper zipper(options);
+        result = zipper.ZipFolder(workFolder, std::move(file));
+    }
+    if (result.written && ::fsync(lock.Fd()) != 0)
+        result = {false, errno, std::move(result.leftOut)};
+    if (result.written && platform::KindOf(containerPath) == platform::PathKind::Folder)
+        result = {false, EISDIR, std::move(result.leftOut)};
+    if (result.written) {
+        if (const int rc = platform::RenameReplacing(temporary, containerPath))
+            result = {false, rc, std::move(result.leftOut)};
+    }
+    if (!result.written)
+        (void)platform::RemoveFile(temporary);
+    registered.Forget();
+    return result;
 }
 
 bool StartSaveJob(IJobUi& view, const JobThreadParams& params)

@@ -2,6 +2,7 @@
 // folder packer and by Info-ZIP "zip -r -8" in the same run, as MB/s and a ratio.
 //
 // deckmend-bench-archive [--size MB] [--runs N] [--keep]
+// deckmend-bench-archive --pictures N MB   peak resident memory packing N pictures of MB each
 
 #include "archive/FolderZipper.h"
 
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,6 +32,8 @@ struct Options
     std::uint64_t totalBytes = 200'000'000;
     int runs = 3;
     bool keep = false;
+    int pictures = 0;
+    std::uint64_t pictureBytes = 0;
 };
 
 class TextMaker
@@ -156,7 +161,7 @@ double TimeOurs(const fs::path& work, const fs::path& container, unsigned worker
     options.workers = workers;
     CFolderZipper zipper(options);
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = zipper.ZipFolder(work, container);
+    const bool ok = zipper.ZipFolder(work, container).written;
     const double seconds = Seconds(std::chrono::steady_clock::now() - start);
     if (!ok) {
         std::fprintf(stderr, "ZipFolder failed\n");
@@ -187,14 +192,49 @@ Options ParseArguments(int argc, char** argv)
             options.totalBytes = std::strtoull(argv[++i], nullptr, 10) * 1'000'000;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             options.runs = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--keep") == 0)
+        else if (std::strcmp(argv[i], "--pictures") == 0 && i + 2 < argc) {
+            options.pictures = std::max(1, std::atoi(argv[++i]));
+            options.pictureBytes = std::strtoull(argv[++i], nullptr, 10) << 20;
+        } else if (std::strcmp(argv[i], "--keep") == 0)
             options.keep = true;
         else {
-            std::fprintf(stderr, "usage: %s [--size MB] [--runs N] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--size MB] [--runs N] [--keep] | --pictures N MB\n", argv[0]);
             std::exit(2);
         }
     }
     return options;
+}
+
+// Packs a folder of large pictures in a child process, so its peak resident
+// memory is the packer's own and not the generator's.
+int MeasurePictureMemory(const fs::path& scratch, const Options& options)
+{
+    const fs::path work = scratch / "pictures";
+    fs::create_directories(work / "Pictures");
+    for (int i = 0; i < options.pictures; ++i) {
+        std::ofstream out(work / "Pictures" / ("big" + std::to_string(i) + ".png"), std::ios::binary);
+        for (std::uint64_t written = 0; written < options.pictureBytes; written += 8u << 20) {
+            const std::string chunk = PictureBytes(std::min<std::uint64_t>(8u << 20, options.pictureBytes - written),
+                                                   static_cast<std::uint64_t>(i) * 1000 + written);
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        }
+    }
+    WarmCache(work);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const double seconds = TimeOurs(work, scratch / "pictures.odp", 0);
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        std::printf("%d pictures of %llu MiB: packed in %.2f s, peak resident %.1f MiB\n", options.pictures,
+                    static_cast<unsigned long long>(options.pictureBytes >> 20), seconds,
+                    static_cast<double>(usage.ru_maxrss) / 1024);
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::remove_all(scratch);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 } // namespace
@@ -211,6 +251,8 @@ int main(int argc, char** argv)
     if (::mkdtemp(pattern.data()) == nullptr)
         return 1;
     const fs::path scratch = pattern;
+    if (options.pictures > 0)
+        return MeasurePictureMemory(scratch, options);
     const fs::path work = scratch / "work";
     const std::uint64_t bytes = GenerateWorkFolder(work, options.totalBytes);
     WarmCache(work);

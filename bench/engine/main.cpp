@@ -238,7 +238,7 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
     std::thread(RepairJobProc, JobThreadParams{&running, &ui}).join();
     const double repair = Seconds(t);
     t = Clock::now();
-    const bool saved = WriteContainer(WorkFolderOf(root, ui.FilePath(0), 0), container);
+    const bool saved = WriteContainer(WorkFolderOf(root, ui.FilePath(0), 0), container).written;
     const double save = Seconds(t);
     const double size = MB(fs::file_size(file));
     std::printf("repair job total:  %8.0f MB/s  (%.3f s)\n", size / repair, repair);

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <tuple>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +29,8 @@ std::vector<std::string> Names(const WrittenZip& zip)
     return names;
 }
 
-// Every file below root, depth first in the order the file system lists names.
+// Every file below root, depth first in the order the file system lists names,
+// with a root "mimetype" moved to the front.
 std::vector<std::string> DepthFirstFiles(const fs::path& root)
 {
     std::vector<std::string> files;
@@ -43,6 +47,9 @@ std::vector<std::string> DepthFirstFiles(const fs::path& root)
         }
     };
     walk(root, "");
+    const auto mediaType = std::find(files.begin(), files.end(), "mimetype");
+    if (mediaType != files.end())
+        std::rotate(files.begin(), mediaType, mediaType + 1);
     return files;
 }
 
@@ -100,15 +107,62 @@ TEST_F(FolderZipperTest, TopFolderWithTrailingSeparatorGivesTheSameNames)
     EXPECT_EQ(names, (std::vector<std::string> {"Pictures/a.png", "content.xml"}));
 }
 
-TEST_F(FolderZipperTest, FileNamesOnDiskBecomeLatin1EntryNames)
+// Names go back into the container as the bytes they have on disk, whether
+// those are UTF-8 or single bytes of another code page.
+TEST_F(FolderZipperTest, EntryNamesAreTheNameBytesOnDiskNotDecodedText)
 {
-    Put("Pictures/caf\u00e9.png", "latin");
-    Put("\u20ac.xml", "euro");
+    const std::vector<std::string> names = {"Pictures/Gr\xC3\xB6\xC3\x9F" "e.png", "Pictures/caf\xE9.png",
+                                            "\xE2\x82\xAC.xml"};
+    for (const std::string& name : names)
+        Put(name, name);
     CFolderZipper zipper;
     ASSERT_TRUE(zipper.ZipFolder(m_top, Container()));
-    std::vector<std::string> names = Names(Written());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> {"?.xml", "Pictures/caf\xE9.png"}));
+    std::vector<std::string> written;
+    for (const WrittenEntry& e : Written().entries) {
+        written.push_back(e.name);
+        EXPECT_EQ(e.local.name, e.name);
+        EXPECT_EQ(e.flags & 0x0800, 0) << "no UTF-8 flag: the bytes are whatever they were";
+        EXPECT_EQ(EntryContents(e), e.name);
+    }
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, expected);
+}
+
+// An OpenDocument package is recognised by its first entry: "mimetype", stored,
+// flags 0, no extra field in either header. Everything else keeps the usual rules.
+TEST_F(FolderZipperTest, MimetypeComesFirstStoredWithoutExtraFields)
+{
+    for (int i = 0; i < 12; ++i)
+        Put("a" + std::to_string(i) + ".xml", "<x/>");
+    Put("mimetype", "application/vnd.oasis.opendocument.presentation");
+    Put("Pictures/mimetype", "only the root one is special");
+    CFolderZipper zipper;
+    ASSERT_TRUE(zipper.ZipFolder(m_top, Container()));
+    const std::string bytes = ReadFileBytes(Container());
+    EXPECT_EQ(bytes.substr(30, 8 + 47), "mimetypeapplication/vnd.oasis.opendocument.presentation")
+        << "name and data right after the 30-byte header";
+    const WrittenZip zip = Written();
+    ASSERT_EQ(zip.entries.size(), 14u);
+    const WrittenEntry& first = zip.entries[0];
+    EXPECT_EQ(first.name, "mimetype");
+    EXPECT_EQ(first.method, 0);
+    EXPECT_EQ(first.flags, 0);
+    EXPECT_EQ(first.local.flags, 0);
+    EXPECT_EQ(first.local.method, 0);
+    EXPECT_EQ(first.extra, "");
+    EXPECT_EQ(first.local.extra, "");
+    EXPECT_EQ(EntryContents(first), "application/vnd.oasis.opendocument.presentation");
+    for (std::size_t i = 1; i < zip.entries.size(); ++i) {
+        SCOPED_TRACE(zip.entries[i].name);
+        EXPECT_EQ(zip.entries[i].method, 8);
+        EXPECT_EQ(zip.entries[i].local.extra.size(), 17u);
+        EXPECT_EQ(zip.entries[i].extra.size(), 9u);
+    }
+    if (HaveCommand("unzip")) {
+        EXPECT_EQ(RunCommand("unzip -tqq '" + Container().string() + "' >/dev/null 2>&1"), 0);
+    }
 }
 
 TEST_F(FolderZipperTest, EmptyTopFolderGivesJustTheEndRecord)
@@ -138,21 +192,56 @@ TEST_F(FolderZipperTest, ContainerThatCannotBeCreatedIsReportedAndNothingWritten
 {
     Put("content.xml", "c");
     CFolderZipper zipper;
-    EXPECT_FALSE(zipper.ZipFolder(m_top, m_dir / "missing" / "NOVRAK_talk.odp"));
+    const ZipFolderResult result = zipper.ZipFolder(m_top, m_dir / "missing" / "NOVRAK_talk.odp");
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.error, ENOENT);
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
 }
 
-TEST_F(FolderZipperTest, FileThatCannotBeAddedMakesTheContainerIncomplete)
+// What the writer refuses costs only that file: the container holds the rest,
+// counts as written, and says what it left out and why.
+TEST_F(FolderZipperTest, RefusedFilesAreLeftOutWithTheirReasonAndTheRestIsWritten)
 {
     Put("content.xml", "c");
     // A path below the top folder longer than an entry name may be.
-    Put(std::string(200, 'f') + "/" + std::string(100, 'n') + ".xml", "too long a name");
+    const std::string longName = std::string(200, 'f') + "/" + std::string(100, 'n') + ".xml";
+    Put(longName, "too long a name");
+    // A sparse source of 4 GiB: more than the 32-bit size fields hold.
+    Put("Pictures/huge.png", "");
+    fs::resize_file(m_top / "Pictures/huge.png", std::uint64_t{1} << 32);
     Put("styles.xml", "s");
     CFolderZipper zipper;
-    EXPECT_FALSE(zipper.ZipFolder(m_top, Container()));
+    const ZipFolderResult result = zipper.ZipFolder(m_top, Container());
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.error, 0);
     std::vector<std::string> names = Names(Written());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> {"content.xml", "styles.xml"})) << "the rest is still written";
+    EXPECT_EQ(names, (std::vector<std::string> {"content.xml", "styles.xml"}));
+    std::vector<std::tuple<std::string, ZipWriterResult, int>> leftOut;
+    for (const ZipLeftOut& refused : result.leftOut)
+        leftOut.emplace_back(refused.name, refused.result, refused.error);
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ(leftOut, (std::vector<std::tuple<std::string, ZipWriterResult, int>> {
+                           {"Pictures/huge.png", ZipWriterSourceFailed, EFBIG},
+                           {longName, ZipWriterBadArguments, ENAMETOOLONG}}));
+}
+
+TEST_F(FolderZipperTest, ContainerThatCannotBeWrittenIsAFailureWithItsReason)
+{
+    Put("content.xml", "<c/>");
+    Put("Pictures/a.png", IncompressibleBytes(3u << 20, 5));
+    ZipWriterOptions options;
+    // The file system's reserve is reached once the container passes 1 MiB.
+    options.checkFreeSpace = [](int fd, std::uint64_t more) {
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        return static_cast<std::uint64_t>(size) + more > (std::uint64_t{2} << 20) ? ENOSPC : 0;
+    };
+    CFolderZipper zipper(options);
+    const ZipFolderResult result = zipper.ZipFolder(m_top, Container());
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.error, ENOSPC);
+    EXPECT_TRUE(result.leftOut.empty()) << "a full disk is no refused entry";
+    EXPECT_LT(fs::file_size(Container()), std::uint64_t{2} << 20) << "the writer stopped at the reserve";
 }
 
 TEST_F(FolderZipperTest, MissingTopFolderIsReportedAsIncomplete)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -615,6 +616,9 @@ TEST_F(ZipWriterTest, The65536thEntryIsRefused)
         ASSERT_EQ(ZipWriterAddFile(writer.get(), u"e.gz", source), ZipWriterOk) << i;
     const std::uint64_t before = FileSize(Container());
     EXPECT_EQ(ZipWriterAddFile(writer.get(), u"e.gz", source), ZipWriterBadArguments);
+    const std::vector<ZipWriterSource> more = {{u"f.gz", source}};
+    EXPECT_EQ(ZipWriterAddSources(writer.get(), more),
+              (std::vector<ZipWriterOutcome> {{ZipWriterBadArguments, EMFILE}}));
     EXPECT_EQ(FileSize(Container()), before);
     ASSERT_EQ(ZipWriterClose(writer.get()), ZipWriterOk);
     const WrittenZip zip = Written();
@@ -706,7 +710,14 @@ TEST_F(ZipWriterTest, BatchAddWritesTheSameBytesAsSingleAdds)
         }
         ZipWriterHandle writer = ZipWriterCreate(batch, options);
         ASSERT_TRUE(writer);
-        EXPECT_EQ(ZipWriterAddFiles(writer.get(), sources), singleResults);
+        const std::vector<ZipWriterOutcome> outcomes = ZipWriterAddSources(writer.get(), sources);
+        std::vector<ZipWriterResult> batchResults;
+        for (const ZipWriterOutcome& outcome : outcomes)
+            batchResults.push_back(outcome.result);
+        EXPECT_EQ(batchResults, singleResults);
+        ASSERT_EQ(outcomes.size(), sources.size());
+        EXPECT_EQ(outcomes[3].error, ENOENT) << "the reason a source was refused";
+        EXPECT_EQ(outcomes[4].error, ENAMETOOLONG);
         ASSERT_EQ(ZipWriterClose(writer.get()), ZipWriterOk);
         EXPECT_TRUE(ReadFileBytes(batch) == ReadFileBytes(single));
 

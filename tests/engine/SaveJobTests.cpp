@@ -4,6 +4,7 @@
 #include "engine/RepairJob.h"
 #include "engine/SaveJob.h"
 #include "engine/WorkArea.h"
+#include "platform/FileSystem.h"
 #include "tests/engine/RecordingJobUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
@@ -11,9 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -236,8 +241,11 @@ TEST_F(SaveJobTest, FailedSaveKeepsTheOldFileAndSaysSo)
 
     EXPECT_EQ(ReadFileBytes(m_dest / "NOVRAK_a.odp"), "an older repair");
     EXPECT_EQ(m_ui.LogFor(Path(0)),
-              (std::vector<std::string>{" saving of file starts....\r\n", " saving of file failed....\r\n"}));
+              (std::vector<std::string>{" saving of file starts....\r\n",
+                                        " container could not be written: " + platform::ErrorText(EFBIG) + "....\r\n",
+                                        " saving of file failed....\r\n"}));
     EXPECT_EQ(m_ui.logColours[1], kLogRed);
+    EXPECT_EQ(m_ui.logColours[2], kLogRed);
     EXPECT_EQ(m_ui.LogFor(Path(1))[1], " saving of file done....\r\n") << "the job goes on";
     EXPECT_EQ(ListTree(m_dest), (std::vector<std::string>{"NOVRAK_a.odp", "NOVRAK_b.odp"})) << "no half-written file";
 }
@@ -248,7 +256,7 @@ TEST_F(SaveJobTest, MissingWorkFolderIsAFailureNotAnEmptyContainer)
     fs::remove_all(WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0));
     Save(m_dest.string());
     EXPECT_FALSE(fs::exists(m_dest / "NOVRAK_a.odp"));
-    EXPECT_EQ(m_ui.LogFor(Path(0))[1], " saving of file failed....\r\n");
+    EXPECT_EQ(m_ui.LogFor(Path(0)).back(), " saving of file failed....\r\n");
 }
 
 TEST_F(SaveJobTest, ControlsAndFlagsAtStartAndEnd)
@@ -274,6 +282,169 @@ TEST_F(SaveJobTest, ControlsAndFlagsAtStartAndEnd)
     const auto hint = std::find(m_ui.calls.begin(), m_ui.calls.end(), end.front());
     ASSERT_NE(hint, m_ui.calls.end());
     EXPECT_EQ(std::vector<std::string>(hint, hint + static_cast<long>(end.size())), end);
+}
+
+// Two rows with one file name: the job never replaces what it wrote itself, while
+// a file that was there before the job is still replaced.
+TEST_F(SaveJobTest, SameFileNameInTwoRowsGetsTheFirstFreeNumberedName)
+{
+    fs::create_directories(m_dir / "a");
+    fs::create_directories(m_dir / "b");
+    fs::create_directories(m_dir / "c");
+    List({{"a/talk.odp", {"content.xml", "Pictures/a.png"}},
+          {"b/talk.odp", {"styles.xml", "Pictures/b.png"}},
+          {"c/talk.odp", {"meta.xml"}}});
+    WriteFileBytes(m_dest / "NOVRAK_talk.odp", "from an earlier job");
+    m_ui.mediaSwitch = true;
+    Save(m_dest.string());
+    EXPECT_EQ(EntryNames(ReadFileBytes(m_dest / "NOVRAK_talk.odp")),
+              (std::vector<std::string>{"Pictures/a.png", "content.xml"}));
+    EXPECT_EQ(EntryNames(ReadFileBytes(m_dest / "NOVRAK_talk (2).odp")),
+              (std::vector<std::string>{"Pictures/b.png", "styles.xml"}));
+    EXPECT_EQ(EntryNames(ReadFileBytes(m_dest / "NOVRAK_talk (3).odp")), std::vector<std::string>{"meta.xml"});
+    EXPECT_EQ(ListTree(m_dest / "talk.odp_MediaContent"), std::vector<std::string>{"a.png"});
+    EXPECT_EQ(ListTree(m_dest / "talk (2).odp_MediaContent"), std::vector<std::string>{"b.png"});
+    EXPECT_EQ(m_ui.LogFor(Path(0)), (std::vector<std::string>{" saving of file starts....\r\n",
+                                                               " Media extration is done....\r\n",
+                                                               " saving of file done....\r\n"}));
+    EXPECT_EQ(m_ui.LogFor(Path(1)),
+              (std::vector<std::string>{
+                  " saving of file starts....\r\n", " Media extration is done....\r\n",
+                  " media content is in " + (m_dest / "talk (2).odp_MediaContent").string() + "....\r\n",
+                  " is saved as " + (m_dest / "NOVRAK_talk (2).odp").string() + "....\r\n",
+                  " saving of file done....\r\n"}));
+    EXPECT_EQ(m_ui.saves, (std::vector<bool>{true, true, true}));
+
+    m_ui.log.clear();
+    Save(m_dest.string());
+    EXPECT_FALSE(fs::exists(m_dest / "NOVRAK_talk (4).odp")) << "a second job replaces the first one's files";
+}
+
+// An entry the writer cannot take costs only that entry, and the log says why.
+TEST_F(SaveJobTest, EntryOverTheNameLimitIsLeftOutAndTheContainerSaved)
+{
+    const std::string longName = std::string(200, 'f') + "/" + std::string(70, 'n') + ".png";
+    List({{"a.odp", {"content.xml", longName}}});
+    Save(m_dest.string());
+    EXPECT_EQ(EntryNames(ReadFileBytes(m_dest / "NOVRAK_a.odp")), std::vector<std::string>{"content.xml"});
+    const std::vector<std::string> lines = m_ui.LogFor(Path(0));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1],
+              " entry left out of the container: " + longName + " (its name is longer than 260 bytes)....\r\n");
+    EXPECT_EQ(m_ui.logColours[1], kLogRed);
+    EXPECT_EQ(lines[2], " saving of file done....\r\n");
+    EXPECT_EQ(m_ui.saves, std::vector<bool>{true});
+}
+
+// A full disk during media export: no cut picture, no temporary left, a red line
+// with the system's reason.
+TEST_F(SaveJobTest, MediaCopyOnAFullDiskLeavesNoPartPicture)
+{
+    List({{"a.odp", {"content.xml", "Pictures/small.png"}}});
+    const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0);
+    WriteFileBytes(work / "Pictures/big.png", IncompressibleBytes(1 << 20));
+    m_ui.mediaSwitch = true;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Save(m_dest.string());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(ListTree(m_dest / "a.odp_MediaContent"), std::vector<std::string>{"small.png"})
+        << "whole pictures or none, no temporaries";
+    const std::vector<std::string> lines = m_ui.LogFor(Path(0));
+    const std::string red = " picture could not be copied: Pictures/big.png: " + platform::ErrorText(EFBIG) + "....\r\n";
+    const auto line = std::find(m_ui.log.begin(), m_ui.log.end(), Path(0) + red);
+    ASSERT_NE(line, m_ui.log.end());
+    EXPECT_EQ(m_ui.logColours[static_cast<std::size_t>(line - m_ui.log.begin())], kLogRed);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " Media extration is done....\r\n"), lines.end());
+}
+
+// A link or a file where the media folder goes is never written through.
+TEST_F(SaveJobTest, MediaFolderThatIsALinkOrAFileIsRefused)
+{
+    List({{"a.odp", {"content.xml", "Pictures/x.png"}}, {"b.odp", {"content.xml", "Pictures/y.png"}}});
+    fs::create_directory(m_dir / "elsewhere");
+    fs::create_directory_symlink(m_dir / "elsewhere", m_dest / "a.odp_MediaContent");
+    WriteFileBytes(m_dest / "b.odp_MediaContent", "a file");
+    m_ui.mediaSwitch = true;
+    Save(m_dest.string());
+    EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere"));
+    EXPECT_EQ(ReadFileBytes(m_dest / "b.odp_MediaContent"), "a file");
+    const struct
+    {
+        std::size_t row;
+        std::string folder;
+        int error;
+    } cases[] = {{0, "a.odp_MediaContent", ELOOP}, {1, "b.odp_MediaContent", ENOTDIR}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_ui.LogFor(Path(c.row)),
+                  (std::vector<std::string>{" saving of file starts....\r\n",
+                                            " media folder cannot be used: " + (m_dest / c.folder).string() + ": " +
+                                                platform::ErrorText(c.error) + "....\r\n",
+                                            " saving of file done....\r\n"}))
+            << c.folder;
+    }
+}
+
+// A name of 240 bytes leaves no room for a temporary named after it; the short
+// temporary is locked and registered while it is written and gone afterwards.
+TEST_F(SaveJobTest, LongFileNameIsSavedThroughAShortLockedTemporary)
+{
+    const std::string name = std::string(236, 'x') + ".odp";
+    List({{name, {"content.xml"}}});
+    Save(m_dest.string());
+    EXPECT_EQ(EntryNames(ReadFileBytes(m_dest / ("NOVRAK_" + name))), std::vector<std::string>{"content.xml"});
+    EXPECT_EQ(m_ui.LogFor(Path(0)).back(), " saving of file done....\r\n");
+
+    const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0);
+    std::vector<std::string> seen;
+    bool locked = false;
+    ZipWriterOptions options;
+    options.afterSourceRead = [&](std::uint64_t) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_dest)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind(".deckmend-", 0) != 0)
+                continue;
+            seen.push_back(file);
+            const int fd = ::open(entry.path().c_str(), O_RDONLY);
+            locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    ASSERT_TRUE(WriteContainer(work, m_dest / ("NOVRAK_" + name), options).written);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].size(), 16u);
+    EXPECT_TRUE(locked) << "the owner's lock is held while it is written";
+    EXPECT_EQ(ListTree(m_dest), std::vector<std::string>{"NOVRAK_" + name});
+}
+
+// The free-space reserve holds for the temporary container too: the save stops,
+// the temporary goes, an older file stays, and the reason is given.
+TEST_F(SaveJobTest, ContainerPastTheFreeSpaceReserveFailsAndKeepsTheOlderFile)
+{
+    List({{"a.odp", {"content.xml", "Pictures/big.png"}}});
+    const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0);
+    WriteFileBytes(work / "Pictures/big.png", IncompressibleBytes(3 << 20));
+    WriteFileBytes(m_dest / "NOVRAK_a.odp", "an older repair");
+    ZipWriterOptions options;
+    std::uint64_t largest = 0;
+    options.checkFreeSpace = [&](int fd, std::uint64_t more) {
+        const auto size = static_cast<std::uint64_t>(::lseek(fd, 0, SEEK_END));
+        largest = std::max(largest, size);
+        return size + more > (std::uint64_t{2} << 20) ? ENOSPC : 0;
+    };
+    const ZipFolderResult result = WriteContainer(work, m_dest / "NOVRAK_a.odp", options);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.error, ENOSPC);
+    EXPECT_LE(largest, std::uint64_t{2} << 20) << "checked before it went past the reserve";
+    EXPECT_EQ(ReadFileBytes(m_dest / "NOVRAK_a.odp"), "an older repair");
+    EXPECT_EQ(ListTree(m_dest), std::vector<std::string>{"NOVRAK_a.odp"});
 }
 
 } // namespace
