@@ -191,10 +191,12 @@ void ConsoleJobUi::ReportExtraction(const ExtractionReport& report)
         m_rows[static_cast<std::size_t>(m_currentRow)].extraction = report;
 }
 
-void ConsoleJobUi::ReportSave(bool saved)
+void ConsoleJobUi::ReportSave(bool saved, const std::filesystem::path& container)
 {
-    if (m_currentRow >= 0 && m_currentRow < static_cast<int>(m_rows.size()))
+    if (m_currentRow >= 0 && m_currentRow < static_cast<int>(m_rows.size())) {
         m_rows[static_cast<std::size_t>(m_currentRow)].saved = saved;
+        m_rows[static_cast<std::size_t>(m_currentRow)].container = container;
+    }
 }
 
 void ConsoleJobUi::NoteRepairOutcome()

@@ -6,6 +6,7 @@
 #include "engine/JobUi.h"
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct ConsoleRow
     bool repaired = false; // the repair job's mark, before a save could clear it
     std::optional<ExtractionReport> extraction;
     std::optional<bool> saved;
+    std::filesystem::path container; // where the save job wrote it
     std::vector<std::string> messages;
 };
 
@@ -66,7 +68,7 @@ public:
     int Message(std::u16string_view text, unsigned style) override;
     void CompletionNotice(std::u16string_view text) override;
     void ReportExtraction(const ExtractionReport& report) override;
-    void ReportSave(bool saved) override;
+    void ReportSave(bool saved, const std::filesystem::path& container) override;
     // Takes the rows' marks as the outcome of the repair.
     void NoteRepairOutcome();
 

@@ -53,8 +53,10 @@ std::string FileObject(const ConsoleRow& row, std::size_t index, const ReportCon
             o += ", \"workFolder\": null";
     }
     if (context.outDir) {
-        const std::u16string name = u"NOVRAK_" + FileNameOf(row.path);
-        o += ", \"container\": " + JsonString((*context.outDir / platform::ToPath(name)).string());
+        // The save job names the file it wrote; a file it never reached would have the plain name.
+        const std::filesystem::path container =
+            row.saved ? row.container : *context.outDir / platform::ToPath(u"NOVRAK_" + FileNameOf(row.path));
+        o += ", \"container\": " + JsonString(container.string());
         o += ", \"saved\": " + std::string(Bool(row.saved.value_or(false)));
     }
     if (!row.messages.empty()) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,8 +140,9 @@ public:
     // Told once per extracted file, after its bar has reached its end. The window
     // has no use for it; the command line reports it.
     virtual void ReportExtraction(const ExtractionReport&) {}
-    // Told once per file the save job packed, with whether its container was written.
-    virtual void ReportSave(bool /*saved*/) {}
+    // Told once per file the save job packed, with whether its container was written
+    // and the path it was written to (numbered when the job had used the plain name).
+    virtual void ReportSave(bool /*saved*/, const std::filesystem::path& /*container*/) {}
 
     // The last call of every job procedure, after every other call on this
     // interface: the front end may now release the job's thread (joining it once

@@ -176,7 +176,7 @@ void SaveFile(IJobUi& view, const std::filesystem::path& destination, const std:
     LogLeftOut(view, path, written.leftOut);
     if (view.ReadMediaSwitch())
         ExportMedia(view, path, workFolder, destination, savedName + std::u16string(kMediaSuffix), renamed);
-    view.ReportSave(written.written);
+    view.ReportSave(written.written, container);
     if (!written.written) {
         AppendFileLine(view, path,
                        std::u16string(joblog::kContainerNotWritten) + ReasonText(written.error) +

@@ -5,6 +5,7 @@
 #include "engine/JobUi.h"
 #include "platform/Text.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ public:
     bool mediaSwitch = false;
     std::vector<ExtractionReport> extractions;
     std::vector<bool> saves;
+    std::vector<std::filesystem::path> containers;
     // Called after each log line is recorded, e.g. to press Stop at a given line.
     std::function<void(const std::string&)> onLog;
 
@@ -140,7 +142,11 @@ public:
         Record("CompletionNotice " + platform::ToUtf8(text));
     }
     void ReportExtraction(const ExtractionReport& report) override { extractions.push_back(report); }
-    void ReportSave(bool saved) override { saves.push_back(saved); }
+    void ReportSave(bool saved, const std::filesystem::path& container) override
+    {
+        saves.push_back(saved);
+        containers.push_back(container);
+    }
     void JobFinished() override { Record("JobFinished"); }
 
 private:

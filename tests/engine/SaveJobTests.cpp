@@ -314,6 +314,9 @@ TEST_F(SaveJobTest, SameFileNameInTwoRowsGetsTheFirstFreeNumberedName)
                   " is saved as " + (m_dest / "NOVRAK_talk (2).odp").string() + "....\r\n",
                   " saving of file done....\r\n"}));
     EXPECT_EQ(m_ui.saves, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(m_ui.containers, (std::vector<fs::path>{m_dest / "NOVRAK_talk.odp", m_dest / "NOVRAK_talk (2).odp",
+                                                      m_dest / "NOVRAK_talk (3).odp"}))
+        << "front ends are told the file actually written";
 
     m_ui.log.clear();
     Save(m_dest.string());
