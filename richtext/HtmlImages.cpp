@@ -116,6 +116,7 @@ void DrawHtmlImage(QPainter& dc, CPPDrawManager& effects, const LoadedHtmlImage&
                    unsigned flags, bool useMask, ColorRef mask, const HtmlShadowSettings& shadow, ColorRef colour)
 {
     std::uint32_t drawFlags = flags & ~static_cast<unsigned>(kImageEffectShadow | kImageEffectSoftShadow);
+    // Offset mode moves an image without a shadow too, so it is on only with one.
     const bool withShadow = (flags & (kImageEffectShadow | kImageEffectSoftShadow)) != 0 && shadow.IsOn();
     if (withShadow)
         drawFlags |= shadow.m_graded ? kImageEffectSoftShadow : kImageEffectShadow;
@@ -131,11 +132,11 @@ void DrawHtmlImage(QPainter& dc, CPPDrawManager& effects, const LoadedHtmlImage&
         auto draw = [&](QPainter& p) {
             if (image.m_kind == HtmlImageKind::Icon)
                 effects.PaintIcon(p, at.x(), at.y(), image.m_size.width(), image.m_size.height(),
-                                  IconFromImage(image.m_image), drawFlags, true, shadow.m_offsetX, shadow.m_offsetY,
+                                  IconFromImage(image.m_image), drawFlags, withShadow, shadow.m_offsetX, shadow.m_offsetY,
                                   shadow.m_blurX, shadow.m_blurY, colour);
             else
                 effects.PaintImage(p, at.x(), at.y(), image.m_size.width(), image.m_size.height(), image.m_image,
-                                   useMask, mask, drawFlags, true, shadow.m_offsetX, shadow.m_offsetY, shadow.m_blurX,
+                                   useMask, mask, drawFlags, withShadow, shadow.m_offsetX, shadow.m_offsetY, shadow.m_blurX,
                                    shadow.m_blurY, colour);
         };
         draw(dc);
@@ -161,9 +162,9 @@ void DrawHtmlImage(QPainter& dc, CPPDrawManager& effects, const LoadedHtmlImage&
     {
         QPainter p(&buffer);
         if (image.m_kind == HtmlImageKind::Icon)
-            effects.PaintIcon(p, x, y, w, h, IconFromImage(source), drawFlags, true, dx, dy, blurX, blurY, colour);
+            effects.PaintIcon(p, x, y, w, h, IconFromImage(source), drawFlags, withShadow, dx, dy, blurX, blurY, colour);
         else
-            effects.PaintImage(p, x, y, w, h, source, useMask, mask, drawFlags, true, dx, dy, blurX, blurY, colour);
+            effects.PaintImage(p, x, y, w, h, source, useMask, mask, drawFlags, withShadow, dx, dy, blurX, blurY, colour);
     }
     buffer.setDevicePixelRatio(scale);
     dc.save();
