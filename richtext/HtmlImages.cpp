@@ -122,7 +122,7 @@ void DrawHtmlImage(QPainter& dc, CPPDrawManager& effects, const LoadedHtmlImage&
         drawFlags |= shadow.m_graded ? kImageEffectSoftShadow : kImageEffectShadow;
 
     const QRect box(at, image.m_size + (withShadow ? QSize(std::max(0, shadow.m_offsetX), std::max(0, shadow.m_offsetY))
-                                                   : QSize()));
+                                                   : QSize(0, 0)));
     // Shadows and alpha read the target back, which works only on an image seen
     // without scaling: the box is copied out in device pixels, drawn there, and put back.
     const QTransform toDevice = dc.deviceTransform();

@@ -22,6 +22,13 @@ int BorderExtent(const TextStyle& style)
     return style.m_borderStyle == kBorderDouble ? 3 : std::max(0, style.m_borderWidth);
 }
 
+// The right or bottom coordinate that puts a frame of that pen width on the last
+// pixels of the rectangle: the frame's pen squares reach half a pen past it.
+int FrameEdge(int last, int penWidth)
+{
+    return last + (penWidth % 2 == 0 ? 1 : 0);
+}
+
 int Sum(const std::vector<int>& sizes, std::size_t from, std::size_t count)
 {
     const std::size_t to = std::min(sizes.size(), from + count);
@@ -207,8 +214,9 @@ QSize HtmlPass::DrawTable(std::size_t start, const Area& area)
         const ColorRef light = colours ? style.m_borderColorLight : m_context.m_disabledColor;
         const ColorRef dark = colours ? style.m_borderColorDark : m_context.m_disabledColor;
         const bool isDouble = style.m_borderStyle == kBorderDouble;
-        m_context.m_effects.PaintFrameLines(*m_dc, rect.left(), rect.top(), rect.right(), rect.bottom(), light, dark,
-                                            style.m_borderStyle, isDouble ? 1 : style.m_borderWidth);
+        const int pen = isDouble ? 1 : style.m_borderWidth;
+        m_context.m_effects.PaintFrameLines(*m_dc, rect.left(), rect.top(), FrameEdge(rect.right(), pen),
+                                            FrameEdge(rect.bottom(), pen), light, dark, style.m_borderStyle, pen);
     }
     const QRect inner = rect.adjusted(border, border, -border, -border);
     const int padding = style.m_padding;
