@@ -13,7 +13,8 @@ void PrintUsage()
 {
     std::fprintf(stderr,
                  "usage: deckmend-render effect --effect N --size WxH --colors BEGIN,MIDDLE,END [--granularity G] OUT.png\n"
-                 "       deckmend-render markup [--dpi 96] TEXT\n");
+                 "       deckmend-render markup [--dpi 96] TEXT\n"
+                 "       deckmend-render text [--wrap N] [--scale S] OUT.png TEXT\n");
 }
 
 } // namespace
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
 #ifdef DECKMEND_RENDER_MARKUP
     if (command == "markup")
         return RunMarkupCommand(args);
+#endif
+#ifdef DECKMEND_RENDER_TEXT
+    if (command == "text")
+        return RunTextCommand(args);
 #endif
     PrintUsage();
     return 2;
