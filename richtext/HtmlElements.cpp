@@ -102,13 +102,13 @@ unsigned ReadImageEffects(QStringView letters)
     unsigned effects = 0;
     for (const QChar c : letters) {
         if (c == u'g')
-            effects |= kImageGrey;
+            effects |= kImageEffectGray;
         else if (c == u'd')
-            effects |= kImageDarker;
+            effects |= kImageEffectDarker;
         else if (c == u'l')
-            effects |= kImageLighter;
+            effects |= kImageEffectLighter;
         else if (c == u's')
-            effects |= kImageShadow;
+            effects |= kImageEffectShadow;
     }
     return effects;
 }

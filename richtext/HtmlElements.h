@@ -2,6 +2,7 @@
 // The attributes of the markup's elements: rules, images and strings, and tables,
 // rows and cells. Read here; laid out and drawn by the renderer.
 
+#include "controls/DrawingEffects.h"
 #include "richtext/HtmlMarkup.h"
 #include "richtext/HtmlValues.h"
 
@@ -20,16 +21,8 @@ struct HtmlHorizontalRule
 HtmlHorizontalRule ReadHorizontalRule(const HtmlAttributes& attributes, const TextStyle& ruleStyle,
                           const HtmlValueContext& context);
 
-// Image effects named by the letters of "style" and "hotstyle"; the colour bits are
-// those of the drawing effects, the shadow is hard or soft as the renderer is set.
-enum ImageEffect : unsigned
-{
-    kImageGrey = 0x0001,
-    kImageDarker = 0x0002,
-    kImageLighter = 0x0004,
-    kImageShadow = 0x0100,
-};
-
+// Image effects named by the letters of "style" and "hotstyle", as flags of the
+// drawing effects; the shadow is hard or soft as the renderer is set.
 unsigned ReadImageEffects(QStringView letters);
 
 constexpr ColorRef kDefaultMaskColor = MakeColorRef(255, 0, 255);

@@ -82,8 +82,8 @@ TEST(HtmlElements, ImagesAndStringsCarryTheirAttributes)
     EXPECT_EQ(bmp.m_idres, 101);
     EXPECT_TRUE(bmp.m_useMask);
     EXPECT_EQ(bmp.m_mask, MakeColorRef(0, 255, 0));
-    EXPECT_EQ(bmp.m_effects, kImageGrey | kImageShadow);
-    EXPECT_EQ(bmp.m_hotEffects, kImageLighter);
+    EXPECT_EQ(bmp.m_effects, kImageEffectGray | kImageEffectShadow);
+    EXPECT_EQ(bmp.m_hotEffects, kImageEffectLighter);
     EXPECT_EQ(bmp.m_width, (SizeOrPercent { 50, true }));
     EXPECT_EQ(bmp.m_height, (SizeOrPercent { 20, false }));
 
@@ -92,8 +92,8 @@ TEST(HtmlElements, ImagesAndStringsCarryTheirAttributes)
     EXPECT_EQ(items[1].m_image.m_mask, MakeColorRef(255, 0, 255));
     EXPECT_EQ(items[1].m_image.m_width, (SizeOrPercent { 100, true }));
     EXPECT_EQ(items[2].m_image.m_handle, 123u);
-    EXPECT_EQ(items[2].m_image.m_effects, kImageDarker);
-    EXPECT_EQ(items[2].m_image.m_hotEffects, kImageDarker); // "style" also sets the hover effects
+    EXPECT_EQ(items[2].m_image.m_effects, kImageEffectDarker);
+    EXPECT_EQ(items[2].m_image.m_hotEffects, kImageEffectDarker); // "style" also sets the hover effects
 
     const HtmlImage& strip = items[3].m_image;
     EXPECT_EQ(strip.m_file, QStringLiteral("strip a.png"));
