@@ -6,3 +6,4 @@
 
 int RunEffectCommand(const QStringList& args);
 int RunMarkupCommand(const QStringList& args);
+int RunMessageBoxCommand(const QStringList& args);

@@ -1,9 +1,9 @@
-// deckmend-render: a developer tool that writes what the drawing effects and the
-// markup layer produce, so they can be looked at and compared.
+// deckmend-render: a developer tool that writes what the drawing effects, the
+// markup layer and the rich message box produce, so they can be looked at.
 
 #include "tools/render/Commands.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 
@@ -13,7 +13,8 @@ void PrintUsage()
 {
     std::fprintf(stderr,
                  "usage: deckmend-render effect --effect N --size WxH --colors BEGIN,MIDDLE,END [--granularity G] OUT.png\n"
-                 "       deckmend-render markup [--dpi 96] TEXT\n");
+                 "       deckmend-render markup [--dpi 96] TEXT\n"
+                 "       deckmend-render msgbox [--style-word 0x40] [OPTIONS] (--out OUT.png | --show) TEXT\n");
 }
 
 } // namespace
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
     if (args.isEmpty()) {
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
 #ifdef DECKMEND_RENDER_MARKUP
     if (command == "markup")
         return RunMarkupCommand(args);
+#endif
+#ifdef DECKMEND_RENDER_MSGBOX
+    if (command == "msgbox")
+        return RunMessageBoxCommand(args);
 #endif
     PrintUsage();
     return 2;
