@@ -16,75 +16,69 @@
 class QWidget;
 
 // Style word: the low bits mean what they mean to the system message box.
-enum MessageBoxStyle : unsigned
-{
-    MB_OK = 0x0,
-    MB_OKCANCEL = 0x1,
-    MB_ABORTRETRYIGNORE = 0x2,
-    MB_YESNOCANCEL = 0x3,
-    MB_YESNO = 0x4,
-    MB_RETRYCANCEL = 0x5,
-    MB_CANCELTRYCONTINUE = 0x6,
-    RMB_CONTINUEABORT = 0x7,
-    RMB_SKIPSKIPALLCANCEL = 0x8,
-    RMB_IGNOREIGNOREALLCANCEL = 0x9,
-    MB_TYPEMASK = 0xF,
+inline constexpr unsigned MB_OK = 0x0;
+inline constexpr unsigned MB_OKCANCEL = 0x1;
+inline constexpr unsigned MB_ABORTRETRYIGNORE = 0x2;
+inline constexpr unsigned MB_YESNOCANCEL = 0x3;
+inline constexpr unsigned MB_YESNO = 0x4;
+inline constexpr unsigned MB_RETRYCANCEL = 0x5;
+inline constexpr unsigned MB_CANCELTRYCONTINUE = 0x6;
+inline constexpr unsigned RMB_CONTINUEABORT = 0x7;
+inline constexpr unsigned RMB_SKIPSKIPALLCANCEL = 0x8;
+inline constexpr unsigned RMB_IGNOREIGNOREALLCANCEL = 0x9;
+inline constexpr unsigned MB_TYPEMASK = 0xF;
 
-    MB_ICONHAND = 0x10,
-    MB_ICONQUESTION = 0x20,
-    MB_ICONEXCLAMATION = 0x30,
-    MB_ICONINFORMATION = 0x40,
-    MB_USERICON = 0x80,
-    MB_ICONMASK = 0xF0,
+inline constexpr unsigned MB_ICONHAND = 0x10;
+inline constexpr unsigned MB_ICONQUESTION = 0x20;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
+inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+inline constexpr unsigned MB_USERICON = 0x80;
+inline constexpr unsigned MB_ICONMASK = 0xF0;
 
-    MB_DEFBUTTON1 = 0x000,
-    MB_DEFBUTTON2 = 0x100,
-    MB_DEFBUTTON3 = 0x200,
-    MB_DEFBUTTON4 = 0x300,
-    MB_DEFMASK = 0xF00,
+inline constexpr unsigned MB_DEFBUTTON1 = 0x000;
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
+inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
+inline constexpr unsigned MB_DEFBUTTON4 = 0x300;
+inline constexpr unsigned MB_DEFMASK = 0xF00;
 
-    MB_HELP = 0x4000,
-    MB_SETFOREGROUND = 0x10000,
-    MB_TOPMOST = 0x40000,
-    MB_RIGHT = 0x80000,
+inline constexpr unsigned MB_HELP = 0x4000;
+inline constexpr unsigned MB_SETFOREGROUND = 0x10000;
+inline constexpr unsigned MB_TOPMOST = 0x40000;
+inline constexpr unsigned MB_RIGHT = 0x80000;
 
-    RMB_CHECKBOX = 0x01000000,
-    RMB_CHECKBOX_ON = 0x02000000,
-    RMB_CHECKBOX_BELOW_BUTTONS = 0x04000000,
-    RMB_YES_TO_ALL = 0x08000000,
-    RMB_NO_TO_ALL = 0x10000000,
-    RMB_NO_RESOURCE_TEXT = 0x20000000,
-    RMB_NO_SOUND = 0x40000000,
-};
+inline constexpr unsigned RMB_CHECKBOX = 0x01000000;
+inline constexpr unsigned RMB_CHECKBOX_ON = 0x02000000;
+inline constexpr unsigned RMB_CHECKBOX_BELOW_BUTTONS = 0x04000000;
+inline constexpr unsigned RMB_YES_TO_ALL = 0x08000000;
+inline constexpr unsigned RMB_NO_TO_ALL = 0x10000000;
+inline constexpr unsigned RMB_NO_RESOURCE_TEXT = 0x20000000;
+inline constexpr unsigned RMB_NO_SOUND = 0x40000000;
 
 // Keys: a button's id and the value it returns; the last two name texts only.
-enum MessageBoxKey : unsigned
-{
-    IDOK = 1,
-    IDCANCEL = 2,
-    IDABORT = 3,
-    IDRETRY = 4,
-    IDIGNORE = 5,
-    IDYES = 6,
-    IDNO = 7,
-    IDHELP = 9,
-    IDTRYAGAIN = 10,
-    IDCONTINUE = 11,
-    ID_SKIP = 14,
-    ID_SKIP_ALL = 15,
-    ID_IGNORE_ALL = 16,
-    ID_YES_TO_ALL = 19,
-    ID_NO_TO_ALL = 20,
-    ID_REPORT = 21,
-    ID_CUSTOM_1 = 23,
-    ID_CUSTOM_2 = 24,
-    ID_CUSTOM_3 = 25,
-    ID_CUSTOM_4 = 26,
-    ID_LESS_INFO = 30,
-    ID_MORE_INFO = 31,
-    TEXT_KEY_CHECKBOX = 0x01000000,
-    TEXT_KEY_COUNTDOWN_CAPTION = 0x80000000,
-};
+inline constexpr unsigned IDOK = 1;
+inline constexpr unsigned IDCANCEL = 2;
+inline constexpr unsigned IDABORT = 3;
+inline constexpr unsigned IDRETRY = 4;
+inline constexpr unsigned IDIGNORE = 5;
+inline constexpr unsigned IDYES = 6;
+inline constexpr unsigned IDNO = 7;
+inline constexpr unsigned IDHELP = 9;
+inline constexpr unsigned IDTRYAGAIN = 10;
+inline constexpr unsigned IDCONTINUE = 11;
+inline constexpr unsigned ID_SKIP = 14;
+inline constexpr unsigned ID_SKIP_ALL = 15;
+inline constexpr unsigned ID_IGNORE_ALL = 16;
+inline constexpr unsigned ID_YES_TO_ALL = 19;
+inline constexpr unsigned ID_NO_TO_ALL = 20;
+inline constexpr unsigned ID_REPORT = 21;
+inline constexpr unsigned ID_CUSTOM_1 = 23;
+inline constexpr unsigned ID_CUSTOM_2 = 24;
+inline constexpr unsigned ID_CUSTOM_3 = 25;
+inline constexpr unsigned ID_CUSTOM_4 = 26;
+inline constexpr unsigned ID_LESS_INFO = 30;
+inline constexpr unsigned ID_MORE_INFO = 31;
+inline constexpr unsigned TEXT_KEY_CHECKBOX = 0x01000000;
+inline constexpr unsigned TEXT_KEY_COUNTDOWN_CAPTION = 0x80000000;
 
 // Ids below this are string-resource ids; a text field holds one or a text.
 constexpr unsigned kMaxResourceId = 0x10000;

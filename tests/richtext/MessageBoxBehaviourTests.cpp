@@ -13,6 +13,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -367,6 +368,7 @@ TEST(MessageBoxAccessibility, DialogTitleTextAndButtonsAreReadAndPressed)
     ASSERT_NE(no, nullptr);
     ASSERT_NE(no->actionInterface(), nullptr);
     no->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 2000)); // pressed as a click is animated
     EXPECT_EQ(Answer(finished), IDNO);
 }
 

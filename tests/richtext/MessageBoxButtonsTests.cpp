@@ -2,6 +2,8 @@
 #include "MarkupTestSupport.h"
 
 #include "richtext/MessageBoxButtons.h"
+
+#include <QWidget>
 #include "richtext/MessageBoxTexts.h"
 
 #include <gtest/gtest.h>

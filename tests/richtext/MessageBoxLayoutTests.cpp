@@ -98,8 +98,9 @@ TEST(MessageBoxLayout, FormulasOnFixedMeasures)
         EXPECT_EQ(g.m_controlHeight, c.controlHeight);
         EXPECT_EQ(g.m_buttons, c.buttons);
         EXPECT_EQ(g.m_checkbox, c.checkbox);
-        if (!c.checkbox.isNull())
+        if (!c.checkbox.isNull()) {
             EXPECT_EQ(g.m_checkboxLabel, QRect(10 + 13 + 6, c.checkbox.y(), c.measures.m_checkboxLabel, 13));
+        }
     }
 }
 

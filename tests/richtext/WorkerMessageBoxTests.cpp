@@ -33,7 +33,7 @@ CPPMessageBoxTemplate* ShownBox()
 CPPMessageBoxTemplate* WaitForBox()
 {
     CPPMessageBoxTemplate* box = nullptr;
-    QTest::qWaitFor([&] { return (box = ShownBox()) != nullptr; }, 5000);
+    (void)QTest::qWaitFor([&] { return (box = ShownBox()) != nullptr; }, 5000);
     return box;
 }
 
@@ -52,7 +52,7 @@ public:
     ~AskingWorker()
     {
         // Joined only once it is done, so this thread never blocks on it.
-        QTest::qWaitFor([this] { return m_done.load(); }, 5000);
+        (void)QTest::qWaitFor([this] { return m_done.load(); }, 5000);
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -90,7 +90,7 @@ TEST(WorkerMessageBox, AnswerReachesTheWaitingWorker)
     EXPECT_FALSE(worker.Done());
 
     box->Button(IDNO)->click();
-    QTest::qWaitFor([&] { return worker.Done(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.Done(); }, 5000));
     EXPECT_EQ(worker.Answer(), IDNO);
 }
 
@@ -109,8 +109,7 @@ TEST(WorkerMessageBox, CompletionNoticeIsWindowModalOverItsOwner)
     EXPECT_EQ(box->windowTitle(), "Tavrel Deckmend");
     EXPECT_NE(box->Button(IDOK), nullptr);
     QTest::keyClick(box, Qt::Key_Escape); // OK only: Cancel allowed
-    QTest::qWaitFor([&] { return worker.Done(); }, 5000);
-    EXPECT_TRUE(worker.Done());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.Done(); }, 5000));
 }
 
 TEST(WorkerMessageBox, DestroyingTheBoxReleasesTheWorker)
@@ -119,8 +118,7 @@ TEST(WorkerMessageBox, DestroyingTheBoxReleasesTheWorker)
     CPPMessageBoxTemplate* box = WaitForBox();
     ASSERT_NE(box, nullptr);
     delete box;
-    QTest::qWaitFor([&] { return worker.Done(); }, 5000);
-    EXPECT_TRUE(worker.Done());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.Done(); }, 5000));
     EXPECT_EQ(worker.Answer(), IDCANCEL);
 }
 
@@ -134,8 +132,7 @@ TEST(WorkerMessageBox, DestroyingTheOwnerReleasesTheWorker)
     });
     ASSERT_NE(WaitForBox(), nullptr);
     delete mainView;
-    QTest::qWaitFor([&] { return worker.Done(); }, 5000);
-    EXPECT_TRUE(worker.Done());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.Done(); }, 5000));
     EXPECT_EQ(ShownBox(), nullptr);
 }
 
@@ -144,7 +141,7 @@ TEST(WorkerMessageBox, ScriptAnswersTheWorkerWithoutAWindow)
     ScriptedMessageBoxes script;
     script.QueueAnswer(IDYES);
     AskingWorker worker([] { return WorkerMessage(QStringLiteral("Overwrite?"), 0x24); });
-    QTest::qWaitFor([&] { return worker.Done(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.Done(); }, 5000));
     EXPECT_EQ(worker.Answer(), IDYES);
     ASSERT_EQ(script.Boxes().size(), 1u);
     EXPECT_EQ(script.Boxes()[0].m_text, "Overwrite?");
