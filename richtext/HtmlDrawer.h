@@ -95,7 +95,10 @@ public:
     const QString& Text() const { return m_text; }
 
 private:
-    friend class HtmlPass;
+    QSize MeasureAt(int dpi, const QString& text);
+    // A pass over the items read for the current text, hovered link and settings.
+    QSize RunPass(QPainter* dc, const QRect& area);
+
     struct Settings;
     struct ReadCache;
 

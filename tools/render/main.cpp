@@ -14,6 +14,7 @@ void PrintUsage()
     std::fprintf(stderr,
                  "usage: deckmend-render effect --effect N --size WxH --colors BEGIN,MIDDLE,END [--granularity G] OUT.png\n"
                  "       deckmend-render markup [--dpi 96] TEXT\n"
+                 "       deckmend-render text [--wrap N] [--scale S] OUT.png TEXT\n"
                  "       deckmend-render msgbox [--style-word 0x40] [OPTIONS] (--out OUT.png | --show) TEXT\n");
 }
 
@@ -38,6 +39,10 @@ int main(int argc, char** argv)
 #ifdef DECKMEND_RENDER_MARKUP
     if (command == "markup")
         return RunMarkupCommand(args);
+#endif
+#ifdef DECKMEND_RENDER_TEXT
+    if (command == "text")
+        return RunTextCommand(args);
 #endif
 #ifdef DECKMEND_RENDER_MSGBOX
     if (command == "msgbox")
