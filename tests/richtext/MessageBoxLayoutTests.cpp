@@ -3,9 +3,11 @@
 #include "MarkupTestSupport.h"
 
 #include "richtext/CPPMessageBoxTemplate.h"
+#include "richtext/MessageBoxIcons.h"
 #include "richtext/MessageBoxLayout.h"
 #include "richtext/RichMessageBox.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPushButton>
 
@@ -146,8 +148,10 @@ TEST(MessageBoxLayout, RealBoxesFollowTheirMeasures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CPPMessageBoxTemplate box(AppMessageBoxParams(nullptr, QString::fromUtf8(c.text), c.style));
+        const RichMessageBoxParams params = AppMessageBoxParams(nullptr, QString::fromUtf8(c.text), c.style);
+        CPPMessageBoxTemplate box(params);
         CPPHtmlDrawer drawer;
+        drawer.SetImageHandle(1, MessageBoxIcon(params, qApp->devicePixelRatio()));
         const QSize text = drawer.Measure(box.PreparedMessage());
         const QFontMetrics metrics(box.MessageFont());
         int w = 80;
