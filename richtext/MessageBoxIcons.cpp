@@ -64,14 +64,20 @@ QImage MessageBoxIcon(const RichMessageBoxParams& params, qreal devicePixelRatio
     if (icon.isNull())
         return {};
     const int side = GetSystemMetric(kMetricCxIcon);
-    // Asked for at the physical size, so the theme's larger artwork is used when it exists.
     const QSize physical(qRound(side * devicePixelRatio), qRound(side * devicePixelRatio));
-    QImage image(physical, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        icon.paint(&painter, QRect(QPoint(0, 0), physical));
+    // The largest artwork the theme has, scaled to the physical size: QIcon never
+    // paints larger than its artwork, which would shrink the icon on dense screens.
+    QSize source = physical;
+    for (const QSize& available : icon.availableSizes())
+        source = source.expandedTo(available);
+    QImage image = icon.pixmap(source).toImage().scaled(physical, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != physical) {
+        QImage framed(physical, QImage::Format_ARGB32_Premultiplied);
+        framed.fill(Qt::transparent);
+        QPainter painter(&framed);
+        painter.drawImage((physical.width() - image.width()) / 2, (physical.height() - image.height()) / 2, image);
+        painter.end();
+        image = framed;
     }
     image = image.convertToFormat(QImage::Format_ARGB32);
     image.setDevicePixelRatio(devicePixelRatio);
