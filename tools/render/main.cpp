@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -22,7 +23,11 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Off screen, except for a box that is to be shown on the display.
+    bool show = false;
+    for (int i = 1; i < argc; ++i)
+        show = show || std::strcmp(argv[i], "--show") == 0;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !show)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments();
