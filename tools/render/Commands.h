@@ -7,3 +7,4 @@
 int RunEffectCommand(const QStringList& args);
 int RunMarkupCommand(const QStringList& args);
 int RunTextCommand(const QStringList& args);
+int RunMessageBoxCommand(const QStringList& args);
