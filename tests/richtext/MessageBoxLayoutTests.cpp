@@ -185,15 +185,17 @@ TEST(MessageBoxLayout, IconAndAlignmentWrapTheMessage)
               "<table cellpadding=5><tr><td width=32><icon handle=0x1></td><td><right>Text</right></td></tr></table>");
 }
 
-// A message that ends in a line feed, as system error texts do, gets an empty last
-// line; its carriage return does not show.
-TEST(MessageBoxLayout, MessageEndingInLineFeedHasAnEmptyLastLine)
+// A message that ends in a line feed, as system error texts do: the text flow
+// ends a line at the break and starts none after it, so the box is as high as
+// without it; the carriage return does not show.
+TEST(MessageBoxLayout, MessageEndingInLineFeedAddsNoLineAndShowsNoCarriageReturn)
 {
     CPPMessageBoxTemplate one(AppMessageBoxParams(nullptr, "No such file or directory", 0x0));
     CPPMessageBoxTemplate two(AppMessageBoxParams(nullptr, "No such file or directory\r\n", 0x0));
+    CPPMessageBoxTemplate three(AppMessageBoxParams(nullptr, "No such file or directory\r\nsecond line", 0x0));
     EXPECT_EQ(two.width(), one.width());
-    EXPECT_GT(two.height(), one.height());
+    EXPECT_EQ(two.height(), one.height());
     CPPHtmlDrawer drawer;
     const QSize oneLine = drawer.Measure(QStringLiteral("No such file or directory"));
-    EXPECT_EQ(two.height() - one.height(), oneLine.height() - 1);
+    EXPECT_EQ(three.height() - one.height(), oneLine.height() - 1) << "a line after the break is a line";
 }
