@@ -18,7 +18,7 @@ constexpr int kRuns = 201;
 
 const QString kNotice = QStringLiteral(
     "File(s) saving process has been completed.Saved file(s) location is:<br>"
-    "<a href='/home/user/Presentations'>/home/user/Presentations</a>");
+    "<a href='/srv/talks/Presentations'>/srv/talks/Presentations</a>");
 
 template <typename Work>
 double MedianMilliseconds(Work work)

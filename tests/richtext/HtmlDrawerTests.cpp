@@ -186,8 +186,8 @@ TEST(HtmlDrawer, HoverSendsOneRepaintPerChangeAndRedrawsTheLink)
 
 TEST(HtmlDrawer, ActivatingLinksOpensAddressesAndSendsMessages)
 {
-    EXPECT_EQ(HtmlLinkUrl(QStringLiteral("/home/user/Presentations")),
-              QUrl::fromLocalFile(QStringLiteral("/home/user/Presentations")));
+    EXPECT_EQ(HtmlLinkUrl(QStringLiteral("/srv/talks/Presentations")),
+              QUrl::fromLocalFile(QStringLiteral("/srv/talks/Presentations")));
     EXPECT_EQ(HtmlLinkUrl(QStringLiteral("https://example.org/a")).scheme(), QStringLiteral("https"));
     EXPECT_EQ(BrowserCommand(QStringLiteral("firefox -new-tab %s:lynx"), QStringLiteral("/a b")),
               (QStringList { QStringLiteral("firefox"), QStringLiteral("-new-tab"), QStringLiteral("/a b") }));
@@ -215,7 +215,7 @@ TEST(HtmlDrawer, ActivatingLinksOpensAddressesAndSendsMessages)
         messages << text + QString::number(value);
     }, 5);
     const QSize size = drawer.Measure(
-        QStringLiteral("<a href='/home/user/My Presentations'>folder</a> <a msg='again'>msg</a> <a>none</a>"));
+        QStringLiteral("<a href='/srv/talks/My Presentations'>folder</a> <a msg='again'>msg</a> <a>none</a>"));
     (void)RenderText(drawer, size);
     ASSERT_EQ(drawer.LinkAreas().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
@@ -228,7 +228,7 @@ TEST(HtmlDrawer, ActivatingLinksOpensAddressesAndSendsMessages)
     for (int i = 0; i < 500 && !opened.exists(); ++i)
         QThread::msleep(10);
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(opened.readAll()), QStringLiteral("/home/user/My Presentations"));
+    EXPECT_EQ(QString::fromUtf8(opened.readAll()), QStringLiteral("/srv/talks/My Presentations"));
     EXPECT_EQ(messages, QStringList { QStringLiteral("again5") });
     // A link without text is no link for the cursor.
     EXPECT_FALSE(drawer.UpdateCursor(drawer.LinkAreas()[2].m_rect.center()));

@@ -284,13 +284,13 @@ TEST(MessageBoxScript, RecordsAndAnswersWithoutAWindow)
     EXPECT_EQ(AppMessageBox(nullptr, "Do you really want to exit?", 0x24), IDNO);
     // Out of answers: the default button.
     EXPECT_EQ(AppMessageBox(nullptr, "Do you really want to exit?", 0x24 | MB_DEFBUTTON2), IDNO);
-    EXPECT_EQ(AppMessageBox(nullptr, "/home/user/a.odpalready exist in the list.", 0x40), IDOK);
+    EXPECT_EQ(AppMessageBox(nullptr, "/srv/talks/a.odpalready exist in the list.", 0x40), IDOK);
     const std::vector<ScriptedMessageBox> boxes = script.Boxes();
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].m_text, "Do you really want to exit?");
     EXPECT_EQ(boxes[0].m_style, 0x24u);
     EXPECT_EQ(boxes[0].m_caption, "Tavrel Deckmend");
-    EXPECT_EQ(boxes[2].m_text, "/home/user/a.odpalready exist in the list.");
+    EXPECT_EQ(boxes[2].m_text, "/srv/talks/a.odpalready exist in the list.");
     EXPECT_EQ(boxes[2].m_style, 0x40u);
     EXPECT_EQ(boxes[2].m_answer, IDOK);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() || QApplication::activeModalWidget() == nullptr);
@@ -380,8 +380,8 @@ TEST(MessageBoxAccessibility, PlainTextOfMarkup)
         const char* plain;
     };
     const std::vector<Case> cases {
-        { "File(s) saving process has been completed.Saved file(s) location is:<br><a href='/home/u'>/home/u</a>",
-          "File(s) saving process has been completed.Saved file(s) location is:\n/home/u" },
+        { "File(s) saving process has been completed.Saved file(s) location is:<br><a href='/srv/t'>/srv/t</a>",
+          "File(s) saving process has been completed.Saved file(s) location is:\n/srv/t" },
         { "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a b\nc" },
         { "Line\r\n", "Line" },
         { "", "" },
