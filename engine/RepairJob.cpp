@@ -29,7 +29,8 @@ void StopHandling(IJobUi& view, int from, int count)
 void RepairFile(const JobThreadParams& params, const std::filesystem::path& root, int row, const std::u16string& path)
 {
     IJobUi& view = *params.view;
-    if (!ScanForEntries(view, path, params)) {
+    platform::FileHandle input;
+    if (!ScanForEntries(view, path, params, input)) {
         AppendFileLine(view, path, joblog::kExtractionFailed, kLogBlack);
         // Its work folder from an earlier run is gone: the row is plain again.
         view.SetFileRow(row, RowImagePlain);
@@ -38,7 +39,7 @@ void RepairFile(const JobThreadParams& params, const std::filesystem::path& root
     }
     const std::filesystem::path workFolder = WorkFolderOf(root, path, row);
     platform::CreateFolder(workFolder);
-    ExtractEntries(view, workFolder, path);
+    (void)ExtractEntries(view, workFolder, input.Fd(), path, params);
     view.SetFileRow(row, RowImageRepaired);
     AppendFileLine(view, path, joblog::kPreviewAvailable, kLogBlack);
     AppendFileLine(view, path, joblog::kRepaired, kLogGreen);
