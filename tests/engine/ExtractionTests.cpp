@@ -147,10 +147,9 @@ TEST_F(ExtractionTest, RowKindsTable)
         std::string data;
         std::optional<std::string> output; // the file "x", or none
     };
-    auto header = [](std::uint32_t c, std::uint32_t u, std::uint16_t method = 8) {
+    auto header = [](std::uint32_t c, std::uint32_t u) {
         LocalHeaderFields f;
         f.name = "x";
-        f.method = method;
         f.compressedSize = c;
         f.uncompressedSize = u;
         return f;
@@ -159,17 +158,9 @@ TEST_F(ExtractionTest, RowKindsTable)
     const std::string packedIncompressible = RawDeflate(incompressible);
     const std::string packedEmpty = RawDeflate("");
     const std::string packedText = RawDeflate(kLongXml);
-    const std::string sameSize = DataThatDeflatesToItsOwnSize();
-    ASSERT_FALSE(sameSize.empty());
-    const std::string packedSameSize = RawDeflate(sameSize);
     const auto n = [](const std::string& s) { return static_cast<std::uint32_t>(s.size()); };
     const std::vector<Case> cases = {
         {"equal sizes that do not inflate are copied", header(5, 5), "12345", "12345"},
-        {"deflated with equal sizes is inflated", header(n(packedSameSize), n(sameSize)), packedSameSize, sameSize},
-        {"stored with equal sizes is copied, even when it would inflate", header(n(packedSameSize), n(sameSize), 0),
-         packedSameSize, packedSameSize},
-        {"equal sizes with another method are copied", header(n(packedSameSize), n(sameSize), 12), packedSameSize,
-         packedSameSize},
         {"compressed larger than uncompressed still inflates", header(n(packedIncompressible), n(incompressible)),
          packedIncompressible, incompressible},
         {"a deflated empty file gives an empty file", header(n(packedEmpty), 0), packedEmpty, ""},
@@ -199,6 +190,36 @@ TEST_F(ExtractionTest, RowKindsTable)
         for (const ColorRef colour : ui.logColours)
             EXPECT_NE(colour, kLogRed) << c.what << ": damage stays silent";
     }
+}
+
+// A deflated entry whose two sizes happen to be equal was once saved as its raw
+// DEFLATE bytes. The method decides now: deflated data that inflates to exactly
+// its size is the file; anything else with equal sizes is copied as stored.
+TEST_F(ExtractionTest, DeflatedEntryWhoseSizesAreEqualIsInflated)
+{
+    const std::string sameSize = DataThatDeflatesToItsOwnSize();
+    ASSERT_FALSE(sameSize.empty());
+    const std::string packed = RawDeflate(sameSize);
+    ASSERT_EQ(packed.size(), sameSize.size());
+    auto header = [&](const std::string& name, std::uint16_t method) {
+        LocalHeaderFields f;
+        f.name = name;
+        f.method = method;
+        f.compressedSize = static_cast<std::uint32_t>(packed.size());
+        f.uncompressedSize = f.compressedSize;
+        return f;
+    };
+    std::string notDeflate = IncompressibleBytes(packed.size(), 21);
+    ZipBytes z;
+    z.Local(header("deflated.bin", 8), packed).Local(header("stored.bin", 0), packed);
+    z.Local(header("other.bin", 12), packed).Local(header("broken.bin", 8), notDeflate);
+    Repair(z.Bytes());
+    EXPECT_EQ(ReadFileBytes(m_work / "deflated.bin"), sameSize);
+    EXPECT_EQ(ReadFileBytes(m_work / "stored.bin"), packed) << "a stored entry is always copied";
+    EXPECT_EQ(ReadFileBytes(m_work / "other.bin"), packed);
+    EXPECT_EQ(ReadFileBytes(m_work / "broken.bin"), notDeflate) << "what does not inflate is copied as before";
+    EXPECT_EQ(m_report.entriesExtracted, 4u);
+    EXPECT_FALSE(PartialLeft());
 }
 
 // A damaged size field once ended the scan; every entry after it is extracted now.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -313,6 +314,61 @@ TEST(SalvageScanner, NamesAreKeptAsTheirBytes)
     EXPECT_EQ(r.records[2].name, "a\\b");
     EXPECT_EQ(r.rows[2].name, "a\\b");
     EXPECT_EQ(r.rows[3].name, "bad\xC3\x80\xC2\xAF");
+}
+
+// Bytes the heap holds in use, small and large blocks alike.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Names were once held twice, widened to 16 bits, beside a time text per row:
+// about four times the input for long names, hundreds of bytes per tiny entry.
+TEST(SalvageScanner, EntryTableCostsLittleMoreThanTheNamesOwnBytes)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::size_t rows;
+        std::size_t nameBytes;
+    };
+    std::vector<Case> cases;
+    {
+        ZipBytes z;
+        std::size_t nameBytes = 0;
+        for (int i = 0; i < 100; ++i) {
+            std::string name = "Pictures/" + std::to_string(i) + "/";
+            name.resize(65535, 'n');
+            z.Stored(name, "x");
+            nameBytes += name.size();
+        }
+        cases.push_back({"100 names of 65535 bytes", z.Bytes(), 100, nameBytes});
+    }
+    {
+        ZipBytes z;
+        std::size_t nameBytes = 0;
+        for (int i = 0; i < 100000; ++i) {
+            const std::string name = "Pictures/p" + std::to_string(i) + ".png";
+            z.Stored(name, "12345678");
+            nameBytes += name.size();
+        }
+        cases.push_back({"100,000 tiny entries", z.Bytes(), 100000, nameBytes});
+    }
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFileBytes(dir / "in.odp", c.bytes);
+        RecordingJobUi ui;
+        std::atomic<bool> running{true};
+        JobThreadParams params{&running, &ui};
+        platform::FileHandle input;
+        const std::size_t before = HeapInUse();
+        ASSERT_TRUE(ScanForEntries(ui, platform::FromPath(dir / "in.odp"), params, input)) << c.what;
+        const std::size_t grown = HeapInUse() - before;
+        ASSERT_EQ(ui.EntryCount(), c.rows) << c.what;
+        EXPECT_LE(grown, c.nameBytes + c.nameBytes / 20 + c.rows * 128) << c.what;
+    }
 }
 
 TEST(SalvageScanner, RecordKeepsTheMethodAndTheDosTime)
