@@ -630,12 +630,16 @@ TEST(ExtractionStop, StopTakesEffectWithinASecondInsideALongEntry)
         RecordingJobUi ui;
         std::atomic<bool> running{true};
         // A slow disk: every chunk takes 100 ms, so the whole entry would take about a second or more.
-        SpaceCheckOverride override([](int, std::uint64_t) {
+        std::atomic<bool> writing{false};
+        SpaceCheckOverride override([&](int, std::uint64_t) {
+            writing.store(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return 0;
         });
         std::chrono::steady_clock::time_point stoppedAt;
         std::thread stopper([&] {
+            for (int waited = 0; !writing.load() && waited < 10000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             stoppedAt = std::chrono::steady_clock::now();
             running.store(false);
