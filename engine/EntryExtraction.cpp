@@ -1,210 +1,346 @@
+// Entry extraction: every row of the entry table becomes a file below the work folder.
 #include "engine/EntryExtraction.h"
 
 #include "archive/RawInflate.h"
 #include "engine/ContentFallback.h"
 #include "engine/ContentTemplate.h"
+#include "engine/ExtractionOutput.h"
+#include "engine/JobLog.h"
 #include "engine/PackageFallback.h"
+#include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-constexpr std::size_t kCopyChunk = 1 << 20;
+// Bytes copied between two looks at the stop flag and the free space.
+constexpr std::uint64_t kCopyChunk = 4 << 20;
+// The buffer of a copy the kernel does not make for us.
+constexpr std::size_t kCopyBuffer = 1 << 20;
 constexpr std::uint32_t kInflateChunk = 256 * 1024;
 // DEFLATE cannot expand data by more than about 1032 to 1; a row that claims
 // more cannot inflate and is dropped before anything is written.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-constexpr const char* kPartialPrefix = ".deckmend-partial-";
+constexpr std::uint16_t kMethodDeflated = 8;
+// A reason that is no errno value: the input ended before its scanned length.
+constexpr int kInputShrank = -1;
 
-// Copies count bytes of source at offset into target from its current end.
-bool CopyRange(int source, std::uint64_t offset, int target, std::uint64_t count)
+FreeSpaceCheck& SpaceCheck()
 {
-    auto in = static_cast<off_t>(offset);
-    while (count > 0) {
-        const ssize_t n = ::copy_file_range(source, &in, target, nullptr, count, 0);
-        if (n <= 0)
-            break;
-        count -= static_cast<std::uint64_t>(n);
-    }
-    if (count == 0)
-        return true;
-    // The file systems do not copy for us: read and write.
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kCopyChunk]);
-    if (!buffer)
-        return false;
-    while (count > 0) {
-        const std::size_t want = count < kCopyChunk ? static_cast<std::size_t>(count) : kCopyChunk;
-        const std::int64_t got = platform::ReadAt(source, buffer.get(), want, static_cast<std::uint64_t>(in));
-        if (got <= 0 || platform::WriteAll(target, buffer.get(), static_cast<std::size_t>(got)) != 0)
-            return false;
-        in += static_cast<off_t>(got);
-        count -= static_cast<std::uint64_t>(got);
-    }
-    return true;
+    static FreeSpaceCheck check;
+    return check;
 }
 
-// An output file that appears under its name only once it is complete.
-class PartialOutput
+// What became of one row.
+enum class Outcome
+{
+    Written,  // the output file has its name
+    Nothing,  // damaged data or a folder-only name: no file, nothing to tell
+    IoFailed, // logged
+    NoSpace,  // logged
+    Stopped,  // a stop request: no file
+};
+
+struct Status
+{
+    Outcome outcome = Outcome::Written;
+    std::u16string_view message; // for IoFailed and NoSpace: what could not be done
+    int error = 0;               // the reason: an errno value or kInputShrank
+};
+
+Status Just(Outcome outcome)
+{
+    Status s;
+    s.outcome = outcome;
+    return s;
+}
+
+Status Io(std::u16string_view message, int error)
+{
+    return Status{Outcome::IoFailed, message, error};
+}
+
+bool Failed(const Status& s)
+{
+    return s.outcome != Outcome::Written;
+}
+
+// The name as the log shows it, on one line.
+std::u16string LogName(std::string_view nameBytes)
+{
+    std::u16string text = EntryNameText(nameBytes);
+    for (char16_t& c : text) {
+        if (c < 0x20 || c == 0x7F)
+            c = u'\uFFFD';
+    }
+    return text;
+}
+
+// One file's extraction: the work folder and the input stay open throughout.
+class Extractor
 {
 public:
-    explicit PartialOutput(const std::filesystem::path& outputPath) : m_output(outputPath)
+    Extractor(const JobThreadParams& params, int rootFd, int inputFd, std::string workFolder)
+        : m_params(params), m_rootFd(rootFd), m_inputFd(inputFd), m_workFolder(std::move(workFolder))
     {
-        m_ok = platform::CreateUniqueFile(outputPath.parent_path(), kPartialPrefix, m_partial, m_file) == 0;
     }
-    ~PartialOutput()
-    {
-        if (m_ok && !m_committed) {
-            m_file.Close();
-            platform::RemoveFile(m_partial);
-        }
-    }
-    PartialOutput(const PartialOutput&) = delete;
-    PartialOutput& operator=(const PartialOutput&) = delete;
 
-    bool Ok() const { return m_ok; }
-    int Fd() const { return m_file.Fd(); }
-
-    // Closes the file and gives it its name, replacing a file already there.
-    bool Commit()
+    Status ExtractRow(const SalvagedEntry& record)
     {
-        if (!m_ok || m_file.Close() != 0)
-            return false;
-        if (platform::KindOf(m_output) == platform::PathKind::Folder ||
-            platform::RenameReplacing(m_partial, m_output) != 0)
-            return false;
-        m_committed = true;
-        return true;
+        if (!JobRunning(m_params))
+            return Just(Outcome::Stopped);
+        const EntryPath path = SplitEntryName(record.name);
+        if (path.folders.empty() && path.file.empty())
+            return Just(Outcome::Nothing);
+        platform::FileHandle folder;
+        if (const int rc = OpenEntryFolder(m_rootFd, path.folders, folder))
+            return Io(joblog::kCouldNotBeWritten, rc);
+        if (path.file.empty() || (record.compressedSize == 0 && record.uncompressedSize == 0))
+            return Just(Outcome::Nothing);
+        // Data that runs past the end of the file cannot be recovered whole.
+        if (!record.dataInFile)
+            return Just(Outcome::Nothing);
+        Target target{folder.Valid() ? folder.Fd() : m_rootFd, FolderPath(path), path.file};
+        if (record.compressedSize != 0 && record.compressedSize == record.uncompressedSize)
+            return record.method == kMethodDeflated ? InflateOrCopy(record, target) : Copy(record, target);
+        if (record.uncompressedSize > kMaxInflateRatio * record.compressedSize)
+            return Just(Outcome::Nothing);
+        return Inflate(record, target);
     }
 
 private:
-    std::filesystem::path m_output;
-    std::filesystem::path m_partial;
-    platform::FileHandle m_file;
-    bool m_ok = false;
-    bool m_committed = false;
+    struct Target
+    {
+        int folderFd;
+        std::string folderPath;
+        std::string_view name;
+    };
+
+    std::string FolderPath(const EntryPath& path) const
+    {
+        std::string text = m_workFolder;
+        for (const std::string& folder : path.folders)
+            text += "/" + folder;
+        return text;
+    }
+
+    // A stop request, or too little room for `more` bytes on fd's file system.
+    Status BeforeWriting(int fd, std::uint64_t more) const
+    {
+        if (!JobRunning(m_params))
+            return Just(Outcome::Stopped);
+        const FreeSpaceCheck& check = SpaceCheck();
+        const int rc = check ? check(fd, more) : platform::CheckFreeSpace(fd, more);
+        if (rc == ENOSPC)
+            return Status{Outcome::NoSpace, joblog::kLeftOutForSpace, ENOSPC};
+        if (rc != 0)
+            return Io(joblog::kCouldNotBeWritten, rc);
+        return {};
+    }
+
+    // Copies count bytes of the input at offset to the end of target, a chunk at
+    // a time, looking at the stop flag and the free space before each chunk.
+    Status CopyInput(std::uint64_t offset, int target, std::uint64_t count)
+    {
+        bool kernelCopies = true;
+        std::unique_ptr<unsigned char[]> buffer;
+        while (count > 0) {
+            const std::uint64_t chunk = std::min(count, kCopyChunk);
+            if (const Status s = BeforeWriting(target, chunk); Failed(s))
+                return s;
+            std::uint64_t left = chunk;
+            while (kernelCopies && left > 0) {
+                auto in = static_cast<off_t>(offset);
+                const ssize_t n = ::copy_file_range(m_inputFd, &in, target, nullptr, left, 0);
+                // Where the kernel does not copy, or fails, read and write tell why.
+                if (n <= 0) {
+                    kernelCopies = false;
+                    break;
+                }
+                offset += static_cast<std::uint64_t>(n);
+                left -= static_cast<std::uint64_t>(n);
+            }
+            if (left > 0 && !buffer) {
+                buffer.reset(new (std::nothrow) unsigned char[kCopyBuffer]);
+                if (!buffer)
+                    return Io(joblog::kCouldNotBeRead, ENOMEM);
+            }
+            while (left > 0) {
+                const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBuffer));
+                const std::int64_t got = platform::ReadAt(m_inputFd, buffer.get(), want, offset);
+                if (got < 0)
+                    return Io(joblog::kCouldNotBeRead, errno);
+                if (got == 0)
+                    return Io(joblog::kCouldNotBeRead, kInputShrank);
+                if (const int rc = platform::WriteAll(target, buffer.get(), static_cast<std::size_t>(got)))
+                    return Io(joblog::kCouldNotBeWritten, rc);
+                offset += static_cast<std::uint64_t>(got);
+                left -= static_cast<std::uint64_t>(got);
+            }
+            count -= chunk;
+        }
+        return {};
+    }
+
+    static Status Created(int rc)
+    {
+        return rc == 0 ? Status{} : Io(joblog::kCouldNotBeWritten, rc);
+    }
+
+    Status Commit(PartialOutput& output, const Target& target)
+    {
+        return Created(output.Commit(target.name));
+    }
+
+    Status Copy(const SalvagedEntry& record, const Target& target)
+    {
+        PartialOutput output;
+        if (const Status s = Created(output.Create(target.folderFd, target.folderPath)); Failed(s))
+            return s;
+        if (const Status s = BeforeWriting(output.Fd(), record.compressedSize); Failed(s))
+            return s;
+        if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize); Failed(s))
+            return s;
+        return Commit(output, target);
+    }
+
+    // The compressed bytes go into an OPC temporary file, which the raw inflate
+    // adapter reads.
+    Status StageCompressed(const SalvagedEntry& record, OpcTemporary& temporary)
+    {
+        if (const int rc = temporary.Create())
+            return Io(joblog::kNoTemporaryFile, rc);
+        if (const Status s = BeforeWriting(temporary.Fd(), record.compressedSize); Failed(s))
+            return s;
+        return CopyInput(record.dataOffset, temporary.Fd(), record.compressedSize);
+    }
+
+    // Inflates the staged bytes into the output in chunks; Nothing when the data
+    // does not inflate to exactly the uncompressed size.
+    Status InflateInto(const OpcTemporary& temporary, const SalvagedEntry& record, PartialOutput& output)
+    {
+        if (const Status s = BeforeWriting(output.Fd(), record.uncompressedSize); Failed(s))
+            return s;
+        RawInflateHandle* handle = nullptr;
+        errno = 0;
+        if (RawInflateOpen(temporary.Path(), &handle) != RawInflateOk)
+            return Io(joblog::kNoTemporaryFile, errno != 0 ? errno : EIO);
+        std::unique_ptr<RawInflateHandle, void (*)(RawInflateHandle*)> guard(handle, RawInflateClose);
+        (void)RawInflateSetInputLimit(handle, record.compressedSize);
+        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kInflateChunk]);
+        if (!buffer)
+            return Io(joblog::kCouldNotBeWritten, ENOMEM);
+        std::uint32_t remaining = record.uncompressedSize;
+        RawInflateSizes sizes;
+        sizes.expectedSize = record.uncompressedSize;
+        for (;;) {
+            if (!JobRunning(m_params))
+                return Just(Outcome::Stopped);
+            sizes.transferCount = std::min(remaining, kInflateChunk);
+            const int rc = RawInflateRead(handle, sizes, buffer.get());
+            if (rc != RawInflateOk && (rc != RawInflateMoreOutput || sizes.transferCount == 0))
+                return Just(Outcome::Nothing);
+            if (const Status s = BeforeWriting(output.Fd(), sizes.transferCount); Failed(s))
+                return s;
+            if (const int error = platform::WriteAll(output.Fd(), buffer.get(), sizes.transferCount))
+                return Io(joblog::kCouldNotBeWritten, error);
+            remaining -= sizes.transferCount;
+            if (rc == RawInflateOk)
+                return remaining == 0 ? Status{} : Just(Outcome::Nothing);
+        }
+    }
+
+    Status Inflate(const SalvagedEntry& record, const Target& target)
+    {
+        OpcTemporary temporary;
+        if (const Status s = StageCompressed(record, temporary); Failed(s))
+            return s;
+        PartialOutput output;
+        if (const Status s = Created(output.Create(target.folderFd, target.folderPath)); Failed(s))
+            return s;
+        if (const Status s = InflateInto(temporary, record, output); Failed(s))
+            return s;
+        return Commit(output, target);
+    }
+
+    // A deflated entry whose two sizes are equal: inflated when that fills exactly
+    // its size, else copied as stored data.
+    Status InflateOrCopy(const SalvagedEntry& record, const Target& target)
+    {
+        OpcTemporary temporary;
+        if (const Status s = StageCompressed(record, temporary); Failed(s))
+            return s;
+        PartialOutput output;
+        if (const Status s = Created(output.Create(target.folderFd, target.folderPath)); Failed(s))
+            return s;
+        const Status inflated = InflateInto(temporary, record, output);
+        if (inflated.outcome != Outcome::Nothing) {
+            if (Failed(inflated))
+                return inflated;
+            return Commit(output, target);
+        }
+        if (const int rc = output.Reset())
+            return Io(joblog::kCouldNotBeWritten, rc);
+        if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize); Failed(s))
+            return s;
+        return Commit(output, target);
+    }
+
+    const JobThreadParams& m_params;
+    int m_rootFd;
+    int m_inputFd;
+    std::string m_workFolder;
 };
 
-bool CopyStored(int source, const SalvagedEntry& record, const std::filesystem::path& outputPath)
+void LogFailure(IJobUi& view, std::u16string_view listedPath, std::u16string_view subject, const Status& s)
 {
-    PartialOutput output(outputPath);
-    return output.Ok() && CopyRange(source, record.dataOffset, output.Fd(), record.compressedSize) &&
-           output.Commit();
+    const std::u16string reason = s.error == kInputShrank ? std::u16string(joblog::kInputShrank)
+                                                          : platform::FromUtf8(platform::ErrorText(s.error));
+    std::u16string line(listedPath);
+    line += subject;
+    line += s.message;
+    line += reason;
+    line += joblog::kReasonEnd;
+    view.AppendLog(line, kLogRed);
 }
 
-// Inflates the compressed bytes held by the temporary file into the output, in chunks.
-bool InflateInto(const std::filesystem::path& compressed, const SalvagedEntry& record, PartialOutput& output)
+// Extracts the rows in table order until the end or a stop request; the per-file
+// bar shows i after row i.
+void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedPath, ExtractionReport& report)
 {
-    RawInflateHandle* handle = nullptr;
-    if (RawInflateOpen(compressed, &handle) != RawInflateOk)
-        return false;
-    std::unique_ptr<RawInflateHandle, void (*)(RawInflateHandle*)> guard(handle, RawInflateClose);
-    RawInflateSetInputLimit(handle, record.compressedSize);
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kInflateChunk]);
-    if (!buffer)
-        return false;
-    std::uint32_t remaining = record.uncompressedSize;
-    RawInflateSizes sizes;
-    sizes.expectedSize = record.uncompressedSize;
-    for (;;) {
-        sizes.transferCount = remaining < kInflateChunk ? remaining : kInflateChunk;
-        const int rc = RawInflateRead(handle, sizes, buffer.get());
-        if (rc != RawInflateOk && (rc != RawInflateMoreOutput || sizes.transferCount == 0))
-            return false;
-        if (platform::WriteAll(output.Fd(), buffer.get(), sizes.transferCount) != 0)
-            return false;
-        remaining -= sizes.transferCount;
-        if (rc == RawInflateOk)
-            return remaining == 0;
+    for (std::size_t i = 0; i < report.entriesFound; ++i) {
+        const SalvagedEntry record = view.EntryRecord(i);
+        const Status s = extractor.ExtractRow(record);
+        if (s.outcome == Outcome::Stopped) {
+            report.stopped = true;
+            return;
+        }
+        if (s.outcome == Outcome::Written) {
+            ++report.entriesExtracted;
+        } else if (s.outcome == Outcome::IoFailed || s.outcome == Outcome::NoSpace) {
+            ++(s.outcome == Outcome::IoFailed ? report.entriesFailedIo : report.entriesDroppedForSpace);
+            LogFailure(view, listedPath, std::u16string(joblog::kEntry) + LogName(record.name), s);
+        }
+        view.SetProgressPos(ProgressBar::File, static_cast<int>(i));
     }
-}
-
-bool Decompress(int source, const SalvagedEntry& record, const std::filesystem::path& outputPath)
-{
-    if (record.uncompressedSize > kMaxInflateRatio * record.compressedSize)
-        return false;
-    std::filesystem::path temporary;
-    platform::FileHandle temp;
-    if (platform::CreateOpcTempFile(temporary, temp) != 0)
-        return false;
-    bool written = false;
-    const bool copied = CopyRange(source, record.dataOffset, temp.Fd(), record.compressedSize);
-    if (temp.Close() == 0 && copied) {
-        PartialOutput output(outputPath);
-        written = output.Ok() && InflateInto(temporary, record, output) && output.Commit();
-    }
-    platform::RemoveFile(temporary);
-    return written;
-}
-
-// ExtractEntry's work; true when the output file was written.
-bool ExtractOne(std::u16string_view sourcePath, const std::filesystem::path& outputPath, const SalvagedEntry& record)
-{
-    if (record.compressedSize == 0 && record.uncompressedSize == 0)
-        return false;
-    platform::FileHandle source;
-    std::uint64_t length = 0;
-    if (platform::OpenExclusiveForRead(platform::ToPath(sourcePath), source) != 0 ||
-        platform::FileLength(source.Fd(), length) != 0)
-        return false;
-    // Data that runs past the end of the file cannot be recovered whole.
-    if (record.dataOffset > length || length - record.dataOffset < record.compressedSize)
-        return false;
-    if (record.compressedSize != 0 && record.compressedSize == record.uncompressedSize)
-        return CopyStored(source.Fd(), record, outputPath);
-    return Decompress(source.Fd(), record, outputPath);
-}
-
-bool IsDroppedComponent(std::u16string_view c)
-{
-    return c.empty() || c == u"." || c == u"..";
 }
 
 } // namespace
 
-std::optional<std::filesystem::path> PrepareEntryPath(IJobUi& view, const std::filesystem::path& workFolder,
-                                                      std::u16string_view entryName)
+void SetFreeSpaceCheckForTesting(FreeSpaceCheck check)
 {
-    std::u16string name;
-    for (const char16_t c : entryName) {
-        if (c != u':')
-            name += c;
-    }
-    std::vector<std::u16string_view> components;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t cut = name.find_first_of(u"\\/", start);
-        components.push_back(std::u16string_view(name).substr(start, cut == std::u16string::npos ? cut : cut - start));
-        if (cut == std::u16string::npos)
-            break;
-        start = cut + 1;
-    }
-    std::filesystem::path path = workFolder;
-    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-        if (IsDroppedComponent(components[i]))
-            continue;
-        path /= platform::ToPath(components[i]);
-        const int rc = platform::CreateFolder(path);
-        if (rc != 0 && rc != EEXIST)
-            view.Message(platform::FromUtf8(platform::ErrorText(rc)), kStyleInfoOk);
-    }
-    if (IsDroppedComponent(components.back()))
-        return std::nullopt;
-    return path / platform::ToPath(components.back());
+    SpaceCheck() = std::move(check);
 }
 
-void ExtractEntry(const std::filesystem::path&, std::u16string_view sourcePath,
-                  const std::filesystem::path& outputPath, const SalvagedEntry& record)
-{
-    ExtractOne(sourcePath, outputPath, record);
-}
-
-void ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, std::u16string_view sourcePath)
+ExtractionReport ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, int inputFd,
+                                std::u16string_view listedPath, const JobThreadParams& params)
 {
     const std::size_t n = view.EntryCount();
     view.RestartEstimate(ProgressBar::File);
@@ -212,18 +348,25 @@ void ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, std::
     view.SetProgressPos(ProgressBar::File, 0);
     ExtractionReport report;
     report.entriesFound = n;
-    for (std::size_t i = 0; i < n; ++i) {
-        const SalvagedEntry record = view.EntryRecord(i);
-        const std::u16string name = view.EntryName(i);
-        if (const auto outputPath = PrepareEntryPath(view, workFolder, name)) {
-            if (ExtractOne(sourcePath, *outputPath, record))
-                ++report.entriesExtracted;
-        }
-        view.SetProgressPos(ProgressBar::File, static_cast<int>(i));
+
+    // Every file and folder is made below this one descriptor, so a link planted
+    // anywhere in the tree, or in place of the work folder, is never followed.
+    platform::FileHandle root(::open(workFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root.Valid()) {
+        // Nothing is written at all: the fallbacks work by path and would follow a link there.
+        LogFailure(view, listedPath, {}, Io(joblog::kWorkFolderNotOpened, errno));
+        report.entriesFailedIo = n;
+        view.SetProgressPos(ProgressBar::File, static_cast<int>(n));
+        view.ReportExtraction(report);
+        return report;
     }
-    EnsureContentXml(workFolder);
-    EnsurePackageFiles(workFolder);
+    Extractor extractor(params, root.Fd(), inputFd, workFolder.native());
+    ExtractRows(view, extractor, listedPath, report);
+    (void)root.Close();
+    (void)EnsureContentXml(workFolder);
+    (void)EnsurePackageFiles(workFolder);
     view.SetProgressPos(ProgressBar::File, static_cast<int>(n));
     report.contentXmlSalvaged = ContentIsSalvaged(workFolder);
     view.ReportExtraction(report);
+    return report;
 }

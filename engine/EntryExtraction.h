@@ -5,23 +5,25 @@
 
 #include "engine/JobUi.h"
 
+#include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <functional>
 #include <string_view>
 
-// Extracts every row of the entry table, in table order, then runs the content
-// and package fallbacks. The per-file bar shows i after row i and ends at n.
-void ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, std::u16string_view sourcePath);
+// Extracts every row of the entry table, in table order, reading each entry
+// through inputFd (the file the scan opened), then runs the content and package
+// fallbacks. Files and folders are made below the work folder through folder
+// descriptors and never through a link. An input/output failure or an entry left
+// out for the free-space reserve is logged in red, after listedPath; damaged data
+// is dropped silently. A stop request abandons the entry in progress and the rows
+// after it. The per-file bar shows i after row i and ends at n. The report is
+// also given to view.ReportExtraction. Worker thread only.
+[[nodiscard]] ExtractionReport ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, int inputFd,
+                                              std::u16string_view listedPath, const JobThreadParams& params);
 
-// Creates the folders of an entry name below the work folder and returns the
-// output path, or nothing when the name names a folder only. Colons are removed
-// and empty, "." and ".." components dropped, so the result always lies below
-// the work folder. A folder that cannot be made is reported with the system's
-// error text and extraction goes on.
-std::optional<std::filesystem::path> PrepareEntryPath(IJobUi& view, const std::filesystem::path& workFolder,
-                                                      std::u16string_view entryName);
-
-// Writes one output file, or nothing when the entry cannot be recovered whole.
-// Equal, non-zero sizes mean a stored copy; anything else is inflated.
-void ExtractEntry(const std::filesystem::path& workFolder, std::u16string_view sourcePath,
-                  const std::filesystem::path& outputPath, const SalvagedEntry& record);
+// The free-space test extraction makes before and while writing: 0 when `more`
+// bytes can be written to the file system of fd, ENOSPC when they would go below
+// the reserve, another errno value when it cannot be asked. For tests; an empty
+// function restores platform::CheckFreeSpace.
+using FreeSpaceCheck = std::function<int(int fd, std::uint64_t more)>;
+void SetFreeSpaceCheckForTesting(FreeSpaceCheck check);

@@ -6,35 +6,47 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SalvagedEntry
 {
-    std::u16string timeText;         // from FormatEntryTime; empty for an impossible date
+    // The name's bytes as the header holds them, up to a NUL; never re-encoded.
+    std::string name;
+    std::uint64_t dataOffset = 0; // first byte after the header's name and extra field
     std::uint32_t compressedSize = 0;
     std::uint32_t uncompressedSize = 0;
-    std::u16string name;             // widened byte by byte, "/" turned into "\"
-    std::uint64_t dataOffset = 0;    // first byte after the header's name and extra field
+    std::uint16_t method = 0;  // the header's compression method
+    std::uint16_t dosDate = 0; // last modification, as the header holds it
+    std::uint16_t dosTime = 0;
+    // Whether the compressed size fits in the file as the scan found it; a row
+    // whose data runs past the end writes nothing.
+    bool dataInFile = false;
 };
 
-// Owns its records; clearing releases them. Two rows may carry the same name.
+// The name as text: UTF-8 when its bytes are valid UTF-8, else ISO 8859-1 (each
+// byte the character of the same code). separator replaces "/" and "\" when given.
+std::u16string EntryNameText(std::string_view nameBytes, char16_t separator = u'\0');
+
+// The entry's time text, made from its DOS fields when asked for.
+std::u16string EntryTimeText(const SalvagedEntry& entry);
+
+// Owns its records, each holding its name once; clearing releases them. Two rows
+// may carry the same name.
 class EntryTable
 {
 public:
-    void Clear() { m_rows.clear(); }
-    std::size_t Count() const { return m_rows.size(); }
-    void Append(std::u16string name, std::unique_ptr<SalvagedEntry> record)
+    void Clear()
     {
-        m_rows.push_back(Row{std::move(name), std::move(record)});
+        m_rows.clear();
+        m_rows.shrink_to_fit();
     }
-    const std::u16string& Name(std::size_t i) const { return m_rows.at(i).name; }
-    const SalvagedEntry& Record(std::size_t i) const { return *m_rows.at(i).record; }
+    std::size_t Count() const { return m_rows.size(); }
+    void Append(std::unique_ptr<SalvagedEntry> record) { m_rows.push_back(std::move(record)); }
+    // The row's text: the name as EntryNameText gives it, with "\" between folder names.
+    std::u16string Name(std::size_t i) const { return EntryNameText(m_rows.at(i)->name, u'\\'); }
+    const SalvagedEntry& Record(std::size_t i) const { return *m_rows.at(i); }
 
 private:
-    struct Row
-    {
-        std::u16string name;
-        std::unique_ptr<SalvagedEntry> record;
-    };
-    std::vector<Row> m_rows;
+    std::vector<std::unique_ptr<SalvagedEntry>> m_rows;
 };

@@ -12,6 +12,20 @@ namespace joblog {
 inline constexpr std::u16string_view kFileIsOpen = u" file is open....\r\n";
 inline constexpr std::u16string_view kFileIsExtracted = u" file is extracted....\r\n";
 inline constexpr std::u16string_view kFileIsClosed = u" file is closed....\r\n";
+
+// Input and output failures of the scan and of extraction, each one red line: the
+// listed path, then for one entry kEntry and the entry's name, then one of these,
+// then the reason (the system's text, or kInputShrank) and kReasonEnd.
+inline constexpr std::u16string_view kEntry = u" entry ";
+inline constexpr std::u16string_view kCouldNotBeRead = u" could not be read: ";
+inline constexpr std::u16string_view kCouldNotBeWritten = u" could not be written: ";
+inline constexpr std::u16string_view kNoTemporaryFile = u" could not be unpacked, as no temporary file could be made: ";
+inline constexpr std::u16string_view kLeftOutForSpace =
+    u" was left out, as writing it would leave too little free space on the disk: ";
+inline constexpr std::u16string_view kWorkFolderNotOpened = u" work folder could not be opened: ";
+inline constexpr std::u16string_view kInputShrank = u"the file became shorter while it was read";
+inline constexpr std::u16string_view kReasonEnd = u"....\r\n";
+
 inline constexpr std::u16string_view kPreviewAvailable = u" preview of file is available....\r\n";
 inline constexpr std::u16string_view kRepaired = u"  Repaired....\r\n";
 inline constexpr std::u16string_view kExtractionFailed = u" extraction of file failed....\r\n";
@@ -25,14 +39,13 @@ inline constexpr std::u16string_view kMediaDone = u" Media extration is done....
 inline constexpr std::u16string_view kSavingDone = u" saving of file done....\r\n";
 inline constexpr std::u16string_view kSavingFailed = u" saving of file failed....\r\n";
 // Lines of the save job beyond the catalogue: the file path, one of these, then
-// the detail named in the comment, and kLineEnd.
+// the detail named in the comment, and kReasonEnd.
 inline constexpr std::u16string_view kSavedAs = u" is saved as "; // black; the container written
 inline constexpr std::u16string_view kMediaSavedIn = u" media content is in "; // black; the media folder used
 inline constexpr std::u16string_view kContainerNotWritten = u" container could not be written: "; // red; the reason
 inline constexpr std::u16string_view kEntryLeftOut = u" entry left out of the container: "; // red; name (reason)
 inline constexpr std::u16string_view kMediaFolderUnusable = u" media folder cannot be used: "; // red; folder: reason
 inline constexpr std::u16string_view kPictureNotCopied = u" picture could not be copied: "; // red; name: reason
-inline constexpr std::u16string_view kLineEnd = u"....\r\n";
 inline constexpr std::u16string_view kNotRepairedCannotSave = u" cannot be saved,as it is not Repaired.\r\n";
 inline constexpr std::u16string_view kSaveStopped = u" file is not saving as process has been stop by the user.... \r\n";
 inline constexpr std::u16string_view kNotSaved = u" not saved....\r\n";
@@ -52,7 +65,6 @@ inline constexpr std::u16string_view kExtractionStopped =
 // Followed by the system's reason and kReasonEnd.
 inline constexpr std::u16string_view kWorkFolderFailed = u" its work folder could not be created: ";
 inline constexpr std::u16string_view kNoWorkRoot = u" cannot be repaired, there is no work folder: ";
-inline constexpr std::u16string_view kReasonEnd = u"....\r\n";
 
 // 85 asterisks: the end of a file's block.
 std::u16string Separator();

@@ -79,12 +79,21 @@ struct DestinationText
     bool promptShowing = false; // the edit shows its grey prompt instead of a path
 };
 
-// What extraction made of one file's entry table; for front ends that report it.
+// What extraction made of one file's entry table; for the repair job and front ends.
 struct ExtractionReport
 {
     std::size_t entriesFound = 0;     // rows of the entry table
     std::size_t entriesExtracted = 0; // rows that produced their output file
-    bool contentXmlSalvaged = false;  // false: the work folder holds the built-in template
+    // Rows lost to an input/output failure (each logged in red with its reason):
+    // the input could not be read, or a folder, file or temporary file could not
+    // be made or written.
+    std::size_t entriesFailedIo = 0;
+    // Rows left out so that the disk keeps its free-space reserve (each logged in red).
+    std::size_t entriesDroppedForSpace = 0;
+    // A stop request ended extraction: the entry in progress left no file and the
+    // rows after it were not extracted; the content and package fallbacks still ran.
+    bool stopped = false;
+    bool contentXmlSalvaged = false; // false: the work folder holds the built-in template
 };
 
 class IJobUi
@@ -100,10 +109,12 @@ public:
     virtual void SetFileRow(int row, int image) = 0;
     virtual void SetRepairedMark(int row, int value) = 0;
 
-    // Entry table of the current file.
+    // Entry table of the current file. A row's text is its record's name as
+    // EntryNameText gives it, with "\" between folder names; the record keeps the
+    // name's bytes.
     virtual void ClearEntries() = 0;
     virtual std::size_t EntryCount() = 0;
-    virtual void AppendEntry(std::u16string name, std::unique_ptr<SalvagedEntry> record) = 0;
+    virtual void AppendEntry(std::unique_ptr<SalvagedEntry> record) = 0;
     virtual std::u16string EntryName(std::size_t row) = 0;
     virtual SalvagedEntry EntryRecord(std::size_t row) = 0;
 
@@ -171,10 +182,7 @@ class JobUiWithEntryTable : public IJobUi
 public:
     void ClearEntries() override { m_entries.Clear(); }
     std::size_t EntryCount() override { return m_entries.Count(); }
-    void AppendEntry(std::u16string name, std::unique_ptr<SalvagedEntry> record) override
-    {
-        m_entries.Append(std::move(name), std::move(record));
-    }
+    void AppendEntry(std::unique_ptr<SalvagedEntry> record) override { m_entries.Append(std::move(record)); }
     std::u16string EntryName(std::size_t row) override { return m_entries.Name(row); }
     SalvagedEntry EntryRecord(std::size_t row) override { return m_entries.Record(row); }
 

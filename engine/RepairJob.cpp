@@ -1,3 +1,5 @@
+// The repair job: the window-thread start, the worker that scans, extracts,
+// marks and logs every listed file, and Stop.
 #include "engine/RepairJob.h"
 
 #include "engine/EntryExtraction.h"
@@ -10,33 +12,6 @@
 #include <cerrno>
 
 namespace {
-
-// MERGE-SHIM: stands in for the scan and extraction interfaces being changed on
-// another branch; removed when they land.
-struct ScanSummary
-{
-    std::size_t headersFound = 1;
-};
-struct ShimReport : ExtractionReport
-{
-    bool stopped = false;
-    std::size_t entriesFailedIo = 0;
-    std::size_t entriesOverReserve = 0;
-};
-bool ScanForEntries(IJobUi& view, std::u16string_view path, const JobThreadParams& params, platform::FileHandle&,
-                    ScanSummary&)
-{
-    return ::ScanForEntries(view, path, params);
-}
-ShimReport ExtractEntries(IJobUi& view, const std::filesystem::path& folder, int, std::u16string_view path,
-                          const JobThreadParams&)
-{
-    ::ExtractEntries(view, folder, path);
-    ShimReport report;
-    report.contentXmlSalvaged = true;
-    return report;
-}
-using ExtractionReport = ShimReport;
 
 constexpr std::u16string_view kHintRepairing = u"Please wait while .odp file(s) are Repairing....";
 constexpr std::u16string_view kHintRepaired =
@@ -75,11 +50,11 @@ void AppendReasonLine(IJobUi& view, const std::u16string& path, std::u16string_v
 }
 
 // The red lines after a repaired file's account that say what it lacks.
-void AppendLosses(IJobUi& view, const std::u16string& path, const ExtractionReport& report)
+void AppendLosses(IJobUi& view, const std::u16string& path, const ExtractionReport& report, bool scanStopped)
 {
-    if (report.stopped)
+    if (report.stopped || scanStopped)
         AppendFileLine(view, path, joblog::kExtractionStopped, kLogRed);
-    if (report.entriesFailedIo != 0 || report.entriesOverReserve != 0)
+    if (report.entriesFailedIo != 0 || report.entriesDroppedForSpace != 0)
         AppendFileLine(view, path, joblog::kEntriesNotWritten, kLogRed);
     if (!report.contentXmlSalvaged)
         AppendFileLine(view, path, joblog::kSlidesLost, kLogRed);
@@ -90,14 +65,16 @@ void RepairFile(const JobThreadParams& params, const std::filesystem::path& root
     IJobUi& view = *params.view;
     platform::FileHandle input;
     ScanSummary scan;
-    if (!ScanForEntries(view, path, params, input, scan)) {
+    if (!ScanForEntries(view, path, params, input, &scan)) {
         AppendFileLine(view, path, joblog::kExtractionFailed, kLogBlack);
         // Its work folder from an earlier run is gone: the row is plain again.
         view.SetFileRow(row, RowImagePlain);
         view.SetRepairedMark(row, 0);
         return;
     }
-    if (scan.headersFound == 0) {
+    // A scan cut short by Stop has not seen the file; what it found is kept.
+    const bool scanStopped = !JobRunning(params);
+    if (scan.localHeaders == 0 && !scanStopped) {
         AppendFileLine(view, path, joblog::kNothingSalvaged, kLogBlack);
         NotRepaired(view, row, path);
         return;
@@ -113,7 +90,7 @@ void RepairFile(const JobThreadParams& params, const std::filesystem::path& root
     view.SetFileRow(row, RowImageRepaired);
     AppendFileLine(view, path, joblog::kPreviewAvailable, kLogBlack);
     AppendFileLine(view, path, joblog::kRepaired, kLogGreen);
-    AppendLosses(view, path, report);
+    AppendLosses(view, path, report, scanStopped);
     view.AppendLog(joblog::Separator(), kLogBlack);
     view.SetRepairedMark(row, 1);
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -50,19 +51,13 @@ LocalHeader ReadFixedFields(const unsigned char* p)
     return LocalHeader{U16(p + 8), U16(p + 10), U16(p + 12), U32(p + 18), U32(p + 22), U16(p + 26), U16(p + 28)};
 }
 
-// The entry name: the record's name field ends at a NUL byte; each byte becomes
-// the code unit of the same value and "/" becomes "\".
-std::u16string WidenName(const unsigned char* bytes, std::size_t length)
+// The entry name's bytes: the record's name field ends at a NUL byte.
+std::string NameBytes(const unsigned char* bytes, std::size_t length)
 {
     const void* nul = std::memchr(bytes, '\0', length);
     if (nul != nullptr)
         length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes);
-    std::u16string name = platform::WidenLatin1(std::string_view(reinterpret_cast<const char*>(bytes), length));
-    for (char16_t& c : name) {
-        if (c == u'/')
-            c = u'\\';
-    }
-    return name;
+    return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
 class Scanner
@@ -88,6 +83,8 @@ public:
         }
     }
 
+    std::size_t LocalHeaders() const { return m_localHeaders; }
+
 private:
     std::function<bool()> KeepGoing() const
     {
@@ -95,7 +92,9 @@ private:
     }
 
     // Records the header at offset; false when the header or its name is cut off
-    // by the end of the file. resume is the position its data was skipped to.
+    // by the end of the file. resume is where the scan goes on: after the data,
+    // or right after the name and extra field when the data would run past the end
+    // of the file, so that a damaged size costs only its own entry.
     bool HandleLocalHeader(std::uint64_t offset, std::uint64_t& resume)
     {
         const unsigned char* fixed = m_reader.Range(offset, kLocalHeaderSize);
@@ -106,23 +105,29 @@ private:
         const unsigned char* nameBytes = m_reader.Range(nameOffset, header.nameLength);
         if (nameBytes == nullptr)
             return false;
-        std::u16string name = WidenName(nameBytes, header.nameLength);
+        ++m_localHeaders;
+        std::string name = NameBytes(nameBytes, header.nameLength);
         const std::uint64_t afterName = nameOffset + header.nameLength;
 
         if (header.compressedSize == 0 && header.uncompressedSize == 0 && header.method == kMethodDeflated)
             LookAheadForDescriptor(afterName, header);
 
         const std::uint64_t dataOffset = afterName + header.extraLength;
+        const std::uint64_t length = m_reader.Length();
+        const bool dataInFile = dataOffset <= length && length - dataOffset >= header.compressedSize;
         if ((header.compressedSize != 0 || header.uncompressedSize != 0) && !name.empty()) {
             auto record = std::make_unique<SalvagedEntry>();
-            record->timeText = FormatEntryTime(header.dosDate, header.dosTime);
+            record->name = std::move(name);
+            record->dataOffset = dataOffset;
             record->compressedSize = header.compressedSize;
             record->uncompressedSize = header.uncompressedSize;
-            record->name = name;
-            record->dataOffset = dataOffset;
-            m_view.AppendEntry(std::move(name), std::move(record));
+            record->method = header.method;
+            record->dosDate = header.dosDate;
+            record->dosTime = header.dosTime;
+            record->dataInFile = dataInFile;
+            m_view.AppendEntry(std::move(record));
         }
-        resume = dataOffset + header.compressedSize;
+        resume = dataInFile ? dataOffset + header.compressedSize : dataOffset;
         return true;
     }
 
@@ -146,26 +151,45 @@ private:
     IJobUi& m_view;
     const JobThreadParams& m_params;
     ScanReader& m_reader;
+    std::size_t m_localHeaders = 0;
 };
 
 } // namespace
 
-bool ScanForEntries(IJobUi& view, std::u16string_view filePath, const JobThreadParams& params)
+bool ScanForEntries(IJobUi& view, std::u16string_view filePath, const JobThreadParams& params,
+                    platform::FileHandle& input, ScanSummary* summary)
 {
     platform::FileHandle file;
     if (const int error = platform::OpenExclusiveForRead(platform::ToPath(filePath), file)) {
         view.Message(platform::FromUtf8(platform::ErrorText(error)), kStyleInfoOk);
         return false;
     }
+    std::uint64_t length = 0;
+    int failure = platform::FileLength(file.Fd(), length);
     AppendFileLine(view, filePath, joblog::kFileIsOpen, kLogBlack);
 
-    std::uint64_t length = 0;
-    platform::FileLength(file.Fd(), length);
     ScanReader reader(file.Fd(), length);
-    Scanner(view, params, reader).Run();
+    Scanner scanner(view, params, reader);
+    if (failure == 0) {
+        scanner.Run();
+        failure = reader.Failure();
+    }
+    if (failure != 0) {
+        const std::u16string reason = failure == ScanReader::kFileShrank
+                                          ? std::u16string(joblog::kInputShrank)
+                                          : platform::FromUtf8(platform::ErrorText(failure));
+        view.AppendLog(std::u16string(filePath) + std::u16string(joblog::kCouldNotBeRead) + reason +
+                           std::u16string(joblog::kReasonEnd),
+                       kLogRed);
+    }
+    if (summary != nullptr) {
+        summary->localHeaders = scanner.LocalHeaders();
+        summary->inputFailed = failure != 0;
+    }
 
+    // The file stays open for extraction; the log tells the scan's end as before.
     AppendFileLine(view, filePath, joblog::kFileIsExtracted, kLogBlack);
-    file.Close();
+    input = std::move(file);
     AppendFileLine(view, filePath, joblog::kFileIsClosed, kLogBlack);
     return true;
 }

@@ -93,7 +93,7 @@ void LogLeftOut(IJobUi& view, std::u16string_view path, const std::vector<ZipLef
 {
     for (const ZipLeftOut& refused : leftOut) {
         const std::u16string detail = NameForLog(refused.name) + u" (" + LeftOutReason(refused) + u")";
-        AppendFileLine(view, path, std::u16string(joblog::kEntryLeftOut) + detail + std::u16string(joblog::kLineEnd),
+        AppendFileLine(view, path, std::u16string(joblog::kEntryLeftOut) + detail + std::u16string(joblog::kReasonEnd),
                        kLogRed);
     }
 }
@@ -120,14 +120,14 @@ void ExportMedia(IJobUi& view, std::u16string_view path, const std::filesystem::
     if (media.folderError != 0) {
         AppendFileLine(view, path,
                        std::u16string(joblog::kMediaFolderUnusable) + platform::FromPath(destination / platform::ToPath(mediaName)) +
-                           u": " + ReasonText(media.folderError) + std::u16string(joblog::kLineEnd),
+                           u": " + ReasonText(media.folderError) + std::u16string(joblog::kReasonEnd),
                        kLogRed);
         return;
     }
     for (const MediaCopyFailure& failure : media.failures)
         AppendFileLine(view, path,
                        std::u16string(joblog::kPictureNotCopied) + NameForLog(failure.name) + u": " +
-                           ReasonText(failure.error) + std::u16string(joblog::kLineEnd),
+                           ReasonText(failure.error) + std::u16string(joblog::kReasonEnd),
                        kLogRed);
     if (media.removedEmpty) {
         AppendFileLine(view, path, joblog::kNoMediaContent, kLogBlack);
@@ -137,7 +137,7 @@ void ExportMedia(IJobUi& view, std::u16string_view path, const std::filesystem::
     if (renamed)
         AppendFileLine(view, path,
                        std::u16string(joblog::kMediaSavedIn) + platform::FromPath(destination / platform::ToPath(mediaName)) +
-                           std::u16string(joblog::kLineEnd),
+                           std::u16string(joblog::kReasonEnd),
                        kLogBlack);
 }
 
@@ -180,14 +180,14 @@ void SaveFile(IJobUi& view, const std::filesystem::path& destination, const std:
     if (!written.written) {
         AppendFileLine(view, path,
                        std::u16string(joblog::kContainerNotWritten) + ReasonText(written.error) +
-                           std::u16string(joblog::kLineEnd),
+                           std::u16string(joblog::kReasonEnd),
                        kLogRed);
         AppendFileLine(view, path, joblog::kSavingFailed, kLogRed);
         return;
     }
     if (renamed)
         AppendFileLine(view, path,
-                       std::u16string(joblog::kSavedAs) + platform::FromPath(container) + std::u16string(joblog::kLineEnd),
+                       std::u16string(joblog::kSavedAs) + platform::FromPath(container) + std::u16string(joblog::kReasonEnd),
                        kLogBlack);
     AppendFileLine(view, path, joblog::kSavingDone, kLogGreen);
 }

@@ -3,6 +3,7 @@
 #include "platform/FileHandle.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -25,6 +26,10 @@ bool ScanReader::Load(std::uint64_t offset)
         return false;
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, m_length - offset));
     const std::int64_t got = platform::ReadAt(m_fd, m_buffer.get(), want, offset);
+    if (got < 0 && m_failure == 0)
+        m_failure = errno;
+    else if (got >= 0 && static_cast<std::size_t>(got) < want && m_failure == 0)
+        m_failure = kFileShrank;
     if (got <= 0)
         return false;
     m_bufferFill = static_cast<std::size_t>(got);

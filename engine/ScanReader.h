@@ -19,6 +19,11 @@ public:
 
     std::uint64_t Length() const { return m_length; }
 
+    // 0 as long as every read gave what the length promised; else the errno of
+    // the first read that failed, or kFileShrank when the file ended early.
+    int Failure() const { return m_failure; }
+    static constexpr int kFileShrank = -1;
+
     // The count bytes at offset, or nullptr when fewer are left in the file (or
     // the read fails). count must not exceed kMaxRange.
     const unsigned char* Range(std::uint64_t offset, std::size_t count);
@@ -50,4 +55,5 @@ private:
     std::unique_ptr<unsigned char[]> m_buffer;
     std::uint64_t m_bufferStart = 0;
     std::size_t m_bufferFill = 0;
+    int m_failure = 0;
 };

@@ -4,6 +4,7 @@
 // each measured in a fresh child process so the figures are the engine's own.
 //
 //   deckmend-bench-engine [FOLDER]        generate, then measure (default: a temporary folder)
+//   deckmend-bench-engine --memory FOLDER the peak memory of the repair of hostile inputs alone
 
 #include "engine/EntryExtraction.h"
 #include "engine/NullJobUi.h"
@@ -178,25 +179,34 @@ void ReadThrough(const fs::path& path)
     }
 }
 
-// Child: scan, then extract the stored and the deflated rows separately.
+// Child: scan, then extract the stored and the deflated rows separately (each
+// through ExtractEntries over a table of its own rows).
 int MeasureParts(const fs::path& file, const fs::path& work, std::uint64_t storedBytes, std::uint64_t textBytes)
 {
     const std::u16string path = platform::FromPath(file);
     NullJobUi ui({path});
     std::atomic<bool> running{true};
     JobThreadParams params{&running, &ui};
+    platform::FileHandle input;
     auto t = Clock::now();
-    ScanForEntries(ui, path, params);
+    if (!ScanForEntries(ui, path, params, input))
+        return 1;
     const double scan = Seconds(t);
-    fs::create_directories(work);
-    double stored = 0, inflated = 0;
+    NullJobUi storedRows({path});
+    NullJobUi inflatedRows({path});
     for (std::size_t i = 0; i < ui.EntryCount(); ++i) {
         const SalvagedEntry record = ui.EntryRecord(i);
-        const auto out = PrepareEntryPath(ui, work, ui.EntryName(i));
-        t = Clock::now();
-        ExtractEntry(work, path, *out, record);
-        (record.compressedSize == record.uncompressedSize ? stored : inflated) += Seconds(t);
+        NullJobUi& rows = record.method == 0 ? storedRows : inflatedRows;
+        rows.AppendEntry(std::make_unique<SalvagedEntry>(record));
     }
+    fs::create_directories(work / "stored");
+    fs::create_directories(work / "inflated");
+    t = Clock::now();
+    (void)ExtractEntries(storedRows, work / "stored", input.Fd(), path, JobThreadParams{&running, &storedRows});
+    const double stored = Seconds(t);
+    t = Clock::now();
+    (void)ExtractEntries(inflatedRows, work / "inflated", input.Fd(), path, JobThreadParams{&running, &inflatedRows});
+    const double inflated = Seconds(t);
     std::printf("scan:              %8.0f MB/s  (%.0f MB in %.3f s, %zu entries)\n", MB(fs::file_size(file)) / scan,
                 MB(fs::file_size(file)), scan, ui.EntryCount());
     std::printf("stored copy:       %8.0f MB/s  (%.0f MB in %.3f s)\n", MB(storedBytes) / stored, MB(storedBytes), stored);
@@ -218,8 +228,10 @@ int MeasureSearch(const fs::path& folder)
     const std::u16string path = platform::FromPath(file);
     NullJobUi ui({path});
     std::atomic<bool> running{true};
+    platform::FileHandle input;
     const auto t = Clock::now();
-    ScanForEntries(ui, path, JobThreadParams{&running, &ui});
+    if (!ScanForEntries(ui, path, JobThreadParams{&running, &ui}, input))
+        return 1;
     const double scan = Seconds(t);
     std::printf("signature search:  %8.0f MB/s  (%.0f MB without headers in %.3f s, %zu false rows)\n",
                 MB(fs::file_size(file)) / scan, MB(fs::file_size(file)), scan, ui.EntryCount());
@@ -264,6 +276,62 @@ int MeasureClaim(const fs::path& folder)
     return 0;
 }
 
+// Child: the repair job over a generated input, for its peak memory alone.
+int MeasureRepairOnly(const fs::path& file, const fs::path& root)
+{
+    SetWorkRoot(root);
+    NullJobUi ui({platform::FromPath(file)});
+    std::atomic<bool> running{false};
+    StartRepairJob(ui, JobThreadParams{&running, &ui});
+    std::thread(RepairJobProc, JobThreadParams{&running, &ui}).join();
+    return 0;
+}
+
+// Inputs that once cost memory out of all proportion: 200 entries with names of
+// 65535 bytes (one folder 261 levels deep), one entry 1000 folders deep, and
+// 100,000 tiny entries.
+void GenerateMemoryCases(const fs::path& folder)
+{
+    {
+        std::ofstream out(folder / "long-names.odp", std::ios::binary);
+        std::string deep;
+        while (deep.size() + 251 < 65535 - 16)
+            deep += std::string(250, 'n') + "/";
+        for (int i = 0; i < 200; ++i) {
+            std::string name = deep + "f" + std::to_string(i) + ".bin";
+            name.resize(65535, 'x');
+            out << LocalHeader(name, 0, 0, 1, 1) << "z";
+        }
+    }
+    {
+        std::ofstream out(folder / "deep.odp", std::ios::binary);
+        std::string name;
+        for (int i = 0; i < 1000; ++i)
+            name += "d/";
+        out << LocalHeader(name + "leaf.txt", 0, 0, 4, 4) << "leaf";
+    }
+    {
+        std::ofstream out(folder / "many.odp", std::ios::binary);
+        for (int i = 0; i < 100000; ++i)
+            out << LocalHeader("Pictures/p" + std::to_string(i) + ".png", 0, 0, 8, 8) << "12345678";
+    }
+}
+
+// Peak memory of the repair job over each of those inputs, in KiB.
+void MeasureMemoryCases(const fs::path& folder)
+{
+    GenerateMemoryCases(folder);
+    for (const char* name : {"long-names", "deep", "many"}) {
+        const fs::path file = folder / (std::string(name) + ".odp");
+        const auto t = Clock::now();
+        const long peak = RunChild({"bench", "--repair", file.string(), (folder / (std::string(name) + "-root")).string()});
+        std::printf("repair of %-10s %6.1f MiB peak memory, %.2f s  (%.1f MB input)\n", name, peak / 1024.0,
+                    Seconds(t), MB(fs::file_size(file)));
+        fs::remove_all(folder / (std::string(name) + "-root"));
+        fs::remove(file);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -276,6 +344,13 @@ int main(int argc, char** argv)
         return MeasureSearch(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--claim") == 0)
         return MeasureClaim(argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "--repair") == 0)
+        return MeasureRepairOnly(argv[2], argv[3]);
+    if (argc >= 3 && std::strcmp(argv[1], "--memory") == 0) {
+        fs::create_directories(argv[2]);
+        MeasureMemoryCases(argv[2]);
+        return 0;
+    }
 
     fs::path folder;
     if (argc >= 2) {
@@ -304,6 +379,8 @@ int main(int argc, char** argv)
     std::printf("peak memory:       %8.1f MiB scan+extract, %.1f MiB signature search, %.1f MiB repair+save, "
                 "%.1f MiB for a 4 GiB claim\n",
                 partsPeak / 1024.0, searchPeak / 1024.0, jobPeak / 1024.0, claimPeak / 1024.0);
+    std::fflush(stdout);
+    MeasureMemoryCases(folder);
     if (argc < 2)
         fs::remove_all(folder);
     return 0;

@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 const std::string kSep = std::string(85, '*') + "\r\n";
 const std::string kRule = std::string(64, '_') + "\r\n\r\n";
+const std::string kWholeContent =
+    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "office:version=\"1.2\"><office:body><office:presentation/></office:body></office:document-content>";
 
 class RepairJobTest : public ::testing::Test
 {
@@ -31,6 +34,8 @@ protected:
     {
         ZipBytes z;
         z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+        // A whole document, short as library-written ones are: its slides are kept.
+        z.Deflated("content.xml", kWholeContent);
         for (int i = 1; i < entries; ++i)
             z.Deflated("Pictures/p" + std::to_string(i) + ".png", std::string(1000, static_cast<char>('a' + i)));
         z.CentralDirectory();
@@ -68,8 +73,8 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
         "SetProgressPos total 0", "FilePath 0", "ClearEntries",
         "AppendLog " + p + " file is open....\r\n 0", "AppendLog " + p + " file is extracted....\r\n 0",
         "AppendLog " + p + " file is closed....\r\n 0",
-        "RestartEstimate file", "SetProgressRange file 0 2", "SetProgressPos file 0", "SetProgressPos file 0",
-        "SetProgressPos file 1", "SetProgressPos file 2",
+        "RestartEstimate file", "SetProgressRange file 0 3", "SetProgressPos file 0", "SetProgressPos file 0",
+        "SetProgressPos file 1", "SetProgressPos file 2", "SetProgressPos file 3",
         "SetFileRow 0 1", "AppendLog " + p + " preview of file is available....\r\n 0",
         "AppendLog " + p + "  Repaired....\r\n 39168", "AppendLog " + kSep + " 0", "SetRepairedMark 0 1",
         "SetProgressPos total 1",
@@ -138,10 +143,15 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
             StopJob(ui, m_running);
     };
     Run(ui);
+    // Its scan was cut short, so its work folder holds what was found before the
+    // stop, and the log says what it lacks.
     const auto second = ui.LogFor(paths[1]);
-    EXPECT_EQ(second, (std::vector<std::string>{" file is open....\r\n", " file is extracted....\r\n",
-                                                " file is closed....\r\n", " preview of file is available....\r\n",
-                                                "  Repaired....\r\n"}));
+    EXPECT_EQ(second,
+              (std::vector<std::string>{
+                  " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
+                  " preview of file is available....\r\n", "  Repaired....\r\n",
+                  " extraction was stopped by the user: the repaired file lacks the entries not yet extracted....\r\n",
+                  " its slides could not be salvaged: the repaired file opens as one empty slide....\r\n"}));
     for (int i : {2, 3}) {
         EXPECT_EQ(ui.LogFor(paths[static_cast<std::size_t>(i)]),
                   (std::vector<std::string>{
@@ -151,7 +161,7 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
         EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].mark, 0);
     }
     EXPECT_EQ(ui.rows[1].mark, 1);
-    EXPECT_EQ(ui.log.size(), 6u + 6u + 3u + 3u + 2u);
+    EXPECT_EQ(ui.log.size(), 6u + 8u + 3u + 3u + 2u);
     EXPECT_EQ(ui.log[ui.log.size() - 3], kSep);
     // The total bar shows every file, also after the stop.
     EXPECT_NE(std::find(ui.calls.begin(), ui.calls.end(), "SetProgressPos total 4"), ui.calls.end());
@@ -241,9 +251,10 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
 
     // Every red line belongs to a file that lost something.
     for (std::size_t i = 0; i < ui.log.size(); ++i) {
-        if (ui.logColours[i] == kLogRed)
+        if (ui.logColours[i] == kLogRed) {
             EXPECT_TRUE(ui.log[i].rfind(text, 0) == 0 || ui.log[i].rfind(slidesLost, 0) == 0 ||
                         ui.log[i].rfind(longName, 0) == 0);
+        }
     }
 }
 

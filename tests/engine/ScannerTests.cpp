@@ -2,6 +2,7 @@
 // rows, with which sizes, names and data offsets.
 
 #include "engine/SalvageScanner.h"
+#include "engine/ScanReader.h"
 #include "tests/engine/RecordingJobUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
@@ -9,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -35,7 +39,10 @@ struct ScanResult
 {
     bool ok;
     std::vector<Row> rows;
+    std::vector<SalvagedEntry> records;
+    ScanSummary summary;
     std::vector<std::string> log;
+    std::vector<ColorRef> logColours;
     std::vector<std::string> messages;
 };
 
@@ -48,14 +55,17 @@ ScanResult Scan(const std::string& bytes)
     std::atomic<bool> running{true};
     JobThreadParams params{&running, &ui};
     ScanResult result;
-    result.ok = ScanForEntries(ui, platform::FromPath(path), params);
+    platform::FileHandle input;
+    result.ok = ScanForEntries(ui, platform::FromPath(path), params, input, &result.summary);
+    EXPECT_EQ(input.Valid(), result.ok);
     for (std::size_t i = 0; i < ui.EntryCount(); ++i) {
         const SalvagedEntry e = ui.EntryRecord(i);
-        EXPECT_EQ(ui.EntryName(i), e.name);
-        result.rows.push_back(Row{platform::ToUtf8(e.name), e.compressedSize, e.uncompressedSize, e.dataOffset});
+        result.rows.push_back(Row{platform::ToUtf8(ui.EntryName(i)), e.compressedSize, e.uncompressedSize, e.dataOffset});
+        result.records.push_back(e);
     }
     for (const auto& line : ui.log)
         result.log.push_back(line.substr(path.string().size()));
+    result.logColours = ui.logColours;
     result.messages = ui.messages;
     return result;
 }
@@ -141,7 +151,7 @@ std::vector<LayoutCase> LayoutCases()
     {
         ZipBytes z;
         z.Stored("first", "1").Local(Header("far", 8, 1000000, 2000000), "tail");
-        cases.push_back({"data past the end: the row stays and the scan ends", z.Bytes(),
+        cases.push_back({"data past the end: the row stays", z.Bytes(),
                          {{"first", 1, 1, 35}, {"far", 1000000, 2000000, 36 + 33}}});
     }
     {
@@ -205,19 +215,269 @@ TEST(SalvageScanner, ResumesThreeBytesBeforeTheSkippedData)
     EXPECT_EQ(r.rows[1].name, "next");
 }
 
+// A header whose data would run past the end of the file once ended the scan, so
+// one damaged size field lost every entry after it.
+TEST(SalvageScanner, DamagedSizeFieldCostsOnlyItsOwnEntry)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::vector<Row> rows;
+        std::vector<bool> dataInFile;
+    };
+    std::vector<Case> cases;
+    {
+        ZipBytes z;
+        z.Stored("first", "1").Local(Header("far", 8, 1000000, 2000000), "").Stored("after", "a");
+        cases.push_back({"compressed size past the end", z.Bytes(),
+                         {{"first", 1, 1, 35}, {"far", 1000000, 2000000, 69}, {"after", 1, 1, 104}},
+                         {true, false, true}});
+    }
+    {
+        const std::string packed = RawDeflate(std::string(300, 'c'));
+        ZipBytes z;
+        z.Local(Header("bad.xml", 8, 0, 0), packed).Descriptor(0, 0x7FFFFFF0, 0x7FFFFFF0).Stored("next", "n");
+        cases.push_back({"descriptor sizes past the end", z.Bytes(),
+                         {{"bad.xml", 0x7FFFFFF0, 0x7FFFFFF0, 37}, {"next", 1, 1, 37 + packed.size() + 16 + 34}},
+                         {false, true}});
+    }
+    {
+        ZipBytes z;
+        z.Local(Header("x", 0, 999999, 999999), "").Local(Header("y", 0, 888888, 888888), "").Stored("z", "z");
+        cases.push_back({"two damaged headers in a row", z.Bytes(),
+                         {{"x", 999999, 999999, 31}, {"y", 888888, 888888, 62}, {"z", 1, 1, 93}},
+                         {false, false, true}});
+    }
+    {
+        ZipBytes z;
+        z.Stored("whole", "w").Local(Header("last", 0, 5, 5), "1234");
+        cases.push_back({"data one byte short at the very end", z.Bytes(), {{"whole", 1, 1, 35}, {"last", 5, 5, 70}},
+                         {true, false}});
+    }
+    for (const Case& c : cases) {
+        const ScanResult r = Scan(c.bytes);
+        EXPECT_TRUE(r.ok) << c.what;
+        EXPECT_EQ(r.rows, c.rows) << c.what;
+        std::vector<bool> inFile;
+        for (const SalvagedEntry& e : r.records)
+            inFile.push_back(e.dataInFile);
+        EXPECT_EQ(inFile, c.dataInFile) << c.what;
+    }
+}
+
+TEST(SalvageScanner, SummaryCountsEveryLocalHeaderKeptOrNot)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::size_t headers;
+        std::size_t rows;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no local header at all", "just text, PK\x01\x02 and PK\x05\x06 records", 0, 0});
+    cases.push_back({"empty file", "", 0, 0});
+    cases.push_back({"a header cut off by the end", "PK\x03\x04" + std::string(20, '\0'), 0, 0});
+    {
+        ZipBytes z;
+        z.Local(Header("Pictures/", 0, 0, 0), "").Local(Header("", 0, 3, 3), "abc");
+        cases.push_back({"headers that leave no row", z.Bytes(), 2, 0});
+    }
+    {
+        ZipBytes z;
+        z.Stored("mimetype", "m").Deflated("content.xml", "<x/>").CentralDirectory();
+        cases.push_back({"an intact container", z.Bytes(), 2, 2});
+    }
+    for (const Case& c : cases) {
+        const ScanResult r = Scan(c.bytes);
+        EXPECT_TRUE(r.ok) << c.what;
+        EXPECT_EQ(r.summary.localHeaders, c.headers) << c.what;
+        EXPECT_EQ(r.rows.size(), c.rows) << c.what;
+        EXPECT_FALSE(r.summary.inputFailed) << c.what;
+    }
+}
+
+// The record keeps the name's own bytes once; the row text shows them as UTF-8
+// when they are valid UTF-8, else as ISO 8859-1.
+TEST(SalvageScanner, NamesAreKeptAsTheirBytes)
+{
+    ZipBytes z;
+    z.Stored("Pictures/Gr\xC3\xB6\xC3\x9F" "e.png", "x").Stored("caf\xE9/\xFC.txt", "y").Stored("a\\b", "z");
+    z.Stored("bad\xC0\xAF", "w"); // an overlong form is no valid UTF-8
+    const ScanResult r = Scan(z.Bytes());
+    ASSERT_EQ(r.records.size(), 4u);
+    EXPECT_EQ(r.records[0].name, "Pictures/Gr\xC3\xB6\xC3\x9F" "e.png");
+    EXPECT_EQ(r.rows[0].name, "Pictures\\Gr\xC3\xB6\xC3\x9F" "e.png");
+    EXPECT_EQ(r.records[1].name, "caf\xE9/\xFC.txt");
+    EXPECT_EQ(r.rows[1].name, "caf\xC3\xA9\\\xC3\xBC.txt");
+    EXPECT_EQ(r.records[2].name, "a\\b");
+    EXPECT_EQ(r.rows[2].name, "a\\b");
+    EXPECT_EQ(r.rows[3].name, "bad\xC3\x80\xC2\xAF");
+}
+
+// Bytes the heap holds in use, small and large blocks alike.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Names were once held twice, widened to 16 bits, beside a time text per row:
+// about four times the input for long names, hundreds of bytes per tiny entry.
+TEST(SalvageScanner, EntryTableCostsLittleMoreThanTheNamesOwnBytes)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::size_t rows;
+        std::size_t nameBytes;
+    };
+    std::vector<Case> cases;
+    {
+        ZipBytes z;
+        std::size_t nameBytes = 0;
+        for (int i = 0; i < 100; ++i) {
+            std::string name = "Pictures/" + std::to_string(i) + "/";
+            name.resize(65535, 'n');
+            z.Stored(name, "x");
+            nameBytes += name.size();
+        }
+        cases.push_back({"100 names of 65535 bytes", z.Bytes(), 100, nameBytes});
+    }
+    {
+        ZipBytes z;
+        std::size_t nameBytes = 0;
+        for (int i = 0; i < 100000; ++i) {
+            const std::string name = "Pictures/p" + std::to_string(i) + ".png";
+            z.Stored(name, "12345678");
+            nameBytes += name.size();
+        }
+        cases.push_back({"100,000 tiny entries", z.Bytes(), 100000, nameBytes});
+    }
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFileBytes(dir / "in.odp", c.bytes);
+        RecordingJobUi ui;
+        std::atomic<bool> running{true};
+        JobThreadParams params{&running, &ui};
+        platform::FileHandle input;
+        const std::size_t before = HeapInUse();
+        ASSERT_TRUE(ScanForEntries(ui, platform::FromPath(dir / "in.odp"), params, input)) << c.what;
+        const std::size_t grown = HeapInUse() - before;
+        ASSERT_EQ(ui.EntryCount(), c.rows) << c.what;
+        EXPECT_LE(grown, c.nameBytes + c.nameBytes / 20 + c.rows * 128) << c.what;
+    }
+}
+
+TEST(SalvageScanner, RecordKeepsTheMethodAndTheDosTime)
+{
+    ZipBytes z;
+    z.Stored("s", "1").Deflated("d", std::string(100, 'd'));
+    const ScanResult r = Scan(z.Bytes());
+    ASSERT_EQ(r.records.size(), 2u);
+    EXPECT_EQ(r.records[0].method, 0);
+    EXPECT_EQ(r.records[1].method, 8);
+    EXPECT_EQ(r.records[1].dosDate, 0x3D70);
+    EXPECT_EQ(r.records[1].dosTime, 0x7D86);
+    EXPECT_EQ(EntryTimeText(r.records[1]), u"Tuesday, November 16, 2010 03:44:12 PM ");
+}
+
+// Extraction reads every entry through the descriptor the scan opened, so a file
+// replaced or deleted meanwhile cannot mix two files.
+TEST(SalvageScanner, LeavesTheFileOpenAndLockedForExtraction)
+{
+    TempDir dir;
+    const auto path = dir / "in.odp";
+    ZipBytes z;
+    z.Stored("a", "original");
+    WriteFileBytes(path, z.Bytes());
+    RecordingJobUi ui;
+    std::atomic<bool> running{true};
+    JobThreadParams params{&running, &ui};
+    platform::FileHandle input;
+    ASSERT_TRUE(ScanForEntries(ui, platform::FromPath(path), params, input));
+    ASSERT_TRUE(input.Valid());
+    const int other = ::open(path.c_str(), O_RDONLY);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the scan's exclusive lock is held";
+    ::close(other);
+    std::filesystem::remove(path);
+    WriteFileBytes(path, std::string(z.Size(), 'x'));
+    std::string bytes(z.Size(), '\0');
+    ASSERT_EQ(::pread(input.Fd(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(bytes, z.Bytes());
+}
+
+TEST(ScanReader, TellsAFailedOrShortRead)
+{
+    TempDir dir;
+    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ScanReader failing(folder, 100);
+    EXPECT_EQ(failing.Range(0, 4), nullptr);
+    EXPECT_EQ(failing.Failure(), EISDIR);
+    ::close(folder);
+
+    WriteFileBytes(dir / "ten", "0123456789");
+    const int file = ::open((dir / "ten").c_str(), O_RDONLY);
+    ScanReader shrunk(file, 100);
+    bool stopped = false;
+    EXPECT_FALSE(shrunk.FindSignature(0, {0x03, 0x04}, std::nullopt, [] { return true; }, stopped));
+    EXPECT_EQ(shrunk.Failure(), ScanReader::kFileShrank);
+    ::close(file);
+
+    const int whole = ::open((dir / "ten").c_str(), O_RDONLY);
+    ScanReader fine(whole, 10);
+    EXPECT_FALSE(fine.FindSignature(0, {0x03, 0x04}, std::nullopt, [] { return true; }, stopped));
+    EXPECT_EQ(fine.Range(8, 4), nullptr);
+    EXPECT_EQ(fine.Failure(), 0) << "the end of the file is no failure";
+    ::close(whole);
+}
+
+// A read that fails is an input/output failure, never taken for the end of the
+// data: the scan says so in red.
+TEST(SalvageScanner, FileThatShrinksDuringTheScanIsLoggedInRed)
+{
+    TempDir dir;
+    const auto path = dir / "in.odp";
+    ZipBytes z;
+    z.Stored("a", "1").Raw(IncompressibleBytes(100000, 4)).Stored("b", "2");
+    WriteFileBytes(path, z.Bytes());
+    RecordingJobUi ui;
+    ui.onLog = [&](const std::string& line) {
+        if (line.find(" file is open....") != std::string::npos)
+            std::filesystem::resize_file(path, 10);
+    };
+    std::atomic<bool> running{true};
+    JobThreadParams params{&running, &ui};
+    platform::FileHandle input;
+    ScanSummary summary;
+    ASSERT_TRUE(ScanForEntries(ui, platform::FromPath(path), params, input, &summary));
+    EXPECT_TRUE(summary.inputFailed);
+    EXPECT_EQ(ui.EntryCount(), 0u);
+    const std::string p = path.string();
+    EXPECT_EQ(ui.log, (std::vector<std::string>{p + " file is open....\r\n",
+                                                p + " could not be read: the file became shorter while it was "
+                                                    "read....\r\n",
+                                                p + " file is extracted....\r\n", p + " file is closed....\r\n"}));
+    EXPECT_EQ(ui.logColours, (std::vector<ColorRef>{kLogBlack, kLogRed, kLogBlack, kLogBlack}));
+}
+
 TEST(SalvageScanner, UnopenableFileShowsTheSystemTextAndFails)
 {
     TempDir dir;
     RecordingJobUi ui;
     std::atomic<bool> running{true};
     JobThreadParams params{&running, &ui};
-    ui.AppendEntry(u"kept", std::make_unique<SalvagedEntry>());
-    EXPECT_FALSE(ScanForEntries(ui, platform::FromPath(dir / "missing.odp"), params));
+    ui.AppendEntry(std::make_unique<SalvagedEntry>());
+    platform::FileHandle input;
+    EXPECT_FALSE(ScanForEntries(ui, platform::FromPath(dir / "missing.odp"), params, input));
     EXPECT_EQ(ui.messages, std::vector<std::string>{"No such file or directory"});
     EXPECT_TRUE(ui.log.empty());
     EXPECT_EQ(ui.EntryCount(), 1u) << "the table is left as it was";
+    EXPECT_FALSE(input.Valid());
 
-    EXPECT_FALSE(ScanForEntries(ui, platform::FromPath(dir.Path()), params));
+    EXPECT_FALSE(ScanForEntries(ui, platform::FromPath(dir.Path()), params, input));
     EXPECT_EQ(ui.messages.back(), "Is a directory");
 }
 
@@ -233,10 +493,11 @@ TEST(SalvageScanner, FileLockedByAnotherProgramIsRefused)
     RecordingJobUi ui;
     std::atomic<bool> running{true};
     JobThreadParams params{&running, &ui};
-    EXPECT_FALSE(ScanForEntries(ui, platform::FromPath(path), params));
+    platform::FileHandle input;
+    EXPECT_FALSE(ScanForEntries(ui, platform::FromPath(path), params, input));
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Resource temporarily unavailable"});
     ::close(holder);
-    EXPECT_TRUE(ScanForEntries(ui, platform::FromPath(path), params));
+    EXPECT_TRUE(ScanForEntries(ui, platform::FromPath(path), params, input));
 }
 
 TEST(SalvageScanner, ClearedFlagStopsTheScanWithTheRowsFoundSoFar)
@@ -251,7 +512,8 @@ TEST(SalvageScanner, ClearedFlagStopsTheScanWithTheRowsFoundSoFar)
     RecordingJobUi ui;
     std::atomic<bool> running{false};
     JobThreadParams params{&running, &ui};
-    EXPECT_TRUE(ScanForEntries(ui, platform::FromPath(path), params));
+    platform::FileHandle input;
+    EXPECT_TRUE(ScanForEntries(ui, platform::FromPath(path), params, input));
     EXPECT_EQ(ui.EntryCount(), 0u);
     EXPECT_EQ(ui.log.size(), 3u);
 }
@@ -276,7 +538,8 @@ TEST(SalvageScanner, StopFromAnotherThreadEndsALongScan)
     std::atomic<bool> running{true};
     JobThreadParams params{&running, &ui};
     bool ok = false;
-    std::thread scan([&] { ok = ScanForEntries(ui, platform::FromPath(path), params); });
+    platform::FileHandle input;
+    std::thread scan([&] { ok = ScanForEntries(ui, platform::FromPath(path), params, input); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     running.store(false);
     scan.join();

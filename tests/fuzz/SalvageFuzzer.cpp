@@ -34,13 +34,14 @@ void Fail(const char* what, const fs::path& where)
     std::abort();
 }
 
-// Whether some salvaged entry itself names a file so.
+// Whether some salvaged entry itself names a file so (names on disk are the
+// entry names' own bytes).
 bool IsEntryFileName(NullJobUi& ui, const std::string& name)
 {
     for (std::size_t i = 0; i < ui.EntryCount(); ++i) {
-        const std::u16string entry = ui.EntryName(i);
-        const auto cut = entry.find_last_of(u"\\/");
-        if (platform::ToUtf8(cut == std::u16string::npos ? entry : entry.substr(cut + 1)) == name)
+        const std::string entry = ui.EntryRecord(i).name;
+        const auto cut = entry.find_last_of("\\/");
+        if ((cut == std::string::npos ? entry : entry.substr(cut + 1)) == name)
             return true;
     }
     return false;
@@ -80,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullJobUi ui;
     std::atomic<bool> running{true};
     const std::u16string path = platform::FromPath(input);
-    if (ScanForEntries(ui, path, JobThreadParams{&running, &ui}))
-        ExtractEntries(ui, work, path);
+    const JobThreadParams params{&running, &ui};
+    platform::FileHandle source;
+    if (ScanForEntries(ui, path, params, source))
+        (void)ExtractEntries(ui, work, source.Fd(), path, params);
 
     if (Names(run) != std::set<std::string>{"sandbox"})
         Fail("created beside the sandbox", run);
