@@ -1,6 +1,7 @@
 // Background effects: solid fills and the 64-band gradients. The palette-image
 // effects are in DrawingEffectsPalette.cpp.
 #include "controls/DrawingEffects.h"
+#include "controls/DrawingLimits.h"
 
 #include <QColor>
 #include <QPainter>
@@ -56,9 +57,11 @@ std::pair<QRect, QRect> Halves(const QRect& area, bool horizontal)
 
 } // namespace
 
-void CPPDrawManager::PaintBackgroundEffect(QPainter& dc, const QRect& rect, int effect, ColorRef begin,
+void CPPDrawManager::PaintBackgroundEffect(QPainter& dc, const QRect& area, int effect, ColorRef begin,
                                            ColorRef middle, ColorRef end, int granularity)
 {
+    // Band offsets, shade terms and the effect bitmap all grow with the size.
+    const QRect rect = drawlimits::DrawableRect(area, drawlimits::ReachableArea(dc));
     if (rect.width() <= 0 || rect.height() <= 0 || effect == kEffectTransparent)
         return;
     // Granularities outside a byte would make the noise divisor 0.

@@ -1,11 +1,14 @@
 // Bitmaps, icons and strip cells with colour effects, transparency, per-pixel
 // alpha and drop shadows; tiling.
 #include "controls/DrawingEffects.h"
+#include "controls/DrawingLimits.h"
 #include "controls/RawPixels.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 using namespace rawpixels;
 
@@ -41,6 +44,29 @@ Rgb ApplyColourEffects(Rgb c, std::uint32_t flags, std::uint32_t replacement)
     return c;
 }
 
+// Brings a drawing box into the drawable bounds of the target; false when there is
+// nothing to draw or the working images would be too large.
+bool ClampBox(const QPainter& dc, int& x, int& y, int& width, int& height)
+{
+    const QRect box = drawlimits::DrawableRect(x, y, width, height, drawlimits::ReachableArea(dc));
+    x = box.x();
+    y = box.y();
+    width = box.width();
+    height = box.height();
+    return width > 0 && height > 0 && drawlimits::FitsInMemory(width, height);
+}
+
+// The same, with the shadow offset and blur.
+bool ClampBox(const QPainter& dc, int& x, int& y, int& width, int& height, int& shadowDx, int& shadowDy,
+              int& blurWidth, int& blurHeight)
+{
+    shadowDx = drawlimits::Coordinate(shadowDx);
+    shadowDy = drawlimits::Coordinate(shadowDy);
+    blurWidth = drawlimits::Extent(blurWidth);
+    blurHeight = drawlimits::Extent(blurHeight);
+    return ClampBox(dc, x, y, width, height);
+}
+
 } // namespace
 
 IconInfo IconFromImage(const QImage& image)
@@ -72,7 +98,9 @@ IconInfo IconFromImage(const QImage& image)
 QImage CPPDrawManager::BuildEffectImage(const QImage& bitmap, int width, int height, std::uint32_t flags,
                                         bool useTransparent, ColorRef transparentColour, ColorRef colour)
 {
-    if (bitmap.isNull())
+    width = drawlimits::Extent(width);
+    height = drawlimits::Extent(height);
+    if (bitmap.isNull() || !drawlimits::FitsInMemory(width, height))
         return {};
     QImage image = CopyRaw32(bitmap, width, height);
     if (image.isNull())
@@ -134,7 +162,7 @@ void CPPDrawManager::PaintImage(QPainter& dc, int x, int y, int width, int heigh
                                 ColorRef colour)
 {
     m_alphaSeen = false;
-    if (bitmap.isNull() || width <= 0 || height <= 0)
+    if (bitmap.isNull() || !ClampBox(dc, x, y, width, height, shadowDx, shadowDy, blurWidth, blurHeight))
         return;
     const QImage sized = StretchRaw32(ToRaw32(bitmap), width, height);
     if (sized.isNull())
@@ -151,7 +179,8 @@ void CPPDrawManager::PaintIcon(QPainter& dc, int x, int y, int width, int height
                                int blurHeight, ColorRef colour)
 {
     m_alphaSeen = false;
-    if (icon.color.isNull() || icon.mask.isNull() || width <= 0 || height <= 0)
+    if (icon.color.isNull() || icon.mask.isNull() ||
+        !ClampBox(dc, x, y, width, height, shadowDx, shadowDy, blurWidth, blurHeight))
         return;
     const IconInfo sized = QSize(width, height) == QueryIconSize(icon) ? icon : ResizeIcon(icon, width, height);
     if (sized.color.isNull() || sized.mask.isNull())
@@ -175,7 +204,8 @@ void CPPDrawManager::PaintImageCell(QPainter& dc, int x, int y, int width, int h
         return;
     const int columns = strip.width() / cellWidth;
     const int rows = strip.height() / cellHeight;
-    if (columns == 0 || rows == 0 || index >= columns * rows)
+    // A strip of one-pixel cells can hold more than an int of them.
+    if (columns == 0 || rows == 0 || index >= static_cast<std::int64_t>(columns) * rows)
         return;
     const QImage cell =
         strip.copy(cellWidth * (index % columns), cellHeight * (index / columns), cellWidth, cellHeight);
@@ -185,7 +215,7 @@ void CPPDrawManager::PaintImageCell(QPainter& dc, int x, int y, int width, int h
 
 void CPPDrawManager::BlendByAlpha(const QImage& source, QPainter& target, int x, int y, int width, int height)
 {
-    if (source.isNull() || width <= 0 || height <= 0)
+    if (source.isNull() || !ClampBox(target, x, y, width, height))
         return;
     const QImage from = CopyRaw32(source, width, height);
     TargetArea area(target, QRect(x, y, width, height));
@@ -211,7 +241,9 @@ void CPPDrawManager::BlendByAlpha(const QImage& source, QPainter& target, int x,
 IconInfo CPPDrawManager::ResizeIcon(const IconInfo& icon, int width, int height)
 {
     IconInfo resized;
-    if (width <= 0 || height <= 0)
+    width = drawlimits::Extent(width);
+    height = drawlimits::Extent(height);
+    if (width <= 0 || height <= 0 || !drawlimits::FitsInMemory(width, height))
         return resized;
     // A new icon always has its hot spot at the centre.
     resized.hotSpot = QPoint(width / 2, height / 2);
@@ -222,7 +254,10 @@ IconInfo CPPDrawManager::ResizeIcon(const IconInfo& icon, int width, int height)
 
 QSize CPPDrawManager::QueryIconSize(const IconInfo& icon) const
 {
-    return {2 * icon.hotSpot.x(), 2 * icon.hotSpot.y()};
+    const auto twice = [](int v) {
+        return static_cast<int>(std::clamp<std::int64_t>(2 * static_cast<std::int64_t>(v), INT_MIN, INT_MAX));
+    };
+    return {twice(icon.hotSpot.x()), twice(icon.hotSpot.y())};
 }
 
 QSize CPPDrawManager::QueryBitmapSize(const QImage& bitmap) const
@@ -233,6 +268,11 @@ QSize CPPDrawManager::QueryBitmapSize(const QImage& bitmap) const
 void CPPDrawManager::TileImage(QPainter& target, int left, int top, int width, int height, const QImage& tile,
                                int tileWidth, int tileHeight)
 {
+    // Steps of a tile width must not carry the column past an int.
+    if (!ClampBox(target, left, top, width, height))
+        return;
+    tileWidth = drawlimits::Extent(tileWidth);
+    tileHeight = drawlimits::Extent(tileHeight);
     if (tile.isNull() || tileWidth <= 0 || tileHeight <= 0 || width <= 0 || height <= 0)
         return;
     target.save();

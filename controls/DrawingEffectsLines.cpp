@@ -2,16 +2,21 @@
 // pixels are those of the device-context model the callers lay out for: a line
 // leaves out its end point, and a pen of width w covers the w x w square from
 // (x - w/2, y - w/2) at every point of the one-pixel path, so sides of a frame
-// join without notches.
+// join without notches. Only the steps of a line whose pen reaches the target
+// are walked; the dash pattern is advanced over the rest.
 #include "controls/DrawingEffects.h"
+#include "controls/DrawingLimits.h"
 
 #include <QColor>
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -37,6 +42,43 @@ int RoundedQuotient(long long a, long long b)
     return static_cast<int>(a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b)));
 }
 
+// The painter's coordinates that reach its device, grown by a pen width on each
+// side so that pen squares centred just outside still count; empty without a device.
+QRect ReachableArea(const QPainter& dc, int penWidth)
+{
+    const QRect area = drawlimits::ReachableArea(dc);
+    return area.isEmpty() ? QRect() : area.adjusted(-penWidth, -penWidth, penWidth, penWidth);
+}
+
+// The first k in [0, steps) for which `reached` holds, or steps; `reached` must be
+// false and then true along the steps.
+template <typename Reached>
+long long FirstStep(long long steps, Reached reached)
+{
+    long long low = 0;
+    long long high = steps;
+    while (low < high) {
+        const long long mid = low + (high - low) / 2;
+        if (reached(mid))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+// The steps [first, last) of a path from `from` by `delta` over `steps` steps whose
+// coordinate on one axis lies in [low, high]. The coordinate moves one way only.
+std::pair<long long, long long> StepsWithin(int from, long long delta, long long steps, int low, int high)
+{
+    const auto at = [&](long long k) { return from + RoundedQuotient(k * delta, steps); };
+    if (delta >= 0)
+        return {FirstStep(steps, [&](long long k) { return at(k) >= low; }),
+                FirstStep(steps, [&](long long k) { return at(k) > high; })};
+    return {FirstStep(steps, [&](long long k) { return at(k) <= high; }),
+            FirstStep(steps, [&](long long k) { return at(k) < low; })};
+}
+
 // Strokes consecutive segments with one pen; the dash pattern runs on across them.
 class Stroker
 {
@@ -46,19 +88,30 @@ public:
         , m_colour(RedOf(colour), GreenOf(colour), BlueOf(colour))
         , m_pattern(PatternOf(penType))
         , m_width(penWidth)
+        , m_reachable(ReachableArea(dc, penWidth))
     {
     }
 
-    // The points from `from` up to, but not including, `to`.
+    // The points from `from` up to, but not including, `to`. Coordinates are within
+    // drawlimits, so the steps and their products fit 64 bits.
     void Segment(QPoint from, QPoint to)
     {
-        const int dx = to.x() - from.x();
-        const int dy = to.y() - from.y();
-        const int steps = std::max(std::abs(dx), std::abs(dy));
+        const long long dx = static_cast<long long>(to.x()) - from.x();
+        const long long dy = static_cast<long long>(to.y()) - from.y();
+        const long long steps = std::max(std::abs(dx), std::abs(dy));
         const bool straight = dx == 0 || dy == 0;
-        int runStart = -1;
-        for (int k = 0; k <= steps; ++k) {
-            const bool on = k < steps && NextIsOn();
+        long long first = steps;
+        long long last = steps;
+        if (!m_reachable.isEmpty() && steps > 0) {
+            const auto [firstX, lastX] = StepsWithin(from.x(), dx, steps, m_reachable.left(), m_reachable.right());
+            const auto [firstY, lastY] = StepsWithin(from.y(), dy, steps, m_reachable.top(), m_reachable.bottom());
+            first = std::max(firstX, firstY);
+            last = std::max(first, std::min(lastX, lastY));
+        }
+        Skip(first);
+        long long runStart = -1;
+        for (long long k = first; k <= last; ++k) {
+            const bool on = k < last && NextIsOn();
             if (on && runStart < 0)
                 runStart = k;
             if ((!on || !straight) && runStart >= 0) {
@@ -67,13 +120,31 @@ public:
                 runStart = -1;
             }
         }
+        Skip(steps - last);
     }
 
 private:
-    static QPoint PointAt(QPoint from, int dx, int dy, int steps, int k)
+    static QPoint PointAt(QPoint from, long long dx, long long dy, long long steps, long long k)
     {
-        return {from.x() + RoundedQuotient(static_cast<long long>(k) * dx, steps),
-                from.y() + RoundedQuotient(static_cast<long long>(k) * dy, steps)};
+        return {from.x() + RoundedQuotient(k * dx, steps), from.y() + RoundedQuotient(k * dy, steps)};
+    }
+
+    // Advances the dash pattern over steps that are not drawn, a dash at a time.
+    void Skip(long long steps)
+    {
+        if (m_pattern.empty())
+            return;
+        steps %= static_cast<long long>(std::accumulate(m_pattern.begin(), m_pattern.end(), 0)) * m_width;
+        while (steps > 0) {
+            const long long left = static_cast<long long>(m_pattern[m_dash]) * m_width - m_step;
+            if (steps < left) {
+                m_step += static_cast<int>(steps);
+                return;
+            }
+            steps -= left;
+            m_step = 0;
+            m_dash = (m_dash + 1) % m_pattern.size();
+        }
     }
 
     // Dash lengths grow with the pen width so wide dashes keep their shape.
@@ -104,6 +175,7 @@ private:
     QColor m_colour;
     std::span<const int> m_pattern;
     int m_width;
+    QRect m_reachable;
     std::size_t m_dash = 0;
     int m_step = 0;
 };
@@ -129,6 +201,11 @@ void PaintFrame(QPainter& dc, int left, int top, int right, int bottom, ColorRef
 void CPPDrawManager::PaintFrameLines(QPainter& dc, int left, int top, int right, int bottom, ColorRef light,
                                      ColorRef dark, int penType, int penWidth)
 {
+    left = drawlimits::Coordinate(left);
+    top = drawlimits::Coordinate(top);
+    right = drawlimits::Coordinate(right);
+    bottom = drawlimits::Coordinate(bottom);
+    penWidth = drawlimits::Extent(penWidth);
     if (penWidth <= 0)
         return;
     PaintFrame(dc, left, top, right, bottom, light, dark, penType, penWidth);
@@ -141,6 +218,11 @@ void CPPDrawManager::PaintFrameLines(QPainter& dc, int left, int top, int right,
 void CPPDrawManager::PaintLine(QPainter& dc, int x1, int y1, int x2, int y2, ColorRef colour, int penType,
                                int penWidth)
 {
+    x1 = drawlimits::Coordinate(x1);
+    y1 = drawlimits::Coordinate(y1);
+    x2 = drawlimits::Coordinate(x2);
+    y2 = drawlimits::Coordinate(y2);
+    penWidth = drawlimits::Extent(penWidth);
     if (penWidth <= 0)
         return;
     Stroker(dc, colour, penType, penWidth).Segment({x1, y1}, {x2, y2});

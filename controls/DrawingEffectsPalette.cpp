@@ -6,6 +6,7 @@
 // arithmetic is on plain integers with "/" truncating toward zero; only the final
 // value is taken modulo 256 when it is stored.
 #include "controls/DrawingEffects.h"
+#include "controls/DrawingLimits.h"
 #include "controls/MsRandom.h"
 
 #include <algorithm>
@@ -166,7 +167,7 @@ void FillHardBump(CCeXDib& dib, MsRandom& random, const std::vector<std::uint16_
 void CPPDrawManager::PaintPaletteEffect(QPainter& dc, const QRect& rect, int effect, ColorRef begin,
                                         ColorRef middle, ColorRef end, int g)
 {
-    if (!m_effectBitmap.Create(rect.width(), rect.height()))
+    if (!drawlimits::FitsInMemory(rect.width(), rect.height()) || !m_effectBitmap.Create(rect.width(), rect.height()))
         return;
     CCeXDib& dib = m_effectBitmap;
     BuildPalette(dib, begin, middle, end);

@@ -3,6 +3,7 @@
 // adding the entering and dropping the leaving values, so the cost does not grow
 // with the blur size.
 #include "controls/DrawingEffects.h"
+#include "controls/DrawingLimits.h"
 #include "controls/RawPixels.h"
 
 #include <algorithm>
@@ -46,9 +47,12 @@ public:
         std::int64_t sum = 0;
         for (int i = 0; i < m_boxWidth; ++i)
             sum += m_padded[static_cast<std::size_t>(i)];
-        for (std::size_t x = 0; x < m_sums.size(); ++x) {
+        // The box moves on only between columns: after the last one the byte that
+        // would enter lies past the padded row.
+        m_sums[0] = sum;
+        for (std::size_t x = 1; x < m_sums.size(); ++x) {
+            sum += m_padded[x - 1 + static_cast<std::size_t>(m_boxWidth)] - m_padded[x - 1];
             m_sums[x] = sum;
-            sum += m_padded[x + static_cast<std::size_t>(m_boxWidth)] - m_padded[x];
         }
         return m_sums;
     }
@@ -106,7 +110,15 @@ void DarkenRow(std::uint32_t* row, const std::vector<std::int64_t>& sums, std::i
 void CPPDrawManager::PaintShadow(QPainter& dc, int x, int y, int width, int height, const QImage& shadowMask,
                                  bool soft, int blurWidth, int blurHeight)
 {
-    if (shadowMask.isNull() || width <= 0 || height <= 0)
+    const QRect drawn = drawlimits::DrawableRect(x, y, width, height, drawlimits::ReachableArea(dc));
+    x = drawn.x();
+    y = drawn.y();
+    width = drawn.width();
+    height = drawn.height();
+    // The padded rows are the width plus the blur wide.
+    blurWidth = drawlimits::Extent(blurWidth);
+    blurHeight = drawlimits::Extent(blurHeight);
+    if (shadowMask.isNull() || width <= 0 || height <= 0 || !drawlimits::FitsInMemory(width, height))
         return;
     // Only the blue bytes are read: they are the same in RGB32 and ARGB32 images.
     const QImage mask =

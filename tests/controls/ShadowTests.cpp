@@ -31,6 +31,27 @@ TEST(PaintShadow, HardShadowScalesByTheMaskBlueByte)
     EXPECT_EQ(ColourAt(canvas, 2, 0), MakeColorRef(200, 100, 50));
 }
 
+// The row sums of the blur once read the byte after the padded row when they
+// moved past the last column, on every shadow. Only AddressSanitizer sees the
+// stray read, so this bites in the sanitizer build; elsewhere it checks the sums.
+TEST(PaintShadow, RowSumsStayInsideThePaddedRow)
+{
+    QImage mask(2, 2, QImage::Format_RGB32);
+    mask.fill(qRgb(0, 0, 0));
+    for (const bool soft : {false, true}) {
+        QImage canvas = Canvas(3, 3, MakeColorRef(200, 100, 50));
+        {
+            QPainter painter(&canvas);
+            // Soft with blur 1 shrinks the area by one pixel; hard reads 0 past the mask.
+            CPPDrawManager().PaintShadow(painter, 0, 0, 3, 3, mask, soft, 1, 1);
+        }
+        EXPECT_EQ(ColourAt(canvas, 0, 0), MakeColorRef(0, 0, 0)) << "soft " << soft;
+        EXPECT_EQ(ColourAt(canvas, 1, 1), MakeColorRef(0, 0, 0)) << "soft " << soft;
+        EXPECT_EQ(ColourAt(canvas, 2, 2), soft ? MakeColorRef(200, 100, 50) : MakeColorRef(0, 0, 0))
+            << "soft " << soft;
+    }
+}
+
 struct SoftCase
 {
     int size;
