@@ -46,12 +46,12 @@ def mimetype_header_problem(path):
     """None when the container's first local header is an entry named mimetype,
     stored, with no extra field; otherwise what is wrong."""
     with open(path, "rb") as f:
-        head = f.read(30 + len("mimetype"))
-    if len(head) < 30 or head[:4] != b"PK\x03\x04":
-        return "no local header at offset 0"
-    method, = struct.unpack_from("<H", head, 8)
-    name_len, extra_len = struct.unpack_from("<HH", head, 26)
-    name = head[30:30 + name_len]
+        head = f.read(30)
+        if len(head) < 30 or head[:4] != b"PK\x03\x04":
+            return "no local header at offset 0"
+        method, = struct.unpack_from("<H", head, 8)
+        name_len, extra_len = struct.unpack_from("<HH", head, 26)
+        name = f.read(name_len)
     if name != b"mimetype":
         return f"first entry is {name!r}, not mimetype"
     if method != 0:
