@@ -10,7 +10,8 @@ way on every run:
   no-directory  the central directory and the end record cut off
   cut-60        the file cut at 60 % of its length
   zeroed-sig    the local header signature of content.xml zeroed
-  size-flip     the low byte of the first local header's compressed size XORed with 0xFF
+  size-flip     the second byte of the first local header's compressed size
+                XORed with 0xFF, so the size is off by up to 65 280 bytes
 Every repaired copy must be a sound container LibreOffice opens; the
 no-directory and size-flip copies must keep every slide. The pages of the other
 two are printed, since slides may be lost there.
@@ -66,7 +67,7 @@ def flip_first_size(data):
     if data[:4] != b"PK\x03\x04":
         return None
     damaged = bytearray(data)
-    damaged[18] ^= 0xFF
+    damaged[19] ^= 0xFF
     return bytes(damaged)
 
 
@@ -88,7 +89,12 @@ class Case:
         self.pages = None
         self.entries_kept = None      # file entries of the original kept byte for byte
         self.manifest_rebuilt = False
-        self.failed = False
+        self.failed = set()           # the checks that failed, by name
+
+    def expect(self, condition, check, detail):
+        if not checks.check(condition, f"{self.label}: {check}: {detail}"):
+            self.failed.add(check)
+        return bool(condition)
 
     @property
     def label(self):
@@ -138,12 +144,10 @@ def repair(cli, cases, out_dir, work, batch):
             rows = report["files"]
         for case, row in zip(group, rows):
             if row is None:
-                checks.check(False, f"{case.label}: not in deckmend-cli's report")
-                case.failed = True
+                case.expect(False, "repaired and saved", "not in deckmend-cli's report")
                 continue
             ok = row.get("repaired") and row.get("saved") and row.get("container")
-            if not checks.check(ok, f"{case.label}: repaired and saved ({row.get('messages', [])})"):
-                case.failed = True
+            case.expect(ok, "repaired and saved", f"{row.get('messages', [])}")
             if row.get("container") and os.path.exists(row["container"]):
                 case.container = row["container"]
 
@@ -157,18 +161,15 @@ def repair(cli, cases, out_dir, work, batch):
         for i, case in enumerate(group):
             status, report, stderr = one_run([case], f"{start}-{i}")
             if report is None:
-                checks.check(False, f"{case.label}: deckmend-cli gave no report (exit status {status}): "
-                                    f"{stderr.strip()[-300:]}")
-                case.failed = True
+                case.expect(False, "repaired and saved",
+                            f"deckmend-cli gave no report (exit status {status}): {stderr.strip()[-300:]}")
             else:
                 note([case], report)
 
 
 def check_container(case, original_path):
-    label = case.label
     if case.container is None:
-        checks.check(False, f"{label}: no repaired container")
-        case.failed = True
+        case.expect(False, "container", "no repaired container")
         return
     must = [
         (zip_problem(case.container), "zipfile"),
@@ -178,9 +179,7 @@ def check_container(case, original_path):
     if kind is not None and "OpenDocument Presentation" not in kind:
         must.append((f"file --brief says {kind!r}", "file type"))
     for problem, what in must:
-        if problem is not None:
-            checks.check(False, f"{label}: {what}: {problem}")
-            case.failed = True
+        case.expect(problem is None, what, problem)
     if must[0][0] is not None:
         return
     original = file_entries(original_path)
@@ -191,8 +190,7 @@ def check_container(case, original_path):
         case.manifest_rebuilt = True
     if case.kind == INTACT:
         lost = [n for n in original if n not in kept and not (n == MANIFEST and case.manifest_rebuilt)]
-        if not checks.check(not lost, f"{label}: entries not kept byte for byte: {lost}"):
-            case.failed = True
+        case.expect(not lost, "entries byte for byte", f"not kept: {lost}")
 
 
 def table(rows, header):
@@ -273,16 +271,13 @@ def main():
         if case.container is None:
             continue
         case.pages = pages_of[case.container]
-        if not checks.check(case.pages is not None, f"{case.label}: LibreOffice made no PDF of the repaired container"):
-            case.failed = True
+        if not case.expect(case.pages is not None, "LibreOffice opens", "no PDF of the repaired container"):
             continue
         want = original_pages[case.original]
         if want is None:
             continue
         if case.kind == INTACT or DAMAGES[case.kind][1]:
-            if not checks.check(case.pages == want,
-                                f"{case.label}: LibreOffice shows {case.pages} pages, the original {want}"):
-                case.failed = True
+            case.expect(case.pages == want, "every slide", f"LibreOffice shows {case.pages} pages, the original {want}")
 
     rebuilt = [c.label for c in cases if c.kind == INTACT and c.manifest_rebuilt]
     if rebuilt:
@@ -310,8 +305,11 @@ def main():
             ["{}/{}/{}".format(*counts[(family, k)]) for k in kinds] for family in families + ["all"]]
     rows[-1][1] = len(names)
     table(rows, ["writer", "files"] + kinds)
-    failed = collections.Counter(c.kind for c in cases if c.failed)
-    print("\nCopies with a failed check: " + ", ".join(f"{k} {failed[k]}" for k in kinds))
+    failed = collections.Counter((check, c.kind) for c in cases for check in c.failed)
+    if failed:
+        print("\nCopies failing each check:")
+        names_of_checks = sorted({check for check, _ in failed})
+        table([[check] + [failed[(check, k)] for k in kinds] for check in names_of_checks], ["check"] + kinds)
     for what, seconds in timings:
         print(f"{what}: {seconds:.1f} s")
     print(f"elapsed: {time.monotonic() - began:.1f} s")
