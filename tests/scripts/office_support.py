@@ -103,18 +103,25 @@ def count_pages(pdf):
 
 
 def convert_to_pdf(soffice, files, out_dir, profile_dir, timeout=900):
-    """One headless LibreOffice call converting every file into out_dir with a
-    profile of its own. Returns {file: page count, or None when no PDF came}.
-    The files' base names must differ."""
+    """Headless LibreOffice converting every file into out_dir with a profile of
+    its own, in one call unless LibreOffice stops early: it converts in order
+    and prints one line per file, so when it ends before the last file it is
+    called again for the files after the one it stopped at. Returns {file: page count, or None when no
+    PDF came}. The files' base names must differ."""
     names = [os.path.splitext(os.path.basename(f))[0] for f in files]
     assert len(set(names)) == len(names), "PDF names would collide"
-    run = subprocess.run([soffice, "--headless", "--norestore", "-env:UserInstallation=file://" + profile_dir,
-                          "--convert-to", "pdf", "--outdir", out_dir] + list(files),
-                         capture_output=True, text=True, timeout=timeout)
-    if run.returncode != 0:
-        print(run.stdout, run.stderr)
-    pages = {}
-    for f, name in zip(files, names):
-        pdf = os.path.join(out_dir, name + ".pdf")
-        pages[f] = count_pages(pdf) if os.path.exists(pdf) else None
-    return pages
+    pdfs = [os.path.join(out_dir, name + ".pdf") for name in names]
+    start = 0
+    while start < len(files):
+        run = subprocess.run([soffice, "--headless", "--norestore", "-env:UserInstallation=file://" + profile_dir,
+                              "--convert-to", "pdf", "--outdir", out_dir] + list(files[start:]),
+                             capture_output=True, text=True, timeout=timeout)
+        # One line per file it reached: "convert ..." or "Error: ...".
+        reached = len(re.findall(r"^(?:convert |Error: )", run.stdout + run.stderr, re.M))
+        if reached >= len(files) - start:
+            break
+        stopped = start + reached
+        print(f"LibreOffice stopped at {files[stopped]} (exit status {run.returncode}); "
+              "going on with the files after it")
+        start = stopped + 1
+    return {f: count_pages(pdf) if os.path.exists(pdf) else None for f, pdf in zip(files, pdfs)}
