@@ -106,8 +106,9 @@ def convert_to_pdf(soffice, files, out_dir, profile_dir, timeout=900):
     """Headless LibreOffice converting every file into out_dir with a profile of
     its own, in one call unless LibreOffice stops early: it converts in order
     and prints one line per file, so when it ends before the last file it is
-    called again for the files after the one it stopped at. Returns {file: page count, or None when no
-    PDF came}. The files' base names must differ."""
+    called again for the files after the one it stopped at. Returns
+    {file: page count, or None when no PDF came}. The files' base names must
+    differ."""
     names = [os.path.splitext(os.path.basename(f))[0] for f in files]
     assert len(set(names)) == len(names), "PDF names would collide"
     pdfs = [os.path.join(out_dir, name + ".pdf") for name in names]
