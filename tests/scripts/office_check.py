@@ -5,7 +5,6 @@ readers, compares the salvaged entries with the intact original, and has
 LibreOffice convert each container to PDF, expecting every slide."""
 
 import argparse
-import json
 import os
 import re
 import shutil
@@ -13,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+
+from office_support import Checks, convert_to_pdf, find_soffice, run_cli
 
 ORIGINAL = "harbour-talk.odp"
 PAGES = 4
@@ -34,23 +35,8 @@ EXPECTED = {
 CUT_MANIFEST_ORDER = ["Pictures/boats.png", "Pictures/harbour.png", "Thumbnails/thumbnail.png",
                       "content.xml", "meta.xml", "settings.xml", "styles.xml"]
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def count_pages(pdf):
-    if shutil.which("pdfinfo"):
-        out = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
-        m = re.search(r"^Pages:\s+(\d+)", out, re.M)
-        if m:
-            return int(m.group(1))
-    data = open(pdf, "rb").read()
-    return len(re.findall(rb"/Type\s*/Page(?![s\w])", data))
+checks = Checks()
+check = checks.check
 
 
 def main():
@@ -59,7 +45,7 @@ def main():
     parser.add_argument("--samples", required=True)
     args = parser.parse_args()
 
-    soffice = shutil.which("soffice") or shutil.which("libreoffice")
+    soffice = find_soffice()
     if not soffice:
         print("FAIL: LibreOffice (soffice) is not installed; scripts/setup installs it")
         return 1
@@ -69,11 +55,12 @@ def main():
         out = os.path.join(work, "fixed")
         os.mkdir(out)
         files = [os.path.join(args.samples, name) for name in EXPECTED]
-        run = subprocess.run([args.cli, "--json", "--out", out, "--work-dir", os.path.join(work, "trees")] + files,
-                             capture_output=True, text=True, timeout=300)
-        print(run.stderr, end="")
-        check(run.returncode == 0, f"deckmend-cli exit status {run.returncode}")
-        report = json.loads(run.stdout)
+        status, report, stderr = run_cli(args.cli, files, out, os.path.join(work, "trees"))
+        print(stderr, end="")
+        check(status == 0, f"deckmend-cli exit status {status}")
+        if report is None:
+            check(False, "deckmend-cli printed no JSON report")
+            return 1
         original = zipfile.ZipFile(os.path.join(args.samples, ORIGINAL))
 
         containers = []
@@ -102,26 +89,20 @@ def main():
                 t = subprocess.run(["unzip", "-t", "-qq", container], capture_output=True, text=True)
                 check(t.returncode == 0, f"{name}: unzip -t reports no errors ({t.stdout.strip()} {t.stderr.strip()})")
 
-        pdfs = os.path.join(work, "pdf")
-        profile = "file://" + os.path.join(work, "profile")
-        convert = subprocess.run([soffice, "--headless", "--norestore", f"-env:UserInstallation={profile}",
-                                  "--convert-to", "pdf", "--outdir", pdfs] + [c for _, c in containers],
-                                 capture_output=True, text=True, timeout=400)
-        if convert.returncode != 0:
-            print(convert.stdout, convert.stderr)
+        pages_of = convert_to_pdf(soffice, [c for _, c in containers], os.path.join(work, "pdf"),
+                                  os.path.join(work, "profile"), timeout=400)
         for name, container in containers:
-            pdf = os.path.join(pdfs, os.path.splitext(os.path.basename(container))[0] + ".pdf")
-            if not os.path.exists(pdf):
+            pages = pages_of[container]
+            if pages is None:
                 check(False, f"{name}: LibreOffice made no PDF of the repaired container")
                 continue
-            pages = count_pages(pdf)
             check(pages == PAGES, f"{name}: LibreOffice shows {pages} pages, expected {PAGES}")
             print(f"{name}: {pages} pages")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    print(f"{len(failures)} checks failed" if failures else "all checks passed")
-    return 1 if failures else 0
+    print(checks.summary())
+    return 1 if checks.failures else 0
 
 
 if __name__ == "__main__":
