@@ -17,4 +17,4 @@ int RepairJobProc(JobThreadParams params);
 
 // The Stop command, on the window thread: asks for confirmation and, on Yes,
 // disables Stop and clears the job-running flag. Returns whether it did.
-bool StopJob(IJobUi& view, std::atomic<bool>& jobRunning);
+[[nodiscard]] bool StopJob(IJobUi& view, std::atomic<bool>& jobRunning);

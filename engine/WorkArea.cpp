@@ -110,5 +110,5 @@ void ClearWorkArea(IJobUi& view)
     if (root.empty() || platform::KindOf(root) != platform::PathKind::Folder)
         return;
     DeleteFolderTree(root);
-    platform::RemoveFolder(root);
+    (void)platform::RemoveFolder(root);
 }

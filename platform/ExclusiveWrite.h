@@ -11,6 +11,6 @@ namespace platform {
 // non-blocking exclusive lock on it. A file another program holds locked is left
 // as it was (EWOULDBLOCK); a link, a folder or any other non-regular file there is
 // refused (ELOOP, EISDIR, EINVAL). Returns 0 or an errno value.
-int CreateExclusiveForWrite(const std::filesystem::path& path, FileHandle& out);
+[[nodiscard]] int CreateExclusiveForWrite(const std::filesystem::path& path, FileHandle& out);
 
 } // namespace platform

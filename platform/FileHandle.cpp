@@ -8,7 +8,7 @@ namespace platform {
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {
     if (this != &other) {
-        Close();
+        (void)Close();
         m_fd = other.Release();
     }
     return *this;

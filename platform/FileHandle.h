@@ -15,13 +15,13 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
     FileHandle(FileHandle&& other) noexcept : m_fd(other.Release()) {}
     FileHandle& operator=(FileHandle&& other) noexcept;
-    ~FileHandle() { Close(); }
+    ~FileHandle() { (void)Close(); }
 
     bool Valid() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
     int Release();
     // Returns 0 or the errno of a failed close (which can report a lost write).
-    int Close();
+    [[nodiscard]] int Close();
 
 private:
     int m_fd = -1;
@@ -31,8 +31,8 @@ private:
 // of the file) or -1 with errno set.
 std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
 // Writes all size bytes at the current position; returns 0 or an errno value.
-int WriteAll(int fd, const void* data, std::size_t size);
+[[nodiscard]] int WriteAll(int fd, const void* data, std::size_t size);
 // Writes all size bytes at offset; returns 0 or an errno value.
-int WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
+[[nodiscard]] int WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
 
 } // namespace platform

@@ -18,6 +18,6 @@ struct FileInfo
 };
 
 // Fills info for an open file; returns 0 or an errno value (info is then untouched).
-int ReadFileInfo(int fd, FileInfo& info);
+[[nodiscard]] int ReadFileInfo(int fd, FileInfo& info);
 
 } // namespace platform

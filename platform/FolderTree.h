@@ -41,8 +41,8 @@ enum class TreeVisit
 // Deletes everything below folder; the folder itself stays. What cannot be
 // deleted stays in place, and so does every folder above it. Returns 0 or the
 // first errno value met.
-int DeleteTreeContents(const Path& folder);
+[[nodiscard]] int DeleteTreeContents(const Path& folder);
 // DeleteTreeContents, then the folder itself.
-int RemoveTree(const Path& folder);
+[[nodiscard]] int RemoveTree(const Path& folder);
 
 } // namespace platform

@@ -139,8 +139,9 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
     RecordingJobUi ui(paths);
     ui.messageAnswer = kAnswerYes;
     ui.onLog = [&](const std::string& line) {
-        if (line == paths[1] + " file is open....\r\n")
-            StopJob(ui, m_running);
+        if (line == paths[1] + " file is open....\r\n") {
+            EXPECT_TRUE(StopJob(ui, m_running));
+        }
     };
     Run(ui);
     // Its scan was cut short, so its work folder holds what was found before the

@@ -1,7 +1,11 @@
-// Scans and extracts one input into a fresh work folder, and fails on any file or
-// folder that appears outside it, or on a temporary file left behind.
+// Scans and extracts one input into a fresh work folder (the package fallback
+// included), exports its media and saves its container, and fails on any file or
+// folder that appears outside the work and output folders, on a temporary file
+// left behind, or on a container that is not a whole ZIP file of the tree.
 
 #include "engine/EntryExtraction.h"
+#include "engine/MediaExport.h"
+#include "engine/SaveJob.h"
 #include "engine/NullJobUi.h"
 #include "engine/SalvageScanner.h"
 #include "platform/FileSystem.h"
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -60,6 +65,40 @@ const fs::path& Base()
     return base;
 }
 
+std::uint32_t U32(const std::string& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+std::uint16_t U16(const std::string& b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// A saved container ends in an end record whose directory lists one entry per
+// file of the tree (less those left out), and a root mimetype comes first, stored.
+void CheckContainer(const fs::path& container, const fs::path& work, std::size_t leftOut)
+{
+    std::ifstream in(container, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 22 || U32(bytes, bytes.size() - 22) != 0x06054B50u)
+        Fail("container without its end record", container);
+    const std::size_t entries = U16(bytes, bytes.size() - 12);
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(work)) {
+        if (e.is_regular_file() && !e.is_symlink())
+            ++files;
+    }
+    if (entries + leftOut != files)
+        Fail("container does not list the tree", container);
+    if (fs::is_regular_file(work / "mimetype") &&
+        (bytes.size() < 38 || bytes.compare(30, 8, "mimetype") != 0 || U16(bytes, 8) != 0))
+        Fail("mimetype not first and stored", container);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -67,8 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path run = Base() / "run";
     const fs::path sandbox = run / "sandbox";
     const fs::path work = sandbox / "work";
+    const fs::path out = sandbox / "out";
     fs::remove_all(run);
     fs::create_directories(work);
+    fs::create_directories(out);
     const fs::path input = sandbox / "in.odp";
     {
         std::ofstream out(input, std::ios::binary);
@@ -85,11 +126,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::FileHandle source;
     if (ScanForEntries(ui, path, params, source))
         (void)ExtractEntries(ui, work, source.Fd(), path, params);
+    source.Close();
+
+    const MediaExportResult media = ExportMediaFolder(work, out, "in.odp_MediaContent");
+    if (media.folderError != 0)
+        Fail("media folder refused", out);
+    const fs::path container = out / "NOVRAK_in.odp";
+    const ZipFolderResult saved = WriteContainer(work, container);
+    if (saved.written)
+        CheckContainer(container, work, saved.leftOut.size());
 
     if (Names(run) != std::set<std::string>{"sandbox"})
         Fail("created beside the sandbox", run);
-    if (Names(sandbox) != std::set<std::string>{"in.odp", "work"})
-        Fail("created outside the work folder", sandbox);
+    if (Names(sandbox) != std::set<std::string>{"in.odp", "out", "work"})
+        Fail("created outside the work and output folders", sandbox);
+    for (const std::string& name : Names(out)) {
+        if (name != "NOVRAK_in.odp" && name != "in.odp_MediaContent")
+            Fail("left in the output folder", out / name);
+    }
     if (Names(temp) != tempBefore)
         Fail("temporary file left behind", temp);
     for (const auto& e : fs::recursive_directory_iterator(work)) {

@@ -99,7 +99,7 @@ TEST(FileSystem, ExclusiveOpenFailsWhileAnotherHoldsTheFile)
     platform::FileHandle first, second;
     ASSERT_EQ(platform::OpenExclusiveForRead(dir / "f", first), 0);
     EXPECT_EQ(platform::OpenExclusiveForRead(dir / "f", second), EWOULDBLOCK);
-    first.Close();
+    EXPECT_EQ(first.Close(), 0);
     EXPECT_EQ(platform::OpenExclusiveForRead(dir / "f", second), 0);
     EXPECT_EQ(platform::ErrorText(ENOENT), "No such file or directory");
 }
