@@ -210,6 +210,7 @@ int ConsoleJobUi::FileCount()
 
 std::u16string ConsoleJobUi::FilePath(int row)
 {
+    FlushPending();
     m_currentRow = row;
     return m_rows.at(static_cast<std::size_t>(row)).path;
 }
@@ -228,7 +229,17 @@ void ConsoleJobUi::SetFileRow(int row, int image)
 
 void ConsoleJobUi::SetRepairedMark(int row, int value)
 {
-    m_rows.at(static_cast<std::size_t>(row)).mark = value;
+    ConsoleRow& r = m_rows.at(static_cast<std::size_t>(row));
+    r.mark = value;
+    if (!m_savePhase)
+        r.repaired = value == 1;
+}
+
+void ConsoleJobUi::FlushPending()
+{
+    if (m_pendingRow >= 0 && m_pendingRow < static_cast<int>(m_rows.size()))
+        ReportRow(m_rows[static_cast<std::size_t>(m_pendingRow)]);
+    m_pendingRow = -1;
 }
 
 void ConsoleJobUi::NoteLogLine(ConsoleRow& row, std::u16string_view message)
@@ -323,7 +334,9 @@ void ConsoleJobUi::EndOfBlock(ConsoleRow& row)
     StartPhase(Phase::Idle, 0);
     if (m_output.saving && !m_savePhase)
         return;
-    ReportRow(row);
+    // The repair job marks the file after its block: report it once the job
+    // has moved on.
+    m_pendingRow = static_cast<int>(&row - m_rows.data());
 }
 
 void ConsoleJobUi::ReportRow(ConsoleRow& row)
@@ -353,6 +366,7 @@ void ConsoleJobUi::Finish()
         m_phase = Phase::Idle;
         ClearProgressLine();
     }
+    FlushPending();
     for (ConsoleRow& row : m_rows)
         ReportRow(row);
 }
@@ -531,5 +545,6 @@ void ConsoleJobUi::NoteRepairOutcome()
 {
     for (ConsoleRow& row : m_rows)
         row.repaired = row.mark == 1;
+    FlushPending();
     m_currentRow = -1;
 }

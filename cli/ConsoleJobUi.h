@@ -129,6 +129,7 @@ private:
     void NoteLogLine(ConsoleRow& row, std::u16string_view message);
     void EndOfBlock(ConsoleRow& row);
     void ReportRow(ConsoleRow& row);
+    void FlushPending();
     void PrintLocked(const std::string& text);
     void StartPhase(Phase phase, std::uint64_t total);
     void Ticker();
@@ -140,6 +141,7 @@ private:
     ConsoleOutput m_output;
     bool m_stdoutOpen = true;
     int m_currentRow = -1;
+    int m_pendingRow = -1; // its block is over; reported when the job moves on
     bool m_savePhase = false;
     std::u16string m_destination;
     bool m_media = false;

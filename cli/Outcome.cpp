@@ -35,7 +35,7 @@ std::string Losses(const ConsoleRow& row)
     if (row.extractionStopped)
         Add(losses, "stopped before every part was extracted");
     if (row.placeholders != 0)
-        Add(losses, Count(row.placeholders, "damaged picture kept as an empty one", "damaged pictures kept as empty ones"));
+        Add(losses, Count(row.placeholders, "picture replaced by an empty one", "pictures replaced by empty ones"));
     if (row.picturesNotCopied != 0)
         Add(losses, Count(row.picturesNotCopied, "picture not copied to the media folder",
                           "pictures not copied to the media folder"));

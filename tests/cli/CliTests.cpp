@@ -264,7 +264,7 @@ TEST_F(CliTest, UsageErrors)
 TEST_F(CliTest, KeepsTheSalvagedTreeInAnEmptyWorkDir)
 {
     const fs::path work = m_dir / "new/work";
-    const CliRun r = RunCli({"--work-dir", work.string(), m_file.string()}, m_tmp);
+    const CliRun r = RunCli({"--log", "--work-dir", work.string(), m_file.string()}, m_tmp);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind(m_file.string() + " file is open....\n", 0), 0u);
     EXPECT_NE(r.out.find(m_file.string() + "  Repaired....\n"), std::string::npos);
@@ -295,7 +295,7 @@ TEST_F(CliTest, BadFilesGetALineAndTheRunGoesOn)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("deckmend-cli: " + missing.string() + ": No such file or directory\n"), std::string::npos);
     EXPECT_NE(r.err.find("folder.odp: Is a directory\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\"path\": \"" + m_file.string() + "\", \"repaired\": true, \"entriesFound\": 3, "
+    EXPECT_NE(r.out.find("\"path\": \"" + m_file.string() + "\", \"repaired\": true, \"outcome\": \"repaired\", \"detail\": \"\", \"entriesFound\": 3, "
                          "\"entriesExtracted\": 3, \"entriesDropped\": 0, \"contentXml\": \"salvaged\", "
                          "\"workFolder\": null"),
               std::string::npos)
@@ -318,9 +318,10 @@ TEST_F(CliTest, SavesIntoTheOutFolder)
     const std::string zip = ReadFileBytes(out / "NOVRAK_talk.odp");
     EXPECT_EQ(GetU32(zip, zip.size() - 22), 0x06054B50u);
 
-    const CliRun refused = RunCli({"--out", (m_dir / "nowhere").string(), m_file.string()}, m_tmp);
+    WriteFileBytes(m_dir / "plain", "x");
+    const CliRun refused = RunCli({"--out", (m_dir / "plain").string(), m_file.string()}, m_tmp);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("Please select a valid folder path."), std::string::npos);
+    EXPECT_NE(refused.err.find("not a folder"), std::string::npos) << refused.err;
     EXPECT_TRUE(refused.out.empty()) << "nothing is repaired";
 }
 
@@ -346,7 +347,7 @@ TEST_F(CliTest, AWorkDirInUseByAnotherRunIsRefused)
     fs::resize_file(huge, std::uintmax_t{200} << 30);
     const fs::path work = m_dir / "work";
     std::optional<CliRun> second;
-    const CliRun first = RunCli({"--work-dir", work.string(), huge.string()}, m_tmp, CliSetup{},
+    const CliRun first = RunCli({"--log", "--work-dir", work.string(), huge.string()}, m_tmp, CliSetup{},
                                 [&](pid_t pid, const CliRun& sofar) {
                                     if (second || sofar.out.find("file is open") == std::string::npos)
                                         return;
@@ -385,7 +386,7 @@ TEST_F(CliTest, AKilledRunsLeftoversGoWithTheNextRunButARunningOnesStay)
     std::optional<CliRun> cleaner;
     std::vector<std::string> during;
     const CliSetup noWait = NoStaleWait();
-    const CliRun running = RunCli({huge.string()}, m_tmp, noWait, [&](pid_t pid, const CliRun& sofar) {
+    const CliRun running = RunCli({"--log", huge.string()}, m_tmp, noWait, [&](pid_t pid, const CliRun& sofar) {
         if (cleaner || sofar.out.find("file is open") == std::string::npos)
             return;
         cleaner = RunCli({m_file.string()}, m_tmp, noWait);
@@ -442,7 +443,7 @@ TEST_F(CliTest, AnInterruptStopsALongEntryPromptly)
     WriteFileBytes(huge, HugeInflatingPresentation());
     ASSERT_LT(fs::file_size(huge), std::uintmax_t{32} << 20);
     std::optional<Clock::time_point> sentAt;
-    const CliRun r = RunCli({huge.string(), m_file.string()}, m_tmp, CliSetup{}, [&](pid_t pid, const CliRun& sofar) {
+    const CliRun r = RunCli({"--log", huge.string(), m_file.string()}, m_tmp, CliSetup{}, [&](pid_t pid, const CliRun& sofar) {
         if (sentAt || sofar.out.find("file is open") == std::string::npos)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well into the big entry
