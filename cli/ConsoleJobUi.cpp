@@ -172,6 +172,7 @@ ConsoleJobUi::ConsoleJobUi(std::vector<ConsoleFile> files, ConsoleOutput output)
         row.path = std::move(file.listed);
         row.shown = std::move(file.shown);
         row.input = std::move(file.input);
+        row.renamedAfterSave = file.renamedAfterSave;
         m_rows.push_back(std::move(row));
     }
     if (m_output.progress)
@@ -332,14 +333,23 @@ void ConsoleJobUi::PrintLine(const std::string& line)
 void ConsoleJobUi::EndOfBlock(ConsoleRow& row)
 {
     StartPhase(Phase::Idle, 0);
-    if (m_output.saving && !m_savePhase)
+    if (m_output.saving && (!m_savePhase || row.renamedAfterSave))
         return;
     // The repair job marks the file after its block: report it once the job
     // has moved on.
     m_pendingRow = static_cast<int>(&row - m_rows.data());
 }
 
+// Outcome lines come in the order of the list: a row is printed once it and
+// every row before it are done.
 void ConsoleJobUi::ReportRow(ConsoleRow& row)
+{
+    row.ready = true;
+    while (m_nextReport < m_rows.size() && m_rows[m_nextReport].ready)
+        PrintOutcome(m_rows[m_nextReport++]);
+}
+
+void ConsoleJobUi::PrintOutcome(ConsoleRow& row)
 {
     if (row.reported)
         return;

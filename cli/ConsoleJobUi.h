@@ -34,6 +34,7 @@ struct ConsoleFile
     std::u16string listed;    // the path the jobs work with
     std::string shown;        // the name printed for it, escaped
     std::filesystem::path input; // the file read, for the progress bar's total
+    bool renamedAfterSave = false; // its outcome waits for its container's final name
 };
 
 // What the jobs did to one listed file.
@@ -70,6 +71,8 @@ struct ConsoleRow
     std::vector<std::string> messages;
     std::vector<std::string> detail; // per-entry lines for --verbose
     bool reported = false;           // its outcome line is out
+    bool renamedAfterSave = false;
+    bool ready = false; // its outcome is known
 };
 
 class ConsoleJobUi final : public JobUiWithEntryTable
@@ -130,6 +133,7 @@ private:
     void EndOfBlock(ConsoleRow& row);
     void ReportRow(ConsoleRow& row);
     void FlushPending();
+    void PrintOutcome(ConsoleRow& row);
     void PrintLocked(const std::string& text);
     void StartPhase(Phase phase, std::uint64_t total);
     void Ticker();
@@ -142,6 +146,7 @@ private:
     bool m_stdoutOpen = true;
     int m_currentRow = -1;
     int m_pendingRow = -1; // its block is over; reported when the job moves on
+    std::size_t m_nextReport = 0; // the first row whose outcome line is not out
     bool m_savePhase = false;
     std::u16string m_destination;
     bool m_media = false;

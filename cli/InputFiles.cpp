@@ -188,8 +188,10 @@ bool PlanFiles(const CliOptions& options, const fs::path& privateFolder, Staging
                 if (::link(listed.c_str(), alias.c_str()) != 0)
                     (void)platform::CopyFile(listed, alias); // a failure shows when the repair reads it
                 plan.file.input = alias;
-                if (!IsUtf8(original))
+                if (!IsUtf8(original)) {
                     plan.originalName = original;
+                    plan.file.renamedAfterSave = true;
+                }
             }
         }
         plan.file.listed = platform::FromPath(plan.file.input);

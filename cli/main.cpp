@@ -51,6 +51,15 @@ bool ProgressWanted(const CliOptions& options)
 // --no-clobber: a repaired file whose container already exists is held back
 // from the save (its mark cleared), naming the file that stays. The names are
 // those the save job would give: a held-back file claims none.
+// A file in which nothing of a presentation was found gets no container.
+void HoldBackNonPresentations(ConsoleJobUi& ui)
+{
+    for (ConsoleRow& row : ui.Rows()) {
+        if (row.mark == 1 && OutcomeOf(row, false).verdict == Verdict::NotRepaired)
+            row.mark = 0;
+    }
+}
+
 void HoldBackExisting(ConsoleJobUi& ui, const std::vector<PlannedFile>& planned, const fs::path& outDir)
 {
     std::vector<std::u16string> claimed;
@@ -165,6 +174,7 @@ int main(int argc, char** argv)
     std::thread(RepairJobProc, params).join();
     ui.NoteRepairOutcome();
     if (options->outDir && !StopSignal()) {
+        HoldBackNonPresentations(ui);
         if (options->noClobber)
             HoldBackExisting(ui, planned, *options->outDir);
         if (StartSaveJob(ui, params)) {
