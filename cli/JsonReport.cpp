@@ -1,5 +1,6 @@
 #include "cli/JsonReport.h"
 
+#include "cli/Outcome.h"
 #include "engine/WorkArea.h"
 #include "platform/Text.h"
 
@@ -40,6 +41,9 @@ std::string FileObject(const ConsoleRow& row, std::size_t index, const ReportCon
 {
     std::string o = "{\"path\": " + JsonString(platform::ToUtf8(row.path));
     o += ", \"repaired\": " + std::string(Bool(row.repaired));
+    const Outcome outcome = OutcomeOf(row, context.outDir.has_value());
+    o += ", \"outcome\": " + JsonString(outcome.words);
+    o += ", \"detail\": " + JsonString(outcome.detail);
     if (row.extraction) {
         const ExtractionReport& e = *row.extraction;
         o += ", \"entriesFound\": " + std::to_string(e.entriesFound);

@@ -40,6 +40,7 @@ struct CliSetup
     std::vector<std::string> env;  // added to TMPDIR and PATH
     std::optional<fs::path> cwd;
     bool stdoutReaderGone = false; // standard output is a pipe nobody reads any more
+    std::optional<fs::path> stdinFile; // standard input reads this file
 };
 
 // Lets a run remove leftovers at once instead of waiting for them to age.
@@ -71,6 +72,8 @@ CliRun RunCli(const std::vector<std::string>& args, const fs::path& tmp, const C
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     if (setup.cwd)
         posix_spawn_file_actions_addchdir_np(&actions, setup.cwd->c_str());
+    if (setup.stdinFile)
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, setup.stdinFile->c_str(), O_RDONLY, 0);
     std::vector<std::string> env = {"TMPDIR=" + tmp.string(), "PATH=/usr/bin:/bin"};
     env.insert(env.end(), setup.env.begin(), setup.env.end());
     std::vector<char*> envp;
@@ -264,7 +267,7 @@ TEST_F(CliTest, UsageErrors)
 TEST_F(CliTest, KeepsTheSalvagedTreeInAnEmptyWorkDir)
 {
     const fs::path work = m_dir / "new/work";
-    const CliRun r = RunCli({"--work-dir", work.string(), m_file.string()}, m_tmp);
+    const CliRun r = RunCli({"--log", "--work-dir", work.string(), m_file.string()}, m_tmp);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind(m_file.string() + " file is open....\n", 0), 0u);
     EXPECT_NE(r.out.find(m_file.string() + "  Repaired....\n"), std::string::npos);
@@ -295,7 +298,7 @@ TEST_F(CliTest, BadFilesGetALineAndTheRunGoesOn)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("deckmend-cli: " + missing.string() + ": No such file or directory\n"), std::string::npos);
     EXPECT_NE(r.err.find("folder.odp: Is a directory\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\"path\": \"" + m_file.string() + "\", \"repaired\": true, \"entriesFound\": 3, "
+    EXPECT_NE(r.out.find("\"path\": \"" + m_file.string() + "\", \"repaired\": true, \"outcome\": \"repaired\", \"detail\": \"\", \"entriesFound\": 3, "
                          "\"entriesExtracted\": 3, \"entriesDropped\": 0, \"contentXml\": \"salvaged\", "
                          "\"workFolder\": null"),
               std::string::npos)
@@ -318,9 +321,10 @@ TEST_F(CliTest, SavesIntoTheOutFolder)
     const std::string zip = ReadFileBytes(out / "NOVRAK_talk.odp");
     EXPECT_EQ(GetU32(zip, zip.size() - 22), 0x06054B50u);
 
-    const CliRun refused = RunCli({"--out", (m_dir / "nowhere").string(), m_file.string()}, m_tmp);
+    WriteFileBytes(m_dir / "plain", "x");
+    const CliRun refused = RunCli({"--out", (m_dir / "plain").string(), m_file.string()}, m_tmp);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("Please select a valid folder path."), std::string::npos);
+    EXPECT_NE(refused.err.find("not a folder"), std::string::npos) << refused.err;
     EXPECT_TRUE(refused.out.empty()) << "nothing is repaired";
 }
 
@@ -346,7 +350,7 @@ TEST_F(CliTest, AWorkDirInUseByAnotherRunIsRefused)
     fs::resize_file(huge, std::uintmax_t{200} << 30);
     const fs::path work = m_dir / "work";
     std::optional<CliRun> second;
-    const CliRun first = RunCli({"--work-dir", work.string(), huge.string()}, m_tmp, CliSetup{},
+    const CliRun first = RunCli({"--log", "--work-dir", work.string(), huge.string()}, m_tmp, CliSetup{},
                                 [&](pid_t pid, const CliRun& sofar) {
                                     if (second || sofar.out.find("file is open") == std::string::npos)
                                         return;
@@ -385,7 +389,7 @@ TEST_F(CliTest, AKilledRunsLeftoversGoWithTheNextRunButARunningOnesStay)
     std::optional<CliRun> cleaner;
     std::vector<std::string> during;
     const CliSetup noWait = NoStaleWait();
-    const CliRun running = RunCli({huge.string()}, m_tmp, noWait, [&](pid_t pid, const CliRun& sofar) {
+    const CliRun running = RunCli({"--log", huge.string()}, m_tmp, noWait, [&](pid_t pid, const CliRun& sofar) {
         if (cleaner || sofar.out.find("file is open") == std::string::npos)
             return;
         cleaner = RunCli({m_file.string()}, m_tmp, noWait);
@@ -442,7 +446,7 @@ TEST_F(CliTest, AnInterruptStopsALongEntryPromptly)
     WriteFileBytes(huge, HugeInflatingPresentation());
     ASSERT_LT(fs::file_size(huge), std::uintmax_t{32} << 20);
     std::optional<Clock::time_point> sentAt;
-    const CliRun r = RunCli({huge.string(), m_file.string()}, m_tmp, CliSetup{}, [&](pid_t pid, const CliRun& sofar) {
+    const CliRun r = RunCli({"--log", huge.string(), m_file.string()}, m_tmp, CliSetup{}, [&](pid_t pid, const CliRun& sofar) {
         if (sentAt || sofar.out.find("file is open") == std::string::npos)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well into the big entry
@@ -516,6 +520,237 @@ TEST_F(CliTest, ARefusedPrivateFolderFailsTheRunInsteadOfTheCurrentFolder)
             fs::remove_all(m_dir / "work");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A presentation that lost its content.xml: what is left is a presentation's,
+// but its slides are gone.
+std::string ContentLostContainer()
+{
+    ZipBytes z;
+    z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+    z.Deflated("styles.xml", "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>");
+    z.Deflated("Pictures/a.png", IncompressibleBytes(2000, 5));
+    return z.Bytes();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+class CliOutcomeTest : public CliTest
+{
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        WriteFileBytes(m_lost, ContentLostContainer());
+        WriteFileBytes(m_text, "Dear all,\nthe slides follow on Monday.\n");
+    }
+    fs::path m_lost = m_dir / "lost.odp";
+    fs::path m_text = m_dir / "notes.odp";
+    fs::path m_missing = m_dir / "missing.odp";
+};
+
+TEST_F(CliOutcomeTest, EachFileGetsItsOutcomeTheRunASummaryAndAStatus)
+{
+    const std::string good = m_file.string(), lost = m_lost.string(), text = m_text.string(),
+                      missing = m_missing.string();
+    const std::string goodLine = good + ": repaired";
+    const std::string lostLine = lost + ": repaired with losses: slides replaced by an empty slide";
+    const std::string textLine = text + ": nothing could be salvaged: no part of a presentation found";
+    const std::string missingLine = missing + ": could not be read: No such file or directory";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{good}, {goodLine}, 0},
+        {{lost}, {lostLine}, 3},
+        {{good, lost}, {goodLine, lostLine, "2 files: 1 repaired, 1 with losses"}, 3},
+        {{text}, {textLine}, 1},
+        {{missing}, {missingLine}, 1},
+        {{good, lost, text, missing},
+         {goodLine, lostLine, textLine, missingLine, "4 files: 1 repaired, 1 with losses, 2 not repaired"},
+         1},
+        {{"-q", good, lost, text}, {lostLine, textLine}, 1},
+        {{"-q", good}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli(c.args, m_tmp);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << r.err;
+        EXPECT_EQ(Lines(r.out), c.lines) << c.args.back();
+        EXPECT_EQ(r.err.find("file is open"), std::string::npos) << "the log stays out of the default output";
+    }
+    // The text file is not repaired in the report either, and --log still gives the log.
+    const CliRun json = RunCli({"--json", text}, m_tmp);
+    EXPECT_NE(json.out.find("\"outcome\": \"nothing could be salvaged\""), std::string::npos) << json.out;
+    const CliRun log = RunCli({"--log", lost}, m_tmp);
+    EXPECT_EQ(log.status, 3);
+    EXPECT_NE(log.out.find(lost + " file is open....\n"), std::string::npos) << log.out;
+}
+
+TEST_F(CliOutcomeTest, SavingNamesTheFileWrittenAndMakesTheFolder)
+{
+    const fs::path out = m_dir / "new/fixed";
+    const CliRun r = RunCli({"--out", out.string(), m_file.string(), m_lost.string(), m_text.string()}, m_tmp);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{
+                  m_file.string() + ": repaired; saved as " + (out / "NOVRAK_talk.odp").string(),
+                  m_lost.string() + ": repaired with losses: slides replaced by an empty slide; saved as " +
+                      (out / "NOVRAK_lost.odp").string(),
+                  m_text.string() + ": nothing could be salvaged: no part of a presentation found",
+                  "3 files: 1 repaired, 1 with losses, 1 not repaired or not saved"}));
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"NOVRAK_lost.odp", "NOVRAK_talk.odp"}));
+}
+
+TEST_F(CliOutcomeTest, OptionFormsMeanTheSame)
+{
+    const fs::path out = m_dir / "o";
+    const std::string o = out.string();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-o", o, "-m", "-q"}, {"--out", o, "--media", "--quiet"}, {"--out=" + o, "-mq"}, {"-o" + o, "-qm"},
+             {"--ou=" + o, "--med", "--qui"}}) {
+        fs::remove_all(out);
+        std::vector<std::string> run = args;
+        run.push_back(m_file.string());
+        const CliRun r = RunCli(run, m_tmp);
+        EXPECT_EQ(r.status, 0) << args[0] << r.err;
+        EXPECT_TRUE(r.out.empty()) << args[0] << ": " << r.out;
+        EXPECT_EQ(ListTree(out), (std::vector<std::string>{"NOVRAK_talk.odp", "talk.odp_MediaContent/a.png"}))
+            << args[0];
+    }
+    // "--" ends the options: a file may start with a dash.
+    const fs::path dashed = m_dir / "-v.odp";
+    WriteFileBytes(dashed, DamagedContainer());
+    const CliRun r = RunCli({"--", dashed.string()}, m_tmp);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{dashed.string() + ": repaired"});
+
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"-x", "a.odp"}, {"--quiet=yes", "a.odp"}, {"-o"}, {"--out="}, {"-q", "-v", "a.odp"},
+             {"--log", "--json", "a.odp"}, {"-n", "a.odp"}, {"-", "-"}}) {
+        const CliRun bad = RunCli(wrong, m_tmp);
+        EXPECT_EQ(bad.status, 2) << wrong[0];
+        EXPECT_NE(bad.err.find("usage: deckmend-cli"), std::string::npos) << wrong[0];
+        EXPECT_TRUE(bad.out.empty()) << wrong[0];
+    }
+    for (const char* help : {"-h", "--help"}) {
+        const CliRun h = RunCli({help}, m_tmp);
+        EXPECT_EQ(h.status, 0);
+        EXPECT_NE(h.out.find("Exit status:"), std::string::npos);
+        for (const std::string& line : Lines(h.out))
+            EXPECT_LT(line.size(), 80u) << line;
+    }
+    const CliRun version = RunCli({"--version"}, m_tmp);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("deckmend-cli ", 0), 0u) << version.out;
+}
+
+TEST_F(CliOutcomeTest, RecursiveTakesTheOdpFilesBelowInOrderWithoutFollowingLinks)
+{
+    const fs::path top = m_dir / "decks";
+    fs::create_directories(top / "b");
+    fs::create_directories(top / "a/deep");
+    fs::create_directories(m_dir / "outside");
+    for (const fs::path& file : {top / "b/one.odp", top / "a/deep/Two.ODP", top / "a/three.Odp", top / "z.odp",
+                                 m_dir / "outside/hidden.odp"})
+        WriteFileBytes(file, DamagedContainer());
+    WriteFileBytes(top / "a/notes.odp.txt", "x");
+    fs::create_symlink(m_file, top / "a/link.odp");
+    fs::create_directory_symlink(m_dir / "outside", top / "a/outside");
+    const CliRun r = RunCli({"-r", top.string()}, m_tmp);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string t = top.string();
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{t + "/a/deep/Two.ODP: repaired", t + "/a/three.Odp: repaired",
+                                                       t + "/b/one.odp: repaired", t + "/z.odp: repaired",
+                                                       "4 files: 4 repaired"}));
+
+    // A folder holding no presentation is a problem, not a success.
+    fs::create_directory(m_dir / "empty");
+    const CliRun none = RunCli({"-r", (m_dir / "empty").string()}, m_tmp);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no .odp file below it"), std::string::npos) << none.err;
+    // Without -r a folder is a file that cannot be read.
+    const CliRun plain = RunCli({top.string()}, m_tmp);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(Lines(plain.out), std::vector<std::string>{t + ": could not be read: Is a directory"});
+}
+
+TEST_F(CliOutcomeTest, StandardInputIsRepairedFromAPrivateCopy)
+{
+    CliSetup setup;
+    setup.stdinFile = m_lost;
+    const fs::path out = m_dir / "out";
+    const CliRun r = RunCli({"-o", out.string(), "-"}, m_tmp, setup);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{"standard input: repaired with losses: slides replaced by an "
+                                                     "empty slide; saved as " + (out / "NOVRAK_stdin.odp").string()});
+    EXPECT_TRUE(fs::is_empty(m_private)) << "the private copy is gone";
+
+    setup.stdinFile = m_text;
+    const CliRun text = RunCli({"-"}, m_tmp, setup);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("standard input: nothing could be salvaged"), std::string::npos) << text.out;
+}
+
+TEST_F(CliOutcomeTest, NoClobberKeepsAnExistingContainer)
+{
+    const fs::path out = m_dir / "out";
+    fs::create_directory(out);
+    WriteFileBytes(out / "NOVRAK_talk.odp", "earlier");
+    const CliRun kept = RunCli({"-n", "-o", out.string(), m_file.string(), m_lost.string()}, m_tmp);
+    EXPECT_EQ(kept.status, 3) << kept.err;
+    EXPECT_EQ(ReadFileBytes(out / "NOVRAK_talk.odp"), "earlier");
+    EXPECT_TRUE(fs::exists(out / "NOVRAK_lost.odp"));
+    EXPECT_NE(kept.out.find(m_file.string() + ": repaired; kept the existing " + (out / "NOVRAK_talk.odp").string()),
+              std::string::npos)
+        << kept.out;
+
+    const CliRun log = RunCli({"--log", "-n", "-o", out.string(), m_file.string()}, m_tmp);
+    EXPECT_EQ(log.out.find("not Repaired"), std::string::npos) << log.out;
+    EXPECT_NE(log.out.find("exists and --no-clobber keeps it"), std::string::npos) << log.out;
+
+    const CliRun replaced = RunCli({"-o", out.string(), m_file.string()}, m_tmp);
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_NE(ReadFileBytes(out / "NOVRAK_talk.odp"), "earlier");
+}
+
+TEST_F(CliOutcomeTest, OddNamesArePrintedSafelyAndKeptOnDisk)
+{
+    const std::string newline = "two\nlines.odp";
+    const std::string latin1 = "caf\xe9 deck.odp"; // not UTF-8
+    const std::string escape = "bell\x1b[31m.odp";
+    for (const std::string& name : {newline, latin1, escape})
+        WriteFileBytes(m_dir / name, DamagedContainer());
+    const fs::path out = m_dir / "out";
+    const CliRun r = RunCli({"-o", out.string(), (m_dir / newline).string(), (m_dir / latin1).string(),
+                             (m_dir / escape).string()},
+                            m_tmp);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string d = m_dir.Path().string();
+    const std::string o = out.string();
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{d + "/two\\nlines.odp: repaired; saved as " + o + "/NOVRAK_two\\nlines.odp",
+                                        d + "/caf\\xe9 deck.odp: repaired; saved as " + o + "/NOVRAK_caf\\xe9 deck.odp",
+                                        d + "/bell\\x1b[31m.odp: repaired; saved as " + o + "/NOVRAK_bell\\x1b[31m.odp",
+                                        "3 files: 3 repaired"}));
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"NOVRAK_bell\x1b[31m.odp", "NOVRAK_caf\xe9 deck.odp",
+                                                     "NOVRAK_two\nlines.odp"}));
+    EXPECT_TRUE(fs::is_empty(m_private));
 }
 
 } // namespace
