@@ -36,12 +36,8 @@ std::string TerminalText(std::u16string_view text)
 std::string DetailAfter(std::u16string_view message, std::u16string_view prefix)
 {
     std::u16string_view rest = message.substr(prefix.size());
-    for (const std::u16string_view end : {joblog::kLineEnd, joblog::kReasonEnd}) {
-        if (rest.ends_with(end)) {
-            rest.remove_suffix(end.size());
-            break;
-        }
-    }
+    if (rest.ends_with(joblog::kReasonEnd))
+        rest.remove_suffix(joblog::kReasonEnd.size());
     return platform::ToUtf8(rest);
 }
 
@@ -290,7 +286,7 @@ void ConsoleJobUi::AppendLog(std::u16string_view text, ColorRef colour)
         // A file --no-clobber held back is not "not Repaired": say what happened.
         if (row->kept && text.substr(row->path.size()) == joblog::kNotRepairedCannotSave) {
             kept = row->path + u" is not saved: " + platform::FromPath(row->container) +
-                   u" exists and --no-clobber keeps it" + std::u16string(joblog::kLineEnd);
+                   u" exists and --no-clobber keeps it" + std::u16string(joblog::kReasonEnd);
             text = kept;
             colour = kLogBlack;
         }
