@@ -24,6 +24,8 @@ CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, pare
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setTextFormat(Qt::PlainText);
+    // A static text starts at the top left; centring is asked for by alignment.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMouseTracking(true);
     // Reachable from the keyboard too, so the link is operable without a mouse.
     setFocusPolicy(Qt::TabFocus);
