@@ -2,6 +2,8 @@
 // "@2x" file preferred on high-density displays.
 #include "app/AppResources.h"
 
+#include "res/Resources.h"
+
 #include <QFile>
 #include <QPixmap>
 
@@ -9,6 +11,7 @@ namespace {
 
 QString FindResource(const QString& folder, int id, qreal devicePixelRatio)
 {
+    deckmend::InitDeckmendResources();
     for (const QString& prefix : { QStringLiteral(":/%1/"), QStringLiteral(":/res/%1/") }) {
         const QString base = prefix.arg(folder) + QString::number(id);
         if (devicePixelRatio > 1.0 && QFile::exists(base + QStringLiteral("@2x.png")))
