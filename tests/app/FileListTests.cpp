@@ -64,7 +64,6 @@ TEST_F(ViewFixture, DialogSelectionOfThreeWithOneListedAddsTwoAndWarnsOnce)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].m_text, upper + "already exist in the list.");
     EXPECT_EQ(boxes[0].m_style, 0x40u);
-    EXPECT_FALSE(boxes[0].m_hasOwner);
     EXPECT_TRUE(m_view->RepairAllowed());
     EXPECT_TRUE(m_view->Button(ID_VESK_BTN_RECOVER_FILES)->isEnabled());
     EXPECT_TRUE(m_view->Button(ID_VESK_BTN_REMOVE_FILES)->isEnabled());

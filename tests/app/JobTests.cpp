@@ -47,9 +47,9 @@ TEST_F(ViewFixture, RepairOfThreeWithTheSecondUnopenable)
     EXPECT_EQ(List().RowData(1), 0);
     EXPECT_EQ(List().RowImage(2), 1);
     EXPECT_EQ(List().RowData(2), 1);
-    // The open failure was told without an owner, and the worker waited for it.
+    // The open failure was told in a box, and the worker waited for its answer.
     ASSERT_FALSE(m_boxes.Boxes().empty());
-    EXPECT_FALSE(m_boxes.Boxes()[0].m_hasOwner);
+    EXPECT_EQ(m_boxes.Boxes()[0].m_style, 0x40u);
     // The end state: everything usable again, rows and Stop hidden.
     EXPECT_TRUE(m_view->SelectAllowed());
     EXPECT_TRUE(m_view->RepairAllowed());

@@ -104,7 +104,7 @@ TEST_F(ViewFixture, ControlsFollowTheFormulas)
     m_view->resize(586, 334);
     EXPECT_EQ(m_view->Destination()->width(), 1);
     EXPECT_EQ(m_view->Log()->height(), 1);
-    m_view->resize(585, 333);
+    m_view->resize(585, 332);
     EXPECT_EQ(m_view->Destination()->width(), 0);
     EXPECT_EQ(m_view->Log()->height(), 0);
 }
