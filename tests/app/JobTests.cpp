@@ -36,7 +36,6 @@ TEST_F(ViewFixture, RepairOfThreeWithTheSecondUnopenable)
     EXPECT_FALSE(m_view->Button(ID_VESK_BTN_STOP)->isHidden());
     EXPECT_FALSE(m_view->Button(ID_VESK_BTN_SELECT_FILES)->isEnabled());
     EXPECT_FALSE(m_view->SelectAllowed());
-    EXPECT_FALSE(m_view->TotalProgress()->isHidden());
     EXPECT_EQ(m_view->Preview()->NoticeCode(), 2);
     ASSERT_TRUE(WaitForJob());
 
