@@ -40,8 +40,9 @@ TEST(Artwork, EveryPictureHasItsSize)
         const QImage image(QString::fromLatin1(p.path));
         ASSERT_FALSE(image.isNull()) << p.path;
         EXPECT_EQ(image.size(), QSize(p.width, p.height)) << p.path;
-        if (p.opaque)
+        if (p.opaque) {
             EXPECT_FALSE(image.hasAlphaChannel()) << p.path << " is a 24-bit picture";
+        }
     }
 }
 

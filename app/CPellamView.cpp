@@ -1,0 +1,337 @@
+// Creation of the main view's controls in their fixed order, their start state,
+// and the window operations the commands and the jobs share.
+#include "app/CPellamView.h"
+
+#include "app/AppResources.h"
+#include "app/CEstProgressCtrl.h"
+#include "app/CPictureBox.h"
+#include "app/CViewJobUi.h"
+#include "app/ViewIds.h"
+#include "controls/CVeskListCtrl.h"
+#include "controls/CXEditPrompt.h"
+#include "engine/WorkArea.h"
+#include "platform/FileSystem.h"
+#include "richtext/HtmlFont.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTextEdit>
+
+const char16_t kStartHint[] =
+    u"Click Select files to select .odp file(s) to repair.\nClick Repair files to see the preview of the .odp file(s).";
+
+std::vector<HintRange> StartHintRanges() { return { { 6, 18 }, { 29, 33 }, { 59, 72 }, { 99, 103 } }; }
+std::vector<HintRange> ResetHintRanges() { return { { 6, 18 }, { 29, 33 }, { 59, 72 }, { 83, 91 }, { 99, 103 } }; }
+
+namespace {
+
+const QString kStartLog = QStringLiteral("Click Select files to select .odp file(s) to repair....");
+
+QFont CellFont(const char* face, int height, int weight)
+{
+    TextStyle style;
+    style.m_face = QString::fromLatin1(face);
+    style.m_size = height;
+    style.m_weight = weight;
+    return HtmlFontFor(style).m_font;
+}
+
+template <typename Control>
+Control* Named(Control* control, const char* name, int id)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setProperty(kControlIdProperty, id);
+    return control;
+}
+
+} // namespace
+
+CPellamView::CPellamView(JobRunningFlag* jobFlag, QWidget* parent)
+    : QWidget(parent), m_jobFlag(jobFlag ? jobFlag : &m_ownFlag), m_jobUi(std::make_unique<CViewJobUi>(*this))
+{
+    setObjectName(QStringLiteral("CPellamView"));
+    setAttribute(Qt::WA_OpaquePaintEvent); // the view paints every pixel itself
+    m_headingFont = CellFont("Arial", 16, 700);
+    m_bodyFont = CellFont("Times New Roman", 18, 400);
+    m_params.jobRunning = &m_jobFlag->Flag();
+    m_params.view = m_jobUi.get();
+    CreateControls();
+    qApp->installEventFilter(this);
+    setAcceptDrops(true);
+    setMinimumSize(1, 1);
+}
+
+CPellamView::~CPellamView()
+{
+    qApp->removeEventFilter(this);
+    if (m_worker.joinable()) {
+        // A worker may still be waiting for the window: let it see the job end.
+        m_jobFlag->Flag().store(false);
+        m_worker.detach();
+    }
+}
+
+IJobUi& CPellamView::JobUi() { return *m_jobUi; }
+
+void CPellamView::CreateControls()
+{
+    // 1. The file list.
+    m_list = Named(new CVeskListCtrl(this), "ID_VESK_LIST_CTRL", ID_VESK_LIST_CTRL);
+    m_list->setAccessibleName(QStringLiteral("File list"));
+    connect(m_list, &CVeskListCtrl::ListItemSelect, this, &CPellamView::OnListItemSelect);
+    connect(m_list, &CVeskListCtrl::CellStatusText, this, &CPellamView::StatusText);
+
+    // 2-7. The command buttons.
+    struct ButtonSpec
+    {
+        QPushButton** member;
+        const char* name;
+        int id;
+        const char* text;
+        const char* tip;
+        int image;
+    };
+    const ButtonSpec buttons[] = {
+        { &m_selectButton, "ID_VESK_BTN_SELECT_FILES", ID_VESK_BTN_SELECT_FILES, "Select files", "Select file(s)", 331 },
+        { &m_removeButton, "ID_VESK_BTN_REMOVE_FILES", ID_VESK_BTN_REMOVE_FILES, "Remove files", "Remove file(s)", 333 },
+        { &m_repairButton, "ID_VESK_BTN_RECOVER_FILES", ID_VESK_BTN_RECOVER_FILES, "Repair files", "Repair file(s)", 332 },
+        { &m_saveButton, "ID_VESK_BTN_SAVE_FILES", ID_VESK_BTN_SAVE_FILES, "Save...", "Save file(s)", 337 },
+        { &m_stopButton, "ID_VESK_BTN_STOP", ID_VESK_BTN_STOP, "Stop", "Stop", 334 },
+        { &m_exitButton, "ID_VESK_BTN_EXIT", ID_VESK_BTN_EXIT, "Exit", "Exit", 335 },
+    };
+    auto makeButton = [this](const ButtonSpec& spec) {
+        auto* button = Named(new QPushButton(QString::fromLatin1(spec.text), this), spec.name, spec.id);
+        button->setToolTip(QString::fromLatin1(spec.tip));
+        button->setIcon(LoadPngIcon(spec.image));
+        button->setIconSize(spec.image == 337 ? QSize(20, 20) : QSize(23, 20));
+        button->setFocusPolicy(Qt::TabFocus);
+        *spec.member = button;
+    };
+    for (const ButtonSpec& spec : buttons)
+        makeButton(spec);
+    connect(m_selectButton, &QPushButton::clicked, this, &CPellamView::OnSelectFiles);
+    connect(m_removeButton, &QPushButton::clicked, this, &CPellamView::OnRemoveFiles);
+    connect(m_repairButton, &QPushButton::clicked, this, &CPellamView::OnStartRepairJob);
+    connect(m_saveButton, &QPushButton::clicked, this, &CPellamView::OnStartSaveJob);
+    connect(m_stopButton, &QPushButton::clicked, this, &CPellamView::OnStopJob);
+    connect(m_exitButton, &QPushButton::clicked, this, &CPellamView::ExitRequested);
+
+    // 8. The destination label.
+    m_destinationLabel = Named(new QLabel(QStringLiteral("Please select location to save repaired file(s):"), this),
+                               "IDC_VESK_STATIC", IDC_VESK_STATIC);
+    m_destinationLabel->setFont(m_headingFont);
+
+    // 9. The preview pane.
+    m_picture = Named(new CPictureBox(this), "IDC_VESK_STATIC_PICTURE_CTRL", IDC_VESK_STATIC_PICTURE_CTRL);
+
+    // 10. The log pane: bold by default, coloured line by line.
+    m_log = Named(new QPlainTextEdit(this), "ID_VESK_EDIT_CTRL", ID_VESK_EDIT_CTRL);
+    m_log->setAccessibleName(QStringLiteral("Log"));
+    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_log->setUndoRedoEnabled(false);
+    QFont logFont = m_log->font();
+    logFont.setBold(true);
+    m_log->document()->setDefaultFont(logFont);
+    m_log->setPlainText(kStartLog);
+    m_log->setReadOnly(true);
+
+    // 11. The hint box, transparent on the yellow strip.
+    m_hint = Named(new QTextEdit(this), "ID_VESK_RICH_EDIT_CTRL", ID_VESK_RICH_EDIT_CTRL);
+    m_hint->setAccessibleName(QStringLiteral("Hint"));
+    m_hint->setFrameShape(QFrame::NoFrame);
+    m_hint->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_hint->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_hint->setLineWrapMode(QTextEdit::NoWrap);
+    m_hint->setUndoRedoEnabled(false);
+    m_hint->viewport()->setAutoFillBackground(false);
+    m_hint->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette hintPalette = m_hint->palette();
+    hintPalette.setColor(QPalette::Base, Qt::transparent);
+    hintPalette.setColor(QPalette::Text, Qt::black);
+    m_hint->setPalette(hintPalette);
+    QFont hintFont(HtmlFontFamily(QStringLiteral("Arial")));
+    hintFont.setPointSize(9);
+    m_hint->document()->setDefaultFont(hintFont);
+    m_hint->document()->setDocumentMargin(1);
+    SetHint(kStartHint, StartHintRanges());
+    m_hint->setReadOnly(true);
+    m_hint->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    // 12. The destination edit.
+    m_destination = Named(new CXEditPrompt(this), "ID_VESK_BROWSE_EDIT_CTRL", ID_VESK_BROWSE_EDIT_CTRL);
+    m_destination->setAccessibleName(QStringLiteral("Destination folder"));
+    m_destination->setFont(m_bodyFont);
+    m_destination->ReplacePrompt(QStringLiteral("<Please enter valid path to save repaired impress file(s)> "));
+    m_destination->SetPromptColour(QColor(158, 158, 158));
+
+    // 13. The browse button.
+    ButtonSpec browse { &m_browseButton, "ID_VESK_BTN_BROWSE", ID_VESK_BTN_BROWSE, "...", "Browse folder", 336 };
+    makeButton(browse);
+    m_browseButton->setAccessibleName(QStringLiteral("Browse folder"));
+    connect(m_browseButton, &QPushButton::clicked, this, &CPellamView::OnBrowseFolder);
+
+    // The row images: bitmap 351's three cells.
+    m_rowImages = CutImageStrip(LoadBitmapResource(351, devicePixelRatioF() > 1.0 ? 2.0 : 1.0), 20, 3);
+    m_list->SetImageList(m_rowImages);
+
+    // 14. The "File preview:" label.
+    m_previewLabel = Named(new QLabel(QStringLiteral("File preview:"), this), "IDC_VESK_STATIC", IDC_VESK_STATIC);
+    m_previewLabel->setFont(m_headingFont);
+
+    // 15. The hidden entry table (the engine keeps the entries themselves).
+    m_entryTable = Named(new QTableWidget(0, 1, this), "ID_VESK_SCAN_LIST_CTRL", ID_VESK_SCAN_LIST_CTRL);
+    m_entryTable->setHorizontalHeaderLabels({ QStringLiteral("File Name") });
+    m_entryTable->setColumnWidth(0, 0);
+    m_entryTable->hide();
+
+    // 16. The media check box.
+    m_extractMedia = Named(new QCheckBox(QStringLiteral("Extract Media.."), this), "ID_CHECK_BTN_EXTRACT_FILE_CONTENT",
+                           ID_CHECK_BTN_EXTRACT_FILE_CONTENT);
+    m_extractMedia->setFont(m_bodyFont);
+
+    // The start state.
+    SetDestinationGroup(false);
+    SetMenuFlag(MenuFlag::RepairAllowed, false);
+    m_repairButton->setEnabled(false);
+    m_removeButton->setEnabled(false);
+    m_stopButton->hide();
+    m_extractMedia->setChecked(true);
+    m_jobUi->ClearEntries();
+    const std::filesystem::path root = GetWorkRoot();
+    if (!root.empty() && platform::KindOf(root) == platform::PathKind::Folder)
+        ClearWorkAreaFromWindow();
+    m_selectButton->setEnabled(true);
+    SetMenuFlag(MenuFlag::SelectAllowed, true);
+
+    // 17-20. The progress rows, hidden until a job shows them.
+    m_fileProgressLabel = Named(new QLabel(QStringLiteral("File progress:"), this), "IDC_VESK_STATIC", IDC_VESK_STATIC);
+    m_totalProgressLabel =
+        Named(new QLabel(QStringLiteral("Total files progress:"), this), "IDC_VESK_STATIC", IDC_VESK_STATIC);
+    m_fileProgressLabel->setFont(m_bodyFont);
+    m_totalProgressLabel->setFont(m_bodyFont);
+    m_fileProgress = Named(new CEstProgressCtrl(this), "ID_FIRST_PROGRESS_CTRL", ID_FIRST_PROGRESS_CTRL);
+    m_totalProgress = Named(new CEstProgressCtrl(this), "ID_SECOND_PROGRESS_CTRL", ID_SECOND_PROGRESS_CTRL);
+    m_fileProgress->setAccessibleName(QStringLiteral("File progress"));
+    m_totalProgress->setAccessibleName(QStringLiteral("Total files progress"));
+    for (QWidget* widget : std::initializer_list<QWidget*> { m_fileProgressLabel, m_totalProgressLabel, m_fileProgress,
+                                                             m_totalProgress })
+        widget->hide();
+
+    // Labels and the check box write black on the yellow body, with no box.
+    for (QWidget* widget : std::initializer_list<QWidget*> { m_destinationLabel, m_previewLabel, m_fileProgressLabel,
+                                                             m_totalProgressLabel, m_extractMedia }) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, QColor(252, 230, 154));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(false);
+    }
+}
+
+QPushButton* CPellamView::Button(int id) const
+{
+    switch (id) {
+    case ID_VESK_BTN_SELECT_FILES: return m_selectButton;
+    case ID_VESK_BTN_REMOVE_FILES: return m_removeButton;
+    case ID_VESK_BTN_RECOVER_FILES: return m_repairButton;
+    case ID_VESK_BTN_SAVE_FILES: return m_saveButton;
+    case ID_VESK_BTN_STOP: return m_stopButton;
+    case ID_VESK_BTN_EXIT: return m_exitButton;
+    case ID_VESK_BTN_BROWSE: return m_browseButton;
+    default: return nullptr;
+    }
+}
+
+QWidget* CPellamView::Control(JobControl control) const
+{
+    switch (control) {
+    case JobControl::SelectFiles: return m_selectButton;
+    case JobControl::RemoveFiles: return m_removeButton;
+    case JobControl::RepairFiles: return m_repairButton;
+    case JobControl::Stop: return m_stopButton;
+    case JobControl::Browse: return m_browseButton;
+    case JobControl::Save: return m_saveButton;
+    case JobControl::ExtractMedia: return m_extractMedia;
+    case JobControl::DestinationEdit: return m_destination;
+    }
+    return nullptr;
+}
+
+void CPellamView::SetMenuFlag(MenuFlag flag, bool on)
+{
+    switch (flag) {
+    case MenuFlag::SelectAllowed: m_selectAllowed = on; break;
+    case MenuFlag::RepairAllowed: m_repairAllowed = on; break;
+    case MenuFlag::SaveAllowed: m_saveAllowed = on; break;
+    }
+}
+
+void CPellamView::SetHint(std::u16string_view text, const std::vector<HintRange>& boldRanges)
+{
+    m_hint->setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCursor cursor(m_hint->document());
+    const int end = m_hint->document()->characterCount() - 1;
+    for (const HintRange& range : boldRanges) {
+        const int from = std::clamp(range.from, 0, end);
+        const int to = std::clamp(range.to, 0, end);
+        if (from >= to)
+            continue;
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(bold);
+    }
+}
+
+void CPellamView::ShowProgressRows(bool fileRow, bool totalRow)
+{
+    m_fileProgressLabel->setVisible(fileRow);
+    m_fileProgress->setVisible(fileRow);
+    m_totalProgressLabel->setVisible(totalRow);
+    m_totalProgress->setVisible(totalRow);
+    LayOut();
+}
+
+void CPellamView::SetDestinationGroup(bool on)
+{
+    SetMenuFlag(MenuFlag::SaveAllowed, on);
+    m_browseButton->setEnabled(on);
+    m_saveButton->setEnabled(on);
+    m_extractMedia->setEnabled(on);
+    m_destination->setEnabled(on);
+}
+
+void CPellamView::ShowPreview(const QString& path, int noticeCode)
+{
+    m_picture->LoadPicture(path, noticeCode);
+    m_picture->SetDrawMode(CPictureBox::DrawStretched);
+    m_picture->update();
+}
+
+void CPellamView::AppendLog(const QString& text, ColorRef colour)
+{
+    QTextDocument* document = m_log->document();
+    const int linesBefore = document->blockCount();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)));
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    cursor.insertText(lines, format);
+    // Scroll down by the lines added, as the log pane always did.
+    QScrollBar* bar = m_log->verticalScrollBar();
+    bar->setValue(bar->value() + document->blockCount() - linesBefore);
+}
+
+void CPellamView::ClearWorkAreaFromWindow()
+{
+    ClearWorkArea(*m_jobUi);
+}

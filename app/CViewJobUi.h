@@ -1,0 +1,44 @@
+#pragma once
+// The view's side of the job interface. A worker's call is carried over to the
+// window thread and has taken effect before the worker goes on; on the window
+// thread itself a call acts directly. The entry table stays with the worker.
+
+#include "engine/JobUi.h"
+
+class CPellamView;
+
+class CViewJobUi : public JobUiWithEntryTable
+{
+public:
+    explicit CViewJobUi(CPellamView& view) : m_view(view) {}
+
+    int FileCount() override;
+    std::u16string FilePath(int row) override;
+    int RepairedMark(int row) override;
+    void SetFileRow(int row, int image) override;
+    void SetRepairedMark(int row, int value) override;
+
+    void ClearLog() override;
+    void AppendLog(std::u16string_view text, ColorRef colour) override;
+    void SetHint(std::u16string_view text, const std::vector<HintRange>& boldRanges) override;
+
+    void ShowProgressRows(bool fileRowShown, bool totalRowShown) override;
+    void RestartEstimate(ProgressBar bar) override;
+    void SetProgressRange(ProgressBar bar, int minimum, int maximum) override;
+    void SetProgressPos(ProgressBar bar, int position) override;
+
+    void EnableControl(JobControl control, bool on) override;
+    void ShowControl(JobControl control, bool on) override;
+    void SetMenuFlag(MenuFlag flag, bool on) override;
+    void SetPreviewState(int code) override;
+
+    DestinationText ReadDestination() override;
+    bool ReadMediaSwitch() override;
+
+    int Message(std::u16string_view text, unsigned style) override;
+    void CompletionNotice(std::u16string_view text) override;
+    void JobFinished() override;
+
+private:
+    CPellamView& m_view;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// A main view in a window of its own over a private work root, with every
+// message box answered by script, and the damaged samples copied in.
+
+#include "app/CPellamView.h"
+#include "controls/CVeskListCtrl.h"
+#include "engine/WorkArea.h"
+#include "richtext/MessageBoxScript.h"
+#include "tests/support/TempDir.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+class ViewFixture : public ::testing::Test
+{
+protected:
+    TempDir m_temp;
+    ScriptedMessageBoxes m_boxes;
+    std::unique_ptr<CPellamView> m_view;
+
+    void SetUp() override
+    {
+        SetWorkRoot(m_temp / "ImpTmp");
+        std::filesystem::create_directories(m_temp / "in");
+        for (const char* name : { "harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp",
+                                  "harbour-talk-zeroed-block.odp" })
+            std::filesystem::copy_file(std::filesystem::path(DECKMEND_SOURCE_DIR) / "samples/damaged" / name,
+                                       m_temp / "in" / name);
+        m_view = std::make_unique<CPellamView>();
+        m_view->resize(1000, 700);
+        m_view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    void TearDown() override
+    {
+        WaitForJob();
+        m_view.reset();
+    }
+
+    QString Input(const char* name) const { return QString::fromStdString((m_temp / "in" / name).string()); }
+    QStringList Samples() const
+    {
+        return { Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp"),
+                 Input("harbour-talk-zeroed-block.odp") };
+    }
+
+    bool WaitForJob()
+    {
+        return QTest::qWaitFor([this] { return !m_view->WorkerActive(); }, 30000);
+    }
+
+    void Repair(const QStringList& files)
+    {
+        m_view->AcceptSelection(files);
+        m_view->OnStartRepairJob();
+        ASSERT_TRUE(WaitForJob());
+    }
+
+    CVeskListCtrl& List() const { return *m_view->FileList(); }
+};
