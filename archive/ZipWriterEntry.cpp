@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zipwriter {
 
@@ -54,6 +55,45 @@ private:
     bool m_ready = false;
 };
 
+// Compressed bytes of an entry whose turn has not come, beyond what memory may
+// hold: a file without a name, so nothing is left behind whatever happens.
+class Spill
+{
+public:
+    bool Usable() const { return !m_refused; }
+    int Fd() const { return m_file.Fd(); }
+    std::uint64_t Size() const { return m_size; }
+
+    // Appends all of the bytes or, when the file cannot be had or would eat into
+    // the free-space reserve, none of them.
+    bool Append(const void* data, std::size_t size)
+    {
+        if (m_refused || (!m_file.Valid() && !Open()))
+            return false;
+        if (platform::CheckFreeSpace(m_file.Fd(), size) != 0 ||
+            platform::WriteAllAt(m_file.Fd(), data, size, m_size) != 0) {
+            m_refused = true;
+            return false;
+        }
+        m_size += size;
+        return true;
+    }
+
+private:
+    bool Open()
+    {
+        platform::Path folder;
+        if (platform::PrivateTempFolder(folder) == 0)
+            m_file = platform::FileHandle(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        m_refused = !m_file.Valid();
+        return !m_refused;
+    }
+
+    platform::FileHandle m_file;
+    std::uint64_t m_size = 0;
+    bool m_refused = false;
+};
+
 class EntryWriter
 {
 public:
@@ -85,6 +125,8 @@ private:
         return false;
     }
     bool Hold(const unsigned char* data, std::size_t size);
+    bool SpillHeld();
+    bool PutSpill();
 
     ZipWriter& m_writer;
     EntryTurn& m_turn;
@@ -99,6 +141,7 @@ private:
     std::uint64_t m_read = 0;
     std::uint32_t m_crc = 0;
     std::string m_held; // compressed bytes produced before the entry's turn came
+    Spill m_spill;      // and those beyond what memory may hold, before the held ones
     std::vector<unsigned char> m_input;
     std::vector<unsigned char> m_output;
 };
@@ -211,10 +254,39 @@ bool EntryWriter::Emit(const unsigned char* data, std::size_t size)
         return false;
     if (m_started)
         return PutData(data, size);
-    if (!Hold(data, size))
+    // Once spilling, new bytes follow the spilled ones; after a refused append
+    // they are held, after the spilled ones, until the turn comes.
+    if (m_held.empty() && m_spill.Size() > 0 && m_spill.Append(data, size))
+        return true;
+    if (Hold(data, size) || SpillHeld())
         return true;
     m_turn.Await(m_index);
     return Start();
+}
+
+// Moves the held bytes to the spill file; false when it cannot take them.
+bool EntryWriter::SpillHeld()
+{
+    if (!m_writer.m_options.spillToDisk || !m_spill.Usable() || !m_spill.Append(m_held.data(), m_held.size()))
+        return false;
+    m_held.clear();
+    return true;
+}
+
+// The spilled bytes, at the start of the entry's data.
+bool EntryWriter::PutSpill()
+{
+    std::vector<unsigned char> buffer(std::min<std::uint64_t>(m_spill.Size(), kReadChunk));
+    for (std::uint64_t done = 0; done < m_spill.Size();) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_spill.Size() - done));
+        const std::int64_t got = platform::ReadAt(m_spill.Fd(), buffer.data(), want, done);
+        if (got != static_cast<std::int64_t>(want))
+            return Fail(ZipWriterWriteFailed, got < 0 ? errno : EIO);
+        if (!PutData(buffer.data(), want))
+            return false;
+        done += want;
+    }
+    return true;
 }
 
 // Keeps the bytes until the entry's turn; false once the entry holds its share.
@@ -250,7 +322,7 @@ bool EntryWriter::Start()
     m_reach = m_start + header.size();
     if (const int rc = platform::WriteAllAt(m_writer.m_file.Fd(), header.data(), header.size(), m_start))
         return Fail(ZipWriterWriteFailed, rc);
-    const bool written = PutData(m_held.data(), m_held.size());
+    const bool written = PutSpill() && PutData(m_held.data(), m_held.size());
     std::string().swap(m_held);
     return written;
 }

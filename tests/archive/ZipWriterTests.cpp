@@ -662,6 +662,7 @@ struct BatchCase
     unsigned workers;
     std::size_t maxHeldBytes;
     std::uint64_t maxContainerSize;
+    bool spillToDisk = true;
 };
 
 // Several entries prepared at once must land exactly as one add after another
@@ -669,7 +670,9 @@ struct BatchCase
 TEST_F(ZipWriterTest, BatchAddWritesTheSameBytesAsSingleAdds)
 {
     const std::vector<BatchCase> cases = {
-        {"two workers, held bytes wait", 2, 1024, kZipWriterMaxContainerSize},
+        {"two workers, held bytes wait", 2, 1024, kZipWriterMaxContainerSize, false},
+        {"two workers, held bytes spill to a file", 2, 1024, kZipWriterMaxContainerSize},
+        {"four workers, spilled entries overflow", 4, 1024, 1'000'000},
         {"three workers, everything held", 3, std::size_t{64} << 20, kZipWriterMaxContainerSize},
         {"a middle entry overflows", 2, std::size_t{64} << 20, 1'000'000},
     };
@@ -698,6 +701,7 @@ TEST_F(ZipWriterTest, BatchAddWritesTheSameBytesAsSingleAdds)
         options.workers = c.workers;
         options.maxHeldBytes = c.maxHeldBytes;
         options.maxContainerSize = c.maxContainerSize;
+        options.spillToDisk = c.spillToDisk;
         const fs::path single = m_dir / "single.zip";
         const fs::path batch = m_dir / "batch.zip";
         std::vector<ZipWriterResult> singleResults;
