@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
-class CMainFrame;
+#include "app/CMainFrame.h"
 class SingleInstanceGuard;
 
 class CPellamApp

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Look
+struct LookColours
 {
     const char* m_window;      // frame and dialog face
     const char* m_windowText;
@@ -26,7 +26,7 @@ struct Look
 
 // 210 classic, 211 Office XP, 212 Windows XP, 213 Office 2003, 214 Visual Studio
 // 2005, 215-218 Office 2007 blue, black, silver and aqua.
-const Look kLooks[] = {
+const LookColours kLooks[] = {
     { "#d4d0c8", "#000000", "#d4d0c8", "#0a246a", "#ffffff", "#d4d0c8", "#d4d0c8", "#000000", "#808080" },
     { "#f9f8f7", "#000000", "#ece9e6", "#b6bdd2", "#000000", "#fcfcfb", "#e9e6e1", "#000000", "#0a246a" },
     { "#ece9d8", "#000000", "#ece9d8", "#316ac5", "#ffffff", "#fbfaf6", "#e3dfc9", "#000000", "#aca899" },
@@ -38,14 +38,14 @@ const Look kLooks[] = {
     { "#c9d5e2", "#3a4b5f", "#e2eaf2", "#ffe7a2", "#000000", "#eef3f8", "#b3c5d8", "#3a4b5f", "#8fa7c1" },
 };
 
-const Look& LookOf(int id)
+const LookColours& LookOf(int id)
 {
     if (id < ID_VIEW_APPLOOK_FIRST || id > ID_VIEW_APPLOOK_LAST)
         id = kDefaultLook;
     return kLooks[id - ID_VIEW_APPLOOK_FIRST];
 }
 
-QPalette PaletteOf(const Look& look)
+QPalette PaletteOf(const LookColours& look)
 {
     QPalette palette(QColor(look.m_button), QColor(look.m_window));
     palette.setColor(QPalette::WindowText, QColor(look.m_windowText));
@@ -63,7 +63,7 @@ QPalette PaletteOf(const Look& look)
     return palette;
 }
 
-QString StyleSheetOf(const Look& look)
+QString StyleSheetOf(const LookColours& look)
 {
     return QStringLiteral(
                "QMenuBar#MenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);"
@@ -97,7 +97,7 @@ void CMainFrame::ApplyLook(int id)
 {
     WaitCursor wait;
     m_look = id;
-    const Look& look = LookOf(id);
+    const LookColours& look = LookOf(id);
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(PaletteOf(look));
