@@ -1,0 +1,67 @@
+// The start-up steps in their order.
+#include "app/CPellamApp.h"
+#include "app/CMainFrame.h"
+#include "app/CPellamView.h"
+#include "app/FrameCommands.h"
+#include "app/SingleInstanceGuard.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+void CPellamApp::SetUpApplication()
+{
+    QApplication::setOrganizationName(QLatin1String(kAppTitle));
+    QApplication::setApplicationName(QLatin1String(kAppTitle));
+    QApplication::setApplicationDisplayName(QLatin1String(kAppTitle));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavrel-deckmend"));
+}
+
+QStringList CPellamApp::FilesOf(const QStringList& arguments)
+{
+    QStringList files;
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (info.isFile())
+            files << info.absoluteFilePath();
+    }
+    return files;
+}
+
+bool CPellamApp::InitInstance(const SingleInstanceGuard& guard, const QStringList& arguments, bool showSplash)
+{
+    if (guard.AnotherCopyRuns()) {
+        // Also on the terminal, for a copy started from one.
+        std::fprintf(stderr, "%s\n", kAnotherInstanceText);
+        QMessageBox::information(nullptr, QLatin1String(kAppTitle), QLatin1String(kAnotherInstanceText));
+        return false;
+    }
+
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (!m_frame->Create(showSplash)) {
+        delete m_frame;
+        return false;
+    }
+    // Where no window manager maximises, the window still fills the screen.
+    if (QScreen* screen = m_frame->screen())
+        m_frame->setGeometry(screen->availableGeometry());
+    m_frame->showMaximized();
+
+    CPellamView* view = m_frame->View();
+    const QStringList files = FilesOf(arguments);
+    QTimer::singleShot(0, m_frame, [view, files] {
+        if (!view || !view->SelectAllowed())
+            return;
+        if (files.isEmpty())
+            view->OnSelectFiles();
+        else
+            view->AcceptSelection(files);
+    });
+    return true;
+}

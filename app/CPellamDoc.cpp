@@ -1,0 +1,29 @@
+// The document's three keyboard commands, each checked against the view's flags.
+#include "app/CPellamDoc.h"
+#include "app/CMainFrame.h"
+#include "app/CPellamView.h"
+
+CPellamDoc::CPellamDoc(CMainFrame* frame)
+    : QObject(frame)
+    , m_frame(frame)
+{
+}
+
+void CPellamDoc::OnFileNew()
+{
+    CPellamView* view = m_frame ? m_frame->View() : nullptr;
+    if (view && view->SelectAllowed())
+        view->OnSelectFiles();
+}
+
+void CPellamDoc::OnFileOpen()
+{
+    OnFileNew();
+}
+
+void CPellamDoc::OnFileSave()
+{
+    CPellamView* view = m_frame ? m_frame->View() : nullptr;
+    if (view && view->SaveAllowed())
+        view->OnStartSaveJob();
+}

@@ -1,0 +1,34 @@
+// The close path of the main window: the close box, Alt+F4, File > Exit and the
+// view's Exit button all come here.
+#include "app/CMainFrame.h"
+#include "app/CPellamView.h"
+#include "engine/JobUi.h"
+#include "engine/WorkArea.h"
+#include "richtext/RichMessageBox.h"
+
+#include <QCloseEvent>
+
+bool CMainFrame::OnCloseMainWindow()
+{
+    // The questions must be seen.
+    if (isMinimized())
+        showMaximized();
+    if (m_jobFlag.IsSet()) {
+        AppMessageBox(nullptr, QStringLiteral("Please stop the running process before closing the application."),
+                      kStyleInfoOk);
+        return false;
+    }
+    if (AppMessageBox(nullptr, QStringLiteral("Do you really want to exit?"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    if (m_view)
+        ClearWorkArea(m_view->JobUi());
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (OnCloseMainWindow())
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The program's claim on its single-instance name: a UNIX socket bound to a
+// fixed name in Linux's abstract namespace. Every copy binds it as it starts;
+// the second finds the name taken. The kernel frees the name when the process
+// ends, also when it is killed, and no file is left behind.
+
+#include <string>
+
+class SingleInstanceGuard
+{
+public:
+    static const char kName[];
+
+    explicit SingleInstanceGuard(const std::string& name = kName);
+    ~SingleInstanceGuard();
+    SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+    SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+
+    // The errno value of the claim: 0 when this process holds the name,
+    // EADDRINUSE when another copy does.
+    int CreationError() const { return m_error; }
+    bool AnotherCopyRuns() const;
+
+private:
+    int m_socket = -1;
+    int m_error = 0;
+};
