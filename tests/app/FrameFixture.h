@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         if (m_frame && m_frame->View())
-            QTest::qWaitFor([this] { return !m_frame->View()->WorkerActive(); }, 30000);
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !m_frame->View()->WorkerActive(); }, 30000));
         m_frame.reset();
     }
 
