@@ -212,4 +212,9 @@ void ExposeTextToAccessibility(QWidget* widget)
     }();
     (void)installed;
     widget->setProperty(kExposedProperty, true);
+    // Qt may have made and kept the stock interface while the widget was being
+    // set up (every change event asks for one): drop it, so ours is made.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (iface && !dynamic_cast<ViewTextAccessible*>(iface))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }

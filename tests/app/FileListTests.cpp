@@ -140,11 +140,11 @@ DropResult DropOnWindow(QWidget* view, const QMimeData& data)
     QWindow* window = view->window()->windowHandle();
     const QPointF at = list->mapTo(view->window(), list->rect().center());
     DropResult result;
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(window, &enter);
     result.enterAccepted = enter.isAccepted();
     result.enterAction = enter.dropAction();
-    QDragMoveEvent move(at + QPointF(3, 2), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QDragMoveEvent move((at + QPointF(3, 2)).toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(window, &move);
     QDropEvent drop(at + QPointF(3, 2), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(window, &drop);

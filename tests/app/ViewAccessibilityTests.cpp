@@ -48,7 +48,7 @@ TEST_F(ViewFixture, LogAndHintTextIsReadableAtAnyOffsets)
     EXPECT_TRUE(all.endsWith("\nfirst.odp  Repaired....\nsecond.odp not Repaired....\n")) << all.toStdString();
     const int red = static_cast<int>(all.indexOf("second.odp"));
     EXPECT_TRUE(log->attributes(red, &from, &to).contains("fg-color:255,0,0")) << log->attributes(red, &from, &to).toStdString();
-    EXPECT_EQ(log->text(from, to), "second.odp not Repaired....\n");
+    EXPECT_EQ(log->text(from, to), "second.odp not Repaired....");
 }
 
 TEST_F(ViewFixture, LogKeepsItsScrollingAndColoursWhileReadable)

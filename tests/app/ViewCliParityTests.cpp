@@ -3,6 +3,7 @@
 // those deckmend-cli --out writes for the same damaged files (times aside).
 #include "ViewFixture.h"
 
+#include "controls/CXEditPrompt.h"
 #include "tests/support/ZipBytes.h"
 
 #include <QCheckBox>

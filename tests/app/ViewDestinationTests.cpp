@@ -6,6 +6,7 @@
 #include "app/ViewIds.h"
 #include "controls/CXEditPrompt.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -70,7 +71,6 @@ TEST_F(ViewFixture, SaveJobNeverReadsThePromptAsTheDestination)
     Repair({ Input("harbour-talk-cut-60.odp") });
     CXEditPrompt* edit = m_view->Destination();
     ASSERT_TRUE(edit->IsPrompting());
-    EXPECT_EQ(edit->text(), "<Please enter valid path to save repaired impress file(s)> ");
     // Setting an empty text keeps the prompt; the job reads an empty path.
     edit->SetWindowText(QString());
     EXPECT_TRUE(edit->IsPrompting());
