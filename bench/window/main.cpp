@@ -1,0 +1,148 @@
+// Window benchmark: the main view, in a top-level window (off screen unless a
+// platform is set), repairs and saves the generated ~200 MB damaged container
+// while a timer on the window thread records how long the window went without
+// running it; then deckmend-cli repairs and saves the same file. Prints the
+// longest stall of each job and the window's times against the command line's.
+//
+//   deckmend-bench-window [FOLDER]   (default: a temporary folder, removed after)
+
+#include "app/CPellamView.h"
+#include "bench/common/DamagedContainer.h"
+#include "engine/WorkArea.h"
+#include "richtext/MessageBoxScript.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTimer>
+
+#include "controls/CXEditPrompt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct JobFigures
+{
+    double seconds = 0;
+    double longestStallMs = 0; // the longest time between two runs of the window's timer
+    long ticks = 0;
+};
+
+// Starts a job through start(), runs the window's loop until the view reports the
+// job ended, and measures the gaps between the ticks of a 1 ms timer meanwhile.
+JobFigures RunJob(CPellamView& view, const std::function<void()>& start)
+{
+    JobFigures figures;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        figures.longestStallMs = std::max(figures.longestStallMs, (now - lastTick) / 1e6);
+        lastTick = now;
+        ++figures.ticks;
+    });
+    QEventLoop loop;
+    QObject::connect(&view, &CPellamView::JobEnded, &loop, &QEventLoop::quit);
+    clock.start();
+    ticker.start();
+    start(); // the command itself runs on the window thread and counts as a stall too
+    loop.exec();
+    figures.seconds = clock.nsecsElapsed() / 1e9;
+    const qint64 now = clock.nsecsElapsed();
+    figures.longestStallMs = std::max(figures.longestStallMs, (now - lastTick) / 1e6);
+    return figures;
+}
+
+double RunCli(const QStringList& args, int& exitCode)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    cli.start(QStringLiteral(DECKMEND_CLI), args);
+    cli.waitForFinished(-1);
+    exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    return clock.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool own = argc < 2;
+    fs::path folder;
+    if (own) {
+        char pattern[] = "/tmp/deckmend-bench-window-XXXXXX";
+        if (!mkdtemp(pattern))
+            return 2;
+        folder = pattern;
+    } else {
+        folder = argv[1];
+        fs::create_directories(folder);
+    }
+    const fs::path file = folder / "damaged-200.odp";
+    std::uint64_t storedBytes = 0, textBytes = 0;
+    deckmend_bench::GenerateDamagedContainer(file, storedBytes, textBytes);
+    const double size = static_cast<double>(fs::file_size(file)) / (1 << 20);
+    std::printf("input: %.0f MB generated damaged container; %ld cores\n", size, sysconf(_SC_NPROCESSORS_ONLN));
+
+    ScriptedMessageBoxes boxes; // every box answered at once with its default button
+    SetWorkRoot(folder / "ImpTmp");
+    QMainWindow window;
+    auto* view = new CPellamView(nullptr, &window);
+    window.setCentralWidget(view);
+    window.resize(1100, 760);
+    window.show();
+    QEventLoop settle;
+    QTimer::singleShot(200, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    const QString input = QString::fromStdString(file.string());
+    const fs::path windowOut = folder / "window-out";
+    fs::create_directories(windowOut);
+    const JobFigures repair = RunJob(*view, [&] {
+        view->AcceptSelection({ input });
+        view->OnStartRepairJob();
+    });
+    const JobFigures save = RunJob(*view, [&] {
+        view->Destination()->SetWindowText(QString::fromStdString(windowOut.string()));
+        view->ExtractMedia()->setChecked(false);
+        view->OnStartSaveJob();
+    });
+    const bool saved = fs::exists(windowOut / "NOVRAK_damaged-200.odp");
+    std::printf("window repair:     %7.2f s  longest stall %6.1f ms  (%ld timer runs)\n", repair.seconds,
+                repair.longestStallMs, repair.ticks);
+    std::printf("window save:       %7.2f s  longest stall %6.1f ms  (%ld timer runs)%s\n", save.seconds,
+                save.longestStallMs, save.ticks, saved ? "" : "  NO CONTAINER WRITTEN");
+    delete view;
+
+    int checkExit = 0, outExit = 0;
+    const double cliRepair = RunCli({ QStringLiteral("--quiet"), input }, checkExit);
+    const double cliBoth =
+        RunCli({ QStringLiteral("--quiet"), QStringLiteral("--out"), QString::fromStdString((folder / "cli-out").string()), input },
+               outExit);
+    std::printf("deckmend-cli check (repair only): %7.2f s  (exit %d)\n", cliRepair, checkExit);
+    std::printf("deckmend-cli --out (repair+save): %7.2f s  (exit %d)\n", cliBoth, outExit);
+    std::printf("longest stall: %.1f ms (goal: under 50 ms)\n", std::max(repair.longestStallMs, save.longestStallMs));
+    std::printf("repair, window / cli:             %.2f (goal: at most 1.2)\n", repair.seconds / cliRepair);
+    std::printf("repair+save, window / cli --out:  %.2f\n", (repair.seconds + save.seconds) / cliBoth);
+    if (own)
+        fs::remove_all(folder);
+    return 0;
+}
