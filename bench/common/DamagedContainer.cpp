@@ -81,9 +81,24 @@ static std::string Text(std::size_t size, std::uint32_t& x)
 }
 
 // Writes the damaged container; returns the bytes of stored and of deflated entries.
-void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& storedBytes, std::uint64_t& textBytes)
+void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& storedBytes, std::uint64_t& textBytes,
+                              bool presentationParts)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (presentationParts) {
+        // Stored, so the headers carry their sizes: a presentation's own parts first.
+        const std::string mimetype = "application/vnd.oasis.opendocument.presentation";
+        const std::string content =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" office:version=\"1.2\">"
+            "<office:body><office:presentation><draw:page draw:name=\"page1\"/></office:presentation></office:body>"
+            "</office:document-content>";
+        for (const auto& [name, data] : { std::pair { std::string("mimetype"), mimetype }, std::pair { std::string("content.xml"), content } }) {
+            const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+            out << LocalHeader(name, 0, crc, static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(data.size())) << data;
+        }
+    }
     std::uint32_t seed = 12345;
     storedBytes = textBytes = 0;
     std::uint64_t deflatedBytes = 0;

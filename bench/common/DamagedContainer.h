@@ -14,6 +14,9 @@ std::string LocalHeader(const std::string& name, unsigned method, std::uint32_t 
 // size bytes that do not compress, from the xorshift state x.
 std::string Incompressible(std::size_t size, std::uint32_t& x);
 // Writes the container; returns the bytes of stored and of (uncompressed) deflated entries.
-void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& storedBytes, std::uint64_t& textBytes);
+// With presentationParts, a mimetype and a one-slide content.xml come first, so
+// every front end takes the file for a presentation and saves a container.
+void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& storedBytes, std::uint64_t& textBytes,
+                              bool presentationParts = false);
 
 } // namespace deckmend_bench

@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     }
     const fs::path file = folder / "damaged-200.odp";
     std::uint64_t storedBytes = 0, textBytes = 0;
-    deckmend_bench::GenerateDamagedContainer(file, storedBytes, textBytes);
+    deckmend_bench::GenerateDamagedContainer(file, storedBytes, textBytes, true);
     const double size = static_cast<double>(fs::file_size(file)) / (1 << 20);
     std::printf("input: %.0f MB generated damaged container; %ld cores\n", size, sysconf(_SC_NPROCESSORS_ONLN));
 
@@ -138,7 +138,9 @@ int main(int argc, char** argv)
         RunCli({ QStringLiteral("--quiet"), QStringLiteral("--out"), QString::fromStdString((folder / "cli-out").string()), input },
                outExit);
     std::printf("deckmend-cli check (repair only): %7.2f s  (exit %d)\n", cliRepair, checkExit);
-    std::printf("deckmend-cli --out (repair+save): %7.2f s  (exit %d)\n", cliBoth, outExit);
+    const bool cliSaved = fs::exists(folder / "cli-out" / "NOVRAK_damaged-200.odp");
+    std::printf("deckmend-cli --out (repair+save): %7.2f s  (exit %d)%s\n", cliBoth, outExit,
+                cliSaved ? "" : "  NO CONTAINER WRITTEN");
     std::printf("longest stall: %.1f ms (goal: under 50 ms)\n", std::max(repair.longestStallMs, save.longestStallMs));
     std::printf("repair, window / cli:             %.2f (goal: at most 1.2)\n", repair.seconds / cliRepair);
     std::printf("repair+save, window / cli --out:  %.2f\n", (repair.seconds + save.seconds) / cliBoth);
