@@ -35,7 +35,19 @@ struct JobFigures
 {
     double seconds = 0;
     double longestStallMs = 0; // the longest time between two runs of the window's timer
+    double longestStallAt = 0; // seconds into the job at which it ended
+    long stallsOver50 = 0;
     long ticks = 0;
+    void Tick(qint64 from, qint64 to)
+    {
+        const double ms = (to - from) / 1e6;
+        if (ms > 50)
+            ++stallsOver50;
+        if (ms > longestStallMs) {
+            longestStallMs = ms;
+            longestStallAt = to / 1e9;
+        }
+    }
 };
 
 // Starts a job through start(), runs the window's loop until the view reports the
@@ -50,7 +62,7 @@ JobFigures RunJob(CPellamView& view, const std::function<void()>& start)
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        figures.longestStallMs = std::max(figures.longestStallMs, (now - lastTick) / 1e6);
+        figures.Tick(lastTick, now);
         lastTick = now;
         ++figures.ticks;
     });
@@ -61,8 +73,7 @@ JobFigures RunJob(CPellamView& view, const std::function<void()>& start)
     start(); // the command itself runs on the window thread and counts as a stall too
     loop.exec();
     figures.seconds = clock.nsecsElapsed() / 1e9;
-    const qint64 now = clock.nsecsElapsed();
-    figures.longestStallMs = std::max(figures.longestStallMs, (now - lastTick) / 1e6);
+    figures.Tick(lastTick, clock.nsecsElapsed());
     return figures;
 }
 
@@ -116,28 +127,45 @@ int main(int argc, char** argv)
     const QString input = QString::fromStdString(file.string());
     const fs::path windowOut = folder / "window-out";
     fs::create_directories(windowOut);
-    const JobFigures repair = RunJob(*view, [&] {
-        view->AcceptSelection({ input });
-        view->OnStartRepairJob();
-    });
+    // The repair three times, each followed by the command line's on the same file
+    // (the machine is shared: the fastest of each counts).
+    constexpr int kRounds = 3;
+    JobFigures repair;
+    repair.seconds = 1e9;
+    double cliRepair = 1e9;
+    int checkExit = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const JobFigures one = RunJob(*view, [&] {
+            view->AcceptSelection({ input });
+            view->OnStartRepairJob();
+        });
+        repair.seconds = std::min(repair.seconds, one.seconds);
+        if (one.longestStallMs > repair.longestStallMs) {
+            repair.longestStallMs = one.longestStallMs;
+            repair.longestStallAt = one.longestStallAt;
+        }
+        repair.stallsOver50 += one.stallsOver50;
+        repair.ticks += one.ticks;
+        cliRepair = std::min(cliRepair, RunCli({ QStringLiteral("--quiet"), input }, checkExit));
+    }
     const JobFigures save = RunJob(*view, [&] {
         view->Destination()->SetWindowText(QString::fromStdString(windowOut.string()));
         view->ExtractMedia()->setChecked(false);
         view->OnStartSaveJob();
     });
     const bool saved = fs::exists(windowOut / "NOVRAK_damaged-200.odp");
-    std::printf("window repair:     %7.2f s  longest stall %6.1f ms  (%ld timer runs)\n", repair.seconds,
-                repair.longestStallMs, repair.ticks);
-    std::printf("window save:       %7.2f s  longest stall %6.1f ms  (%ld timer runs)%s\n", save.seconds,
-                save.longestStallMs, save.ticks, saved ? "" : "  NO CONTAINER WRITTEN");
+    std::printf("window repair (fastest of 3): %7.2f s  longest stall %6.1f ms at %.2f s, %ld over 50 ms  (%ld timer runs)\n",
+                repair.seconds, repair.longestStallMs, repair.longestStallAt, repair.stallsOver50, repair.ticks);
+    std::printf("window save:       %7.2f s  longest stall %6.1f ms at %.2f s, %ld over 50 ms  (%ld timer runs)%s\n",
+                save.seconds, save.longestStallMs, save.longestStallAt, save.stallsOver50, save.ticks,
+                saved ? "" : "  NO CONTAINER WRITTEN");
     delete view;
 
-    int checkExit = 0, outExit = 0;
-    const double cliRepair = RunCli({ QStringLiteral("--quiet"), input }, checkExit);
+    int outExit = 0;
     const double cliBoth =
         RunCli({ QStringLiteral("--quiet"), QStringLiteral("--out"), QString::fromStdString((folder / "cli-out").string()), input },
                outExit);
-    std::printf("deckmend-cli check (repair only): %7.2f s  (exit %d)\n", cliRepair, checkExit);
+    std::printf("deckmend-cli check (repair only, fastest of 3): %7.2f s  (exit %d)\n", cliRepair, checkExit);
     const bool cliSaved = fs::exists(folder / "cli-out" / "NOVRAK_damaged-200.odp");
     std::printf("deckmend-cli --out (repair+save): %7.2f s  (exit %d)%s\n", cliBoth, outExit,
                 cliSaved ? "" : "  NO CONTAINER WRITTEN");
