@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -44,7 +45,9 @@ TEST_F(ViewFixture, BrowserCancelKeepsTheDestinationAndAChosenFolderFillsIt)
     std::filesystem::create_directories(chosen);
     const QString chosenPath = QString::fromStdString(chosen.string());
     const auto choose = [&](QFileDialog* dialog) {
-        dialog->selectFile(chosenPath);
+        // Typed into the browser's edit box, the way a user names a folder there.
+        dialog->setDirectory(QString::fromStdString(chosen.parent_path().string()));
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("chosen out");
         static_cast<QDialog*>(dialog)->accept();
     };
 
