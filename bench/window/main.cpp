@@ -99,8 +99,8 @@ int main(int argc, char** argv)
     const bool own = argc < 2;
     fs::path folder;
     if (own) {
-        char pattern[] = "/tmp/deckmend-bench-window-XXXXXX";
-        if (!mkdtemp(pattern))
+        std::string pattern = (fs::temp_directory_path() / "deckmend-bench-window-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
             return 2;
         folder = pattern;
     } else {
