@@ -5,6 +5,10 @@
 // longest stall of each job and the window's times against the command line's.
 //
 //   deckmend-bench-window [FOLDER]   (default: a temporary folder, removed after)
+//
+// With DECKMEND_BENCH_STALLS set, every stall over 50 ms is listed as it happens.
+// Each stall is also split into the time the window thread waited for a CPU (a
+// busy machine) and the rest (the window thread itself working or blocked).
 
 #include "app/CPellamView.h"
 #include "bench/common/DamagedContainer.h"
@@ -31,21 +35,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Nanoseconds this thread has spent waiting for a CPU (the kernel's run-queue
+// wait), so a stall can be told apart from a machine that is busy elsewhere.
+std::uint64_t RunQueueWaitNs()
+{
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    unsigned long long onCpu = 0, waiting = 0;
+    const int read = std::fscanf(file, "%llu %llu", &onCpu, &waiting);
+    std::fclose(file);
+    return read == 2 ? waiting : 0;
+}
+
 struct JobFigures
 {
     double seconds = 0;
     double longestStallMs = 0; // the longest time between two runs of the window's timer
     double longestStallAt = 0; // seconds into the job at which it ended
+    double longestStallWaitMs = 0; // of which the window thread waited for a CPU
     long stallsOver50 = 0;
     long ticks = 0;
-    void Tick(qint64 from, qint64 to)
+    double commandMs = 0; // of which the command itself (on the window thread, before the worker starts)
+    void Tick(qint64 from, qint64 to, double waitMs)
     {
         const double ms = (to - from) / 1e6;
-        if (ms > 50)
+        if (ms > 50) {
             ++stallsOver50;
+            if (std::getenv("DECKMEND_BENCH_STALLS"))
+                std::printf("  stall %.1f ms ending %.3f s into the job, %.1f ms of it waiting for a CPU\n", ms,
+                            to / 1e9, waitMs);
+        }
         if (ms > longestStallMs) {
             longestStallMs = ms;
             longestStallAt = to / 1e9;
+            longestStallWaitMs = waitMs;
         }
     }
 };
@@ -57,13 +81,16 @@ JobFigures RunJob(CPellamView& view, const std::function<void()>& start)
     JobFigures figures;
     QElapsedTimer clock;
     qint64 lastTick = 0;
+    std::uint64_t lastWait = RunQueueWaitNs();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        figures.Tick(lastTick, now);
+        const std::uint64_t wait = RunQueueWaitNs();
+        figures.Tick(lastTick, now, (wait - lastWait) / 1e6);
         lastTick = now;
+        lastWait = wait;
         ++figures.ticks;
     });
     QEventLoop loop;
@@ -71,9 +98,10 @@ JobFigures RunJob(CPellamView& view, const std::function<void()>& start)
     clock.start();
     ticker.start();
     start(); // the command itself runs on the window thread and counts as a stall too
+    figures.commandMs = clock.nsecsElapsed() / 1e6;
     loop.exec();
     figures.seconds = clock.nsecsElapsed() / 1e9;
-    figures.Tick(lastTick, clock.nsecsElapsed());
+    figures.Tick(lastTick, clock.nsecsElapsed(), (RunQueueWaitNs() - lastWait) / 1e6);
     return figures;
 }
 
@@ -143,8 +171,10 @@ int main(int argc, char** argv)
         if (one.longestStallMs > repair.longestStallMs) {
             repair.longestStallMs = one.longestStallMs;
             repair.longestStallAt = one.longestStallAt;
+            repair.longestStallWaitMs = one.longestStallWaitMs;
         }
         repair.stallsOver50 += one.stallsOver50;
+        repair.commandMs = std::max(repair.commandMs, one.commandMs);
         repair.ticks += one.ticks;
         cliRepair = std::min(cliRepair, RunCli({ QStringLiteral("--quiet"), input }, checkExit));
     }
@@ -154,10 +184,13 @@ int main(int argc, char** argv)
         view->OnStartSaveJob();
     });
     const bool saved = fs::exists(windowOut / "NOVRAK_damaged-200.odp");
-    std::printf("window repair (fastest of 3): %7.2f s  longest stall %6.1f ms at %.2f s, %ld over 50 ms  (%ld timer runs)\n",
-                repair.seconds, repair.longestStallMs, repair.longestStallAt, repair.stallsOver50, repair.ticks);
-    std::printf("window save:       %7.2f s  longest stall %6.1f ms at %.2f s, %ld over 50 ms  (%ld timer runs)%s\n",
-                save.seconds, save.longestStallMs, save.longestStallAt, save.stallsOver50, save.ticks,
+    std::printf("window repair (fastest of 3): %7.2f s  longest stall %6.1f ms at %.2f s (%.1f ms waiting for a CPU), "
+                "%ld over 50 ms  (%ld timer runs)\n",
+                repair.seconds, repair.longestStallMs, repair.longestStallAt, repair.longestStallWaitMs, repair.stallsOver50,
+                repair.ticks);
+    std::printf("window save:       %7.2f s  longest stall %6.1f ms at %.2f s (%.1f ms waiting for a CPU), "
+                "%ld over 50 ms  (%ld timer runs)%s\n",
+                save.seconds, save.longestStallMs, save.longestStallAt, save.longestStallWaitMs, save.stallsOver50, save.ticks,
                 saved ? "" : "  NO CONTAINER WRITTEN");
     delete view;
 
@@ -169,6 +202,8 @@ int main(int argc, char** argv)
     const bool cliSaved = fs::exists(folder / "cli-out" / "NOVRAK_damaged-200.odp");
     std::printf("deckmend-cli --out (repair+save): %7.2f s  (exit %d)%s\n", cliBoth, outExit,
                 cliSaved ? "" : "  NO CONTAINER WRITTEN");
+    std::printf("longest command on the window thread: repair %.1f ms (a new selection clears the last work area), "
+                "save %.1f ms\n", repair.commandMs, save.commandMs);
     std::printf("longest stall: %.1f ms (goal: under 50 ms)\n", std::max(repair.longestStallMs, save.longestStallMs));
     std::printf("repair, window / cli:             %.2f (goal: at most 1.2)\n", repair.seconds / cliRepair);
     std::printf("repair+save, window / cli --out:  %.2f\n", (repair.seconds + save.seconds) / cliBoth);
