@@ -6,6 +6,7 @@
 #include "app/CEstProgressCtrl.h"
 #include "app/CPictureBox.h"
 #include "app/CViewJobUi.h"
+#include "app/ViewAccessibleText.h"
 #include "app/ViewIds.h"
 #include "controls/CVeskListCtrl.h"
 #include "controls/CXEditPrompt.h"
@@ -133,6 +134,7 @@ void CPellamView::CreateControls()
     // 10. The log pane: bold by default, coloured line by line.
     m_log = Named(new QPlainTextEdit(this), "ID_VESK_EDIT_CTRL", ID_VESK_EDIT_CTRL);
     m_log->setAccessibleName(QStringLiteral("Log"));
+    ExposeTextToAccessibility(m_log);
     m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_log->setUndoRedoEnabled(false);
     QFont logFont = m_log->font();
@@ -144,6 +146,7 @@ void CPellamView::CreateControls()
     // 11. The hint box, transparent on the yellow strip.
     m_hint = Named(new QTextEdit(this), "ID_VESK_RICH_EDIT_CTRL", ID_VESK_RICH_EDIT_CTRL);
     m_hint->setAccessibleName(QStringLiteral("Hint"));
+    ExposeTextToAccessibility(m_hint);
     m_hint->setFrameShape(QFrame::NoFrame);
     m_hint->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_hint->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@
 //   deckmend-bench-engine [FOLDER]        generate, then measure (default: a temporary folder)
 //   deckmend-bench-engine --memory FOLDER the peak memory of the repair of hostile inputs alone
 
+#include "bench/common/DamagedContainer.h"
 #include "engine/EntryExtraction.h"
 #include "engine/NullJobUi.h"
 #include "engine/RepairJob.h"
@@ -31,11 +32,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace deckmend_bench;
 using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kStoredEntry = 2 << 20;   // a "picture"
-constexpr std::size_t kTextEntry = 6 << 20;     // an XML-like part before compression
-constexpr std::uint64_t kHalf = 100ull << 20;   // bytes of each kind in the container
 
 double Seconds(Clock::time_point since)
 {
@@ -45,112 +43,6 @@ double Seconds(Clock::time_point since)
 double MB(std::uint64_t bytes)
 {
     return static_cast<double>(bytes) / (1 << 20);
-}
-
-void Put16(std::string& o, unsigned v) { o += char(v & 0xFF); o += char((v >> 8) & 0xFF); }
-void Put32(std::string& o, std::uint32_t v) { Put16(o, v & 0xFFFF); Put16(o, v >> 16); }
-
-std::string LocalHeader(const std::string& name, unsigned method, std::uint32_t crc, std::uint32_t c, std::uint32_t u)
-{
-    std::string h = "PK\x03\x04";
-    Put16(h, 20); Put16(h, 0); Put16(h, method); Put16(h, 0x7D86); Put16(h, 0x3D70);
-    Put32(h, crc); Put32(h, c); Put32(h, u); Put16(h, static_cast<unsigned>(name.size())); Put16(h, 0);
-    return h + name;
-}
-
-std::string Incompressible(std::size_t size, std::uint32_t& x)
-{
-    std::string s(size, '\0');
-    for (char& c : s) {
-        x ^= x << 13; x ^= x >> 17; x ^= x << 5;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
-// Presentation-like XML: frames with measurements and styled paragraphs of words
-// from a vocabulary of a few thousand, which deflates much as real content does.
-std::string Text(std::size_t size, std::uint32_t& x)
-{
-    static const char* const kSyllables[] = {"ha", "bo", "ur", "fe", "st", "iv", "al", "la", "nt", "er", "qu", "ay",
-                                             "mu", "si", "ce", "ve", "ni", "ng", "cr", "ow", "ti", "de", "sa", "il"};
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
-    auto word = [&] {
-        const std::uint32_t w = next() % 3000; // one of 3000 words, spelt the same each time
-        std::string text;
-        for (std::uint32_t k = w, n = 1 + w % 4; n > 0; --n, k /= 24)
-            text += kSyllables[k % 24];
-        return text;
-    };
-    auto measure = [&](unsigned range) {
-        return std::to_string(next() % range) + "." + std::to_string(next() % 1000) + "cm";
-    };
-    std::string s;
-    s.reserve(size + 512);
-    while (s.size() < size) {
-        const std::uint32_t r = next() % 10;
-        if (r < 5) {
-            s += "<draw:frame draw:style-name=\"gr" + std::to_string(next() % 40) + "\" draw:layer=\"layout\" svg:width=\"" +
-                 measure(25) + "\" svg:height=\"" + measure(18) + "\" svg:x=\"" + measure(25) + "\" svg:y=\"" +
-                 measure(18) + "\"><draw:text-box>";
-        } else if (r < 8) {
-            s += "<text:p text:style-name=\"P" + std::to_string(next() % 60) + "\"><text:span text:style-name=\"T" +
-                 std::to_string(next() % 30) + "\">";
-            for (std::uint32_t n = 2 + next() % 11; n > 0; --n)
-                s += word() + (n > 1 ? " " : "");
-            s += "</text:span></text:p>";
-        } else {
-            s += "</draw:text-box></draw:frame>\n";
-        }
-    }
-    s.resize(size);
-    return s;
-}
-
-// Writes the damaged container; returns the bytes of stored and of deflated entries.
-void Generate(const fs::path& path, std::uint64_t& storedBytes, std::uint64_t& textBytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::uint32_t seed = 12345;
-    storedBytes = textBytes = 0;
-    std::uint64_t deflatedBytes = 0;
-    int n = 0;
-    while (storedBytes < kHalf || deflatedBytes < kHalf) {
-        if (storedBytes < kHalf) {
-            const std::string data = Incompressible(kStoredEntry, seed);
-            const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-            out << LocalHeader("Pictures/p" + std::to_string(n) + ".png", 0, crc, kStoredEntry, kStoredEntry) << data;
-            storedBytes += data.size();
-        }
-        if (deflatedBytes < kHalf) {
-            const std::string text = Text(kTextEntry, seed);
-            uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
-            std::string packed(packedSize, '\0');
-            z_stream zs{};
-            deflateInit2(&zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-            zs.avail_in = static_cast<uInt>(text.size());
-            zs.next_out = reinterpret_cast<Bytef*>(packed.data());
-            zs.avail_out = static_cast<uInt>(packed.size());
-            deflate(&zs, Z_FINISH);
-            packed.resize(zs.total_out);
-            deflateEnd(&zs);
-            const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-            out << LocalHeader("part" + std::to_string(n) + ".xml", 8, crc, static_cast<std::uint32_t>(packed.size()),
-                               static_cast<std::uint32_t>(text.size()))
-                << packed;
-            deflatedBytes += packed.size();
-            textBytes += text.size();
-        }
-        ++n;
-    }
-    // Where the central directory was: zeros.
-    out << std::string(64 * 1024, '\0');
 }
 
 // Runs this program again in a mode and returns the child's peak resident memory in KiB.
@@ -363,7 +255,7 @@ int main(int argc, char** argv)
     const fs::path file = folder / "damaged.odp";
     std::uint64_t storedBytes = 0, textBytes = 0;
     std::printf("generating %s ...\n", file.c_str());
-    Generate(file, storedBytes, textBytes);
+    GenerateDamagedContainer(file, storedBytes, textBytes);
     ReadThrough(file);
     std::printf("container: %.0f MB (stored %.0f MB, deflated text inflating to %.0f MB), %ld cores\n",
                 MB(fs::file_size(file)), MB(storedBytes), MB(textBytes), sysconf(_SC_NPROCESSORS_ONLN));

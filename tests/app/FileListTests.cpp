@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -120,36 +122,133 @@ TEST_F(ViewFixture, RemoveWithoutSelectionOnlyWarns)
     EXPECT_EQ(m_boxes.Boxes()[0].m_text, "No file(s) selected to remove.");
 }
 
-TEST_F(ViewFixture, DropsFollowTheirOwnRules)
+// What a drop onto the window delivers, the way the window system delivers it:
+// to the top-level window at a point over the file list, from where Qt finds the
+// widget that takes drops. Returns whether the drop was taken and the effect
+// reported back to the drag source.
+struct DropResult
 {
-    std::filesystem::create_directories(m_temp / "talks.odp.d");
-    auto drop = [this](const QStringList& paths, bool asUrls) {
-        QMimeData data;
-        if (asUrls) {
-            QList<QUrl> urls;
-            for (const QString& path : paths)
-                urls << QUrl::fromLocalFile(path);
-            data.setUrls(urls);
-        } else {
-            data.setText(paths.join('\n'));
-        }
-        QDragEnterEvent enter(QPoint(50, 150), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(m_view.get(), &enter);
-        EXPECT_TRUE(enter.isAccepted());
-        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
-        QDropEvent dropped(QPointF(50, 150), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(m_view.get(), &dropped);
+    bool enterAccepted = false;
+    Qt::DropAction enterAction = Qt::IgnoreAction;
+    bool dropAccepted = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction;
+};
+
+DropResult DropOnWindow(QWidget* view, const QMimeData& data)
+{
+    QWidget* list = view->findChild<QWidget*>("ID_VESK_LIST_CTRL");
+    QWindow* window = view->window()->windowHandle();
+    const QPointF at = list->mapTo(view->window(), list->rect().center());
+    DropResult result;
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window, &enter);
+    result.enterAccepted = enter.isAccepted();
+    result.enterAction = enter.dropAction();
+    QDragMoveEvent move((at + QPointF(3, 2)).toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window, &move);
+    QDropEvent drop(at + QPointF(3, 2), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window, &drop);
+    result.dropAccepted = drop.isAccepted();
+    result.dropAction = drop.dropAction();
+    return result;
+}
+
+QMimeData* FileUrls(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+TEST_F(ViewFixture, DropsOnTheWindowFollowTheirOwnRules)
+{
+    // The view as the frame holds it: the central widget of a top-level window.
+    QMainWindow frame;
+    m_view->setParent(&frame);
+    frame.setCentralWidget(m_view.get());
+    struct GiveBack // the fixture keeps owning the view, however the test ends
+    {
+        QWidget* view;
+        ~GiveBack() { view->setParent(nullptr); }
+    } giveBack { m_view.get() };
+    frame.resize(1000, 700);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    const std::filesystem::path odpFolder = m_temp / "talks.odp.d";
+    const std::filesystem::path plainFolder = m_temp / "plain folder";
+    std::filesystem::create_directories(odpFolder);
+    std::filesystem::create_directories(plainFolder);
+    WriteFileBytes(odpFolder / "notes.txt", "x");
+    WriteFileBytes(m_temp / "SHOUT.ODP", "x");
+    WriteFileBytes(m_temp / "slides.pdf", "x");
+    const QString p = QString::fromStdString(m_temp.Path().string());
+    struct Case
+    {
+        const char* what;
+        QStringList paths;
+        QStringList added; // rows appended, in order
     };
-    drop(Samples(), true);
-    drop({ Input("harbour-talk-cut-60.odp"), "/x/SHOUT.ODP", QString::fromStdString((m_temp / "talks.odp.d" / "notes.txt").string()) }, true);
-    drop({ "/x/text-only.odp" }, false);
-    ASSERT_EQ(List().rowCount(), 5);
-    EXPECT_EQ(List().RowText(0), Input("harbour-talk-cut-60.odp"));
-    EXPECT_EQ(List().RowText(2), Input("harbour-talk-zeroed-block.odp"));
-    EXPECT_EQ(List().RowText(3), Input("harbour-talk-cut-60.odp")); // no duplicate check
-    EXPECT_TRUE(List().RowText(4).endsWith("talks.odp.d/notes.txt"));
+    const Case cases[] = {
+        { "three in drop order", { Input("harbour-talk-zeroed-block.odp"), Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp") },
+          { Input("harbour-talk-zeroed-block.odp"), Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp") } },
+        { "a listed file again", { Input("harbour-talk-cut-60.odp") }, { Input("harbour-talk-cut-60.odp") } },
+        { "capitals, another kind, a plain folder", { p + "/SHOUT.ODP", p + "/slides.pdf", p + "/plain folder" }, {} },
+        { "any file in a folder named .odp", { p + "/talks.odp.d/notes.txt" }, { p + "/talks.odp.d/notes.txt" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = List().rowCount();
+        std::unique_ptr<QMimeData> data(FileUrls(c.paths));
+        const DropResult r = DropOnWindow(m_view.get(), *data);
+        EXPECT_TRUE(r.enterAccepted);
+        EXPECT_EQ(r.enterAction, Qt::CopyAction);
+        EXPECT_TRUE(r.dropAccepted);
+        EXPECT_EQ(r.dropAction, Qt::IgnoreAction); // reported as not performed
+        ASSERT_EQ(List().rowCount(), before + c.added.size());
+        for (int i = 0; i < c.added.size(); ++i) {
+            EXPECT_EQ(List().RowText(before + i), c.added[i]);
+            EXPECT_EQ(List().RowImage(before + i), 2);
+            EXPECT_EQ(List().RowData(before + i), 0);
+        }
+    }
+    // Data without files: the drag is answered with copy, the drop is refused.
+    QMimeData text;
+    text.setText(Input("harbour-talk-cut-60.odp"));
+    const int before = List().rowCount();
+    const DropResult r = DropOnWindow(m_view.get(), text);
+    EXPECT_TRUE(r.enterAccepted);
+    EXPECT_EQ(r.enterAction, Qt::CopyAction);
+    EXPECT_FALSE(r.dropAccepted);
+    EXPECT_EQ(List().rowCount(), before);
+    // Drops change no command, box, log or preview notice.
     EXPECT_TRUE(m_boxes.Boxes().empty());
     EXPECT_FALSE(m_view->Button(ID_VESK_BTN_RECOVER_FILES)->isEnabled());
+    EXPECT_FALSE(m_view->RepairAllowed());
+    EXPECT_EQ(m_view->Log()->toPlainText(), "Click Select files to select .odp file(s) to repair....");
+    EXPECT_EQ(m_view->Preview()->NoticeCode(), 0);
+}
+
+TEST_F(ViewFixture, DropDuringARepairIsListedButNotRepaired)
+{
+    m_view->AcceptSelection({ Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp") });
+    m_view->OnStartRepairJob();
+    // Once the worker has taken its rows (its first lines are in the log).
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_view->Log()->toPlainText().isEmpty(); }, 10000));
+    ASSERT_TRUE(m_view->JobRunning());
+    std::unique_ptr<QMimeData> data(FileUrls({ Input("harbour-talk-zeroed-block.odp") }));
+    EXPECT_TRUE(DropOnWindow(m_view.get(), *data).dropAccepted);
+    EXPECT_EQ(List().rowCount(), 3);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(List().RowImage(0), 1);
+    EXPECT_EQ(List().RowImage(1), 1);
+    EXPECT_EQ(List().RowText(2), Input("harbour-talk-zeroed-block.odp"));
+    EXPECT_EQ(List().RowImage(2), 2);
+    EXPECT_EQ(List().RowData(2), 0);
+    EXPECT_FALSE(m_view->Log()->toPlainText().contains("harbour-talk-zeroed-block"));
 }
 
 TEST_F(ViewFixture, KeysAndClicksPreviewTheRowMovedTo)

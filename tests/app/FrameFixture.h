@@ -52,8 +52,9 @@ protected:
 
     void TearDown() override
     {
-        if (m_frame && m_frame->View())
+        if (m_frame && m_frame->View()) {
             EXPECT_TRUE(QTest::qWaitFor([this] { return !m_frame->View()->WorkerActive(); }, 30000));
+        }
         m_frame.reset();
     }
 
