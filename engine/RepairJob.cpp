@@ -85,7 +85,7 @@ void RepairFile(const JobThreadParams& params, const std::filesystem::path& root
         NotRepaired(view, row, path);
         return;
     }
-    const ExtractionReport report = ExtractEntries(view, PathThroughHandle(workFolder), input.Fd(), path, params);
+    const ExtractionReport report = ExtractEntries(view, PathThroughHandle(workFolder), input.Fd(), path, params, scan.unsizedContent);
     (void)input.Close();
     view.SetFileRow(row, RowImageRepaired);
     AppendFileLine(view, path, joblog::kPreviewAvailable, kLogBlack);
