@@ -174,8 +174,11 @@ private:
             return;
         // The local header at the record's offset: its signature may be damaged,
         // its name must be the record's, its name and extra field inside the file.
-        const unsigned char* local = m_reader.Range(localOffset, kLocalHeaderSize);
-        if (local == nullptr)
+        // Read apart from the search's buffer, so records pointing back into the
+        // file never make the search read its buffer again.
+        unsigned char local[kLocalHeaderSize];
+        if (localOffset > length || length - localOffset < kLocalHeaderSize ||
+            platform::ReadAt(m_fd, local, kLocalHeaderSize, localOffset) != static_cast<std::int64_t>(kLocalHeaderSize))
             return;
         const std::uint16_t localNameLength = U16(local + 26);
         const std::uint16_t localExtraLength = U16(local + 28);
@@ -184,8 +187,10 @@ private:
         const std::uint64_t dataOffset = localOffset + kLocalHeaderSize + localNameLength + localExtraLength;
         if (dataOffset > length || length - dataOffset < compressedSize)
             return;
-        const unsigned char* localName = m_reader.Range(localOffset + kLocalHeaderSize, localNameLength);
-        if (localName == nullptr || std::memcmp(localName, recordName.data(), nameLength) != 0)
+        m_localName.resize(localNameLength);
+        if (platform::ReadAt(m_fd, m_localName.data(), localNameLength, localOffset + kLocalHeaderSize) !=
+                static_cast<std::int64_t>(localNameLength) ||
+            m_localName != recordName)
             return;
         // Each local header is checked once, whichever records point at it.
         if (!m_tried.insert(localOffset).second)
@@ -220,6 +225,7 @@ private:
     std::uint64_t m_budget;
     std::unordered_set<std::string> m_names;
     std::unordered_set<std::uint64_t> m_tried;
+    std::string m_localName;
 };
 
 } // namespace
