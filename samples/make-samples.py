@@ -391,7 +391,9 @@ def main():
 
     # As some office applications write: an empty file stored, and the thumbnail
     # stored with a signed descriptor after its data.
-    extra = entries[:-1] + [("Configurations2/accelerator/current.xml", b"")] + entries[-1:]
+    # Its manifest lists the empty file, as theirs do.
+    empty = [("Configurations2/accelerator/current.xml", b"")]
+    extra = entries[:-1] + empty + [("META-INF/manifest.xml", manifest_xml(parts + empty).encode("utf-8"))]
     variant, variant_layout, _ = container(extra, stored_with_descriptor=("Thumbnails/thumbnail.png",))
     check_no_false_signature(variant, variant_layout)
     write(os.path.join(DAMAGED, "harbour-talk-stored-entries-no-directory.odp"),
