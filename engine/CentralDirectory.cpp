@@ -11,6 +11,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -120,8 +122,9 @@ public:
           m_budget(2 * reader.Length() + kExtraCheckBudget)
     {
         const std::size_t rows = view.EntryCount();
+        m_rows.reserve(rows);
         for (std::size_t i = 0; i < rows; ++i)
-            m_names.insert(view.EntryRecord(i).name);
+            m_rows.emplace(Hash(view.EntryRecord(i).name), i);
     }
 
     void Run()
@@ -164,7 +167,7 @@ private:
             return;
         const std::string recordName(reinterpret_cast<const char*>(nameField), nameLength);
         std::string name = NameBytes(nameField, nameLength);
-        if (name.empty() || name.back() == '/' || name.back() == '\\' || m_names.count(name) != 0)
+        if (name.empty() || name.back() == '/' || name.back() == '\\' || HasRow(name))
             return;
         if (method != kMethodStored && method != kMethodDeflated)
             return;
@@ -215,7 +218,20 @@ private:
         row->crc = crc;
         row->source = EntrySource::CentralDirectory;
         m_view.AppendEntry(std::move(row));
-        m_names.insert(std::move(name));
+        m_rows.emplace(Hash(name), m_view.EntryCount() - 1);
+    }
+
+    static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+    // Whether a row carries the name; the table holds the names, this only their hashes.
+    bool HasRow(const std::string& name)
+    {
+        const auto [first, last] = m_rows.equal_range(Hash(name));
+        for (auto it = first; it != last; ++it) {
+            if (m_view.EntryRecord(it->second).name == name)
+                return true;
+        }
+        return false;
     }
 
     IJobUi& m_view;
@@ -223,7 +239,7 @@ private:
     int m_fd;
     const JobThreadParams& m_params;
     std::uint64_t m_budget;
-    std::unordered_set<std::string> m_names;
+    std::unordered_multimap<std::size_t, std::size_t> m_rows; // name hash, row
     std::unordered_set<std::uint64_t> m_tried;
     std::string m_localName;
 };

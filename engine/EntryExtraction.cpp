@@ -271,16 +271,22 @@ private:
 
     // Copies count bytes of the input at offset to the end of target, a chunk at
     // a time, looking at the stop flag and the free space before each chunk.
-    // With sum, the bytes also go into the entry's CRC-32 (so the kernel does not copy them).
+    // With sum, the bytes also go into the entry's CRC-32.
     Status CopyInput(std::uint64_t offset, int target, std::uint64_t count, bool sum = false)
     {
-        bool kernelCopies = !sum;
+        bool kernelCopies = true;
         std::unique_ptr<unsigned char[]> buffer;
+        auto ensureBuffer = [&buffer] {
+            if (!buffer)
+                buffer.reset(new (std::nothrow) unsigned char[kCopyBuffer]);
+            return buffer != nullptr;
+        };
         while (count > 0) {
             const std::uint64_t chunk = std::min(count, kCopyChunk);
             if (const Status s = BeforeWriting(target, chunk); Failed(s))
                 return s;
             std::uint64_t left = chunk;
+            const std::uint64_t kernelStart = offset;
             while (kernelCopies && left > 0) {
                 auto in = static_cast<off_t>(offset);
                 const ssize_t n = ::copy_file_range(m_inputFd, &in, target, nullptr, left, 0);
@@ -292,11 +298,15 @@ private:
                 offset += static_cast<std::uint64_t>(n);
                 left -= static_cast<std::uint64_t>(n);
             }
-            if (left > 0 && !buffer) {
-                buffer.reset(new (std::nothrow) unsigned char[kCopyBuffer]);
-                if (!buffer)
+            // What the kernel copied is read back from the input for its CRC-32.
+            if (sum && offset > kernelStart) {
+                if (!ensureBuffer())
                     return Io(joblog::kCouldNotBeRead, ENOMEM);
+                if (const Status s = SumInput(kernelStart, offset - kernelStart, buffer.get()); Failed(s))
+                    return s;
             }
+            if (left > 0 && !ensureBuffer())
+                return Io(joblog::kCouldNotBeRead, ENOMEM);
             while (left > 0) {
                 const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBuffer));
                 const std::int64_t got = platform::ReadAt(m_inputFd, buffer.get(), want, offset);
@@ -312,6 +322,22 @@ private:
                 left -= static_cast<std::uint64_t>(got);
             }
             count -= chunk;
+        }
+        return {};
+    }
+
+    Status SumInput(std::uint64_t offset, std::uint64_t count, unsigned char* buffer)
+    {
+        while (count > 0) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBuffer));
+            const std::int64_t got = platform::ReadAt(m_inputFd, buffer, want, offset);
+            if (got < 0)
+                return Io(joblog::kCouldNotBeRead, errno);
+            if (got == 0)
+                return Io(joblog::kCouldNotBeRead, kInputShrank);
+            m_crc = crc32(m_crc, buffer, static_cast<uInt>(got));
+            offset += static_cast<std::uint64_t>(got);
+            count -= static_cast<std::uint64_t>(got);
         }
         return {};
     }
@@ -463,11 +489,14 @@ bool IsContentRow(const SalvagedEntry& record)
 void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedPath, std::uint64_t inputLength,
                  ExtractionReport& report, std::optional<ContentSource>& damagedContent)
 {
-    report.entries.reserve(report.entriesFound);
+    const bool listEntries = view.WantsEntryReports();
+    if (listEntries)
+        report.entries.reserve(report.entriesFound);
     for (std::size_t i = 0; i < report.entriesFound; ++i) {
         const SalvagedEntry record = view.EntryRecord(i);
         EntryReport entry;
-        entry.name = record.name;
+        if (listEntries)
+            entry.name = record.name;
         entry.method = record.method;
         entry.compressedSize = record.compressedSize;
         entry.uncompressedSize = record.uncompressedSize;
@@ -475,7 +504,7 @@ void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedP
         const Status s = extractor.ExtractRow(record);
         if (s.outcome == Outcome::Stopped) {
             report.stopped = true;
-            for (std::size_t j = i; j < report.entriesFound; ++j) {
+            for (std::size_t j = i; listEntries && j < report.entriesFound; ++j) {
                 const SalvagedEntry rest = view.EntryRecord(j);
                 report.entries.push_back(EntryReport{rest.name, rest.method, rest.compressedSize,
                                                      rest.uncompressedSize, rest.source, EntryOutcome::NotReached,
@@ -498,15 +527,18 @@ void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedP
             entry.outcome = EntryOutcome::Extracted;
             if (record.crcKnown) {
                 entry.checksum = extractor.Crc() == record.crc ? ChecksumState::Matched : ChecksumState::Mismatched;
-                if (entry.checksum == ChecksumState::Mismatched)
+                if (entry.checksum == ChecksumState::Mismatched) {
                     ++report.checksumMismatches;
+                    report.mismatchedNames.push_back(record.name);
+                }
             }
         } else if (s.outcome == Outcome::IoFailed || s.outcome == Outcome::NoSpace) {
             ++(s.outcome == Outcome::IoFailed ? report.entriesFailedIo : report.entriesDroppedForSpace);
             entry.outcome = s.outcome == Outcome::IoFailed ? EntryOutcome::IoFailed : EntryOutcome::NoSpace;
             LogFailure(view, listedPath, std::u16string(joblog::kEntry) + LogName(record.name), s);
         }
-        report.entries.push_back(std::move(entry));
+        if (listEntries)
+            report.entries.push_back(std::move(entry));
         view.SetProgressPos(ProgressBar::File, static_cast<int>(i));
     }
 }

@@ -136,7 +136,8 @@ struct ExtractionReport
     ContentState content = ContentState::Template;
     std::size_t contentSlides = 0; // draw:page elements of content.xml's presentation
     std::size_t checksumMismatches = 0; // extracted entries whose CRC-32 did not match
-    std::vector<EntryReport> entries;   // one per row, in table order
+    std::vector<std::string> mismatchedNames; // their names' bytes, in table order
+    std::vector<EntryReport> entries;   // one per row, in table order, when the view wants them
 };
 
 class IJobUi
@@ -194,6 +195,9 @@ public:
     // Told once per extracted file, after its bar has reached its end. The window
     // has no use for it; the command line reports it.
     virtual void ReportExtraction(const ExtractionReport&) {}
+    // Whether ExtractionReport::entries is to be filled (a report that lists every
+    // entry); left empty otherwise, as a table of long names would double in memory.
+    virtual bool WantsEntryReports() { return false; }
     // Told once per file the save job packed, with whether its container was written
     // and the path it was written to (numbered when the job had used the plain name).
     virtual void ReportSave(bool /*saved*/, const std::filesystem::path& /*container*/) {}

@@ -66,12 +66,10 @@ void AppendLosses(IJobUi& view, const std::u16string& path, const ExtractionRepo
                        kLogRed);
     if (report.checksumMismatches != 0) {
         std::u16string names;
-        for (const EntryReport& entry : report.entries) {
-            if (entry.checksum != ChecksumState::Mismatched)
-                continue;
+        for (const std::string& bytes : report.mismatchedNames) {
             if (!names.empty())
                 names += u", ";
-            std::u16string name = EntryNameText(entry.name);
+            std::u16string name = EntryNameText(bytes);
             for (char16_t& c : name) {
                 if (c < 0x20 || c == 0x7F)
                     c = u'\uFFFD';

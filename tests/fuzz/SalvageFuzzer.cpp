@@ -101,10 +101,17 @@ void CheckContainer(const fs::path& container, const fs::path& work, std::size_t
         Fail("mimetype not first and stored", container);
 }
 
+// Asks for the report of every entry.
+class FuzzJobUi : public NullJobUi
+{
+public:
+    bool WantsEntryReports() override { return true; }
+};
+
 // Central directory rows come only with data that checked out, so they extract
 // with a matching checksum; a kept partial content.xml always parses and holds
 // the slides the report names.
-void CheckRecoveries(NullJobUi& ui, const ExtractionReport& report, const fs::path& work)
+void CheckRecoveries(FuzzJobUi& ui, const ExtractionReport& report, const fs::path& work)
 {
     if (report.entries.size() != ui.EntryCount())
         Fail("report does not list every row", work);
@@ -146,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)platform::PrivateTempFolder(temp);
     const std::set<std::string> tempBefore = Names(temp);
 
-    NullJobUi ui;
+    FuzzJobUi ui;
     std::atomic<bool> running{true};
     const std::u16string path = platform::FromPath(input);
     const JobThreadParams params{&running, &ui};
