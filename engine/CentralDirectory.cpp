@@ -127,14 +127,14 @@ public:
             m_rows.emplace(Hash(view.EntryRecord(i).name), i);
     }
 
-    void Run()
+    void Run(RecordSpan span)
     {
         const auto keepGoing = [this] { return JobRunning(m_params); };
-        std::uint64_t next = 0;
+        std::uint64_t next = span.first;
         for (;;) {
             bool stopped = false;
             const auto found = m_reader.FindSignature(next, kCentralRecord, std::nullopt, keepGoing, stopped);
-            if (!found || !JobRunning(m_params))
+            if (!found || found->offset > span.last || !JobRunning(m_params))
                 return;
             HandleRecord(found->offset);
             next = found->offset + 1;
@@ -259,7 +259,8 @@ bool EntryDataChecksOut(int fd, std::uint64_t offset, std::uint32_t compressedSi
     return false;
 }
 
-void AddCentralDirectoryRows(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params)
+void AddCentralDirectoryRows(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params,
+                             RecordSpan span)
 {
-    Assistant(view, reader, fd, params).Run();
+    Assistant(view, reader, fd, params).Run(span);
 }

@@ -529,7 +529,8 @@ void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedP
                 entry.checksum = extractor.Crc() == record.crc ? ChecksumState::Matched : ChecksumState::Mismatched;
                 if (entry.checksum == ChecksumState::Mismatched) {
                     ++report.checksumMismatches;
-                    report.mismatchedNames.push_back(record.name);
+                    if (report.mismatchedNames.size() < ExtractionReport::kMismatchedNamesKept)
+                        report.mismatchedNames.push_back(record.name);
                 }
             }
         } else if (s.outcome == Outcome::IoFailed || s.outcome == Outcome::NoSpace) {

@@ -136,7 +136,9 @@ struct ExtractionReport
     ContentState content = ContentState::Template;
     std::size_t contentSlides = 0; // draw:page elements of content.xml's presentation
     std::size_t checksumMismatches = 0; // extracted entries whose CRC-32 did not match
-    std::vector<std::string> mismatchedNames; // their names' bytes, in table order
+    // The names' bytes of the first kMismatchedNamesKept of them, in table order.
+    static constexpr std::size_t kMismatchedNamesKept = 10;
+    std::vector<std::string> mismatchedNames;
     std::vector<EntryReport> entries;   // one per row, in table order, when the view wants them
 };
 

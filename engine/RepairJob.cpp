@@ -76,6 +76,10 @@ void AppendLosses(IJobUi& view, const std::u16string& path, const ExtractionRepo
             }
             names += name;
         }
+        if (report.checksumMismatches > report.mismatchedNames.size())
+            names += std::u16string(joblog::kMoreEntries) +
+                     platform::FromUtf8(std::to_string(report.checksumMismatches - report.mismatchedNames.size())) +
+                     std::u16string(joblog::kMoreEntriesEnd);
         AppendFileLine(view, path,
                        std::u16string(joblog::kChecksumMismatch) + names + std::u16string(joblog::kReasonEnd),
                        kLogRed);

@@ -23,6 +23,7 @@ constexpr std::size_t kDescriptorValuesSize = 12; // CRC-32, compressed size, un
 
 constexpr ScanReader::Signature kLocalHeader{0x03, 0x04};
 constexpr ScanReader::Signature kDataDescriptor{0x07, 0x08};
+constexpr ScanReader::Signature kCentralRecord{0x01, 0x02};
 
 // The look-ahead and the main scan both resume three bytes before the position
 // they reached, so that every offset is tested in turn.
@@ -80,9 +81,17 @@ public:
         std::uint64_t next = 0;
         for (;;) {
             bool stopped = false;
-            const auto found = m_reader.FindSignature(next, kLocalHeader, std::nullopt, KeepGoing(), stopped);
+            // Central directory records met on the way are looked at after the scan.
+            const auto found = m_reader.FindSignature(next, kLocalHeader, kCentralRecord, KeepGoing(), stopped);
             if (!found || !JobRunning(m_params))
                 return;
+            if (found->alternate) {
+                if (!m_records)
+                    m_records = RecordSpan{found->offset, found->offset};
+                m_records->last = found->offset;
+                next = found->offset + 1;
+                continue;
+            }
             std::uint64_t resume = 0;
             if (!HandleLocalHeader(found->offset, resume) || resume >= m_reader.Length())
                 return;
@@ -92,6 +101,8 @@ public:
 
     std::size_t LocalHeaders() const { return m_localHeaders; }
     const std::optional<UnsizedStream>& UnsizedContent() const { return m_unsizedContent; }
+    // From the first to the last central directory record the scan met.
+    const std::optional<RecordSpan>& Records() const { return m_records; }
 
 private:
     std::function<bool()> KeepGoing() const
@@ -179,6 +190,7 @@ private:
     ScanReader& m_reader;
     std::size_t m_localHeaders = 0;
     std::optional<UnsizedStream> m_unsizedContent;
+    std::optional<RecordSpan> m_records;
 };
 
 } // namespace
@@ -199,7 +211,8 @@ bool ScanForEntries(IJobUi& view, std::u16string_view filePath, const JobThreadP
     Scanner scanner(view, params, reader);
     if (failure == 0) {
         scanner.Run();
-        AddCentralDirectoryRows(view, reader, file.Fd(), params);
+        if (scanner.Records())
+            AddCentralDirectoryRows(view, reader, file.Fd(), params, *scanner.Records());
         failure = reader.Failure();
     }
     if (failure != 0) {
