@@ -97,6 +97,8 @@ public:
     void SetRepairedMark(int row, int value) override;
 
     void ClearLog() override {}
+    // The --json report lists every entry.
+    bool WantsEntryReports() override { return true; }
     void AppendLog(std::u16string_view text, ColorRef colour) override;
     void SetHint(std::u16string_view, const std::vector<HintRange>&) override {}
 

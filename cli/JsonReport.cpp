@@ -37,6 +37,57 @@ const char* Bool(bool value)
     return value ? "true" : "false";
 }
 
+const char* ContentStateText(ContentState state)
+{
+    switch (state) {
+    case ContentState::Complete: return "complete";
+    case ContentState::Partial: return "partial";
+    case ContentState::Template: return "template";
+    }
+    return "template";
+}
+
+// Why a row left no file; empty for an extracted one.
+const char* DropReason(EntryOutcome outcome)
+{
+    switch (outcome) {
+    case EntryOutcome::Extracted: return "";
+    case EntryOutcome::FolderOnly: return "folder";
+    case EntryOutcome::DataPastEnd: return "data past the end of the file";
+    case EntryOutcome::Damaged: return "damaged data";
+    case EntryOutcome::IoFailed: return "input/output failure";
+    case EntryOutcome::NoSpace: return "free-space reserve";
+    case EntryOutcome::NotReached: return "stopped";
+    }
+    return "";
+}
+
+const char* ChecksumText(ChecksumState state)
+{
+    switch (state) {
+    case ChecksumState::Matched: return "matched";
+    case ChecksumState::Mismatched: return "mismatched";
+    case ChecksumState::Unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+std::string EntryObject(const EntryReport& entry)
+{
+    std::string o = "{\"name\": " + JsonString(platform::ToUtf8(EntryNameText(entry.name)));
+    o += ", \"method\": " + std::to_string(entry.method);
+    o += ", \"compressedSize\": " + std::to_string(entry.compressedSize);
+    o += ", \"uncompressedSize\": " + std::to_string(entry.uncompressedSize);
+    o += ", \"foundBy\": " +
+         JsonString(entry.source == EntrySource::CentralDirectory ? "central directory" : "local header");
+    const bool extracted = entry.outcome == EntryOutcome::Extracted;
+    o += ", \"outcome\": " + JsonString(extracted ? "extracted" : "dropped");
+    if (!extracted)
+        o += ", \"reason\": " + JsonString(DropReason(entry.outcome));
+    o += ", \"checksum\": " + JsonString(ChecksumText(entry.checksum));
+    return o + "}";
+}
+
 std::string FileObject(const ConsoleRow& row, std::size_t index, const ReportContext& context)
 {
     std::string o = "{\"path\": " + JsonString(platform::ToUtf8(row.path));
@@ -55,6 +106,13 @@ std::string FileObject(const ConsoleRow& row, std::size_t index, const ReportCon
                  JsonString(WorkFolderOf(context.workRoot, row.path, static_cast<int>(index)).string());
         else
             o += ", \"workFolder\": null";
+        o += ", \"content\": {\"state\": " + JsonString(ContentStateText(e.content)) +
+             ", \"slides\": " + std::to_string(e.contentSlides) + "}";
+        o += ", \"checksumMismatches\": " + std::to_string(e.checksumMismatches);
+        o += ", \"entries\": [";
+        for (std::size_t i = 0; i < e.entries.size(); ++i)
+            o += (i ? ", " : "") + EntryObject(e.entries[i]);
+        o += "]";
     }
     if (context.outDir) {
         // The save job names the file it wrote; a file it never reached would have the plain name.

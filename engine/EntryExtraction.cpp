@@ -11,11 +11,15 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -42,7 +46,7 @@ FreeSpaceCheck& SpaceCheck()
 enum class Outcome
 {
     Written,  // the output file has its name
-    Nothing,  // damaged data or a folder-only name: no file, nothing to tell
+    Nothing,  // damaged data or a folder-only name: no file, nothing to tell (the reason says which)
     IoFailed, // logged
     NoSpace,  // logged
     Stopped,  // a stop request: no file
@@ -53,12 +57,21 @@ struct Status
     Outcome outcome = Outcome::Written;
     std::u16string_view message; // for IoFailed and NoSpace: what could not be done
     int error = 0;               // the reason: an errno value or kInputShrank
+    EntryOutcome reason = EntryOutcome::Damaged; // for Nothing
 };
 
 Status Just(Outcome outcome)
 {
     Status s;
     s.outcome = outcome;
+    return s;
+}
+
+Status Dropped(EntryOutcome reason)
+{
+    Status s;
+    s.outcome = Outcome::Nothing;
+    s.reason = reason;
     return s;
 }
 
@@ -97,25 +110,136 @@ public:
         if (!JobRunning(m_params))
             return Just(Outcome::Stopped);
         const EntryPath path = SplitEntryName(record.name);
+        m_crc = crc32(0L, Z_NULL, 0);
         if (path.folders.empty() && path.file.empty())
-            return Just(Outcome::Nothing);
+            return Dropped(EntryOutcome::FolderOnly);
         platform::FileHandle folder;
         if (const int rc = OpenEntryFolder(m_rootFd, path.folders, folder))
             return Io(joblog::kCouldNotBeWritten, rc);
-        if (path.file.empty() || (record.compressedSize == 0 && record.uncompressedSize == 0))
-            return Just(Outcome::Nothing);
+        if (path.file.empty())
+            return Dropped(EntryOutcome::FolderOnly);
         // Data that runs past the end of the file cannot be recovered whole.
         if (!record.dataInFile)
-            return Just(Outcome::Nothing);
+            return Dropped(EntryOutcome::DataPastEnd);
         Target target{folder.Valid() ? folder.Fd() : m_rootFd, FolderPath(path), path.file};
+        // A stored entry with zero sizes is an empty file.
+        if (record.compressedSize == 0 && record.uncompressedSize == 0)
+            return Copy(record, target);
         if (record.compressedSize != 0 && record.compressedSize == record.uncompressedSize)
             return record.method == kMethodDeflated ? InflateOrCopy(record, target) : Copy(record, target);
         if (record.uncompressedSize > kMaxInflateRatio * record.compressedSize)
-            return Just(Outcome::Nothing);
+            return Dropped(EntryOutcome::Damaged);
         return Inflate(record, target);
     }
 
+    // The CRC-32 of the last written entry's data.
+    std::uint32_t Crc() const { return static_cast<std::uint32_t>(m_crc); }
+
+    // Writes content.xml below the work folder from the part of a damaged stream
+    // that comes before the damage: inflated (method 8) or as it stands, at most
+    // limit bytes of input from offset. The slides kept, 0 when none were (and
+    // nothing was written).
+    std::size_t KeepSlidesFromStream(std::uint64_t offset, std::uint64_t limit, std::uint16_t method)
+    {
+        PartialOutput output;
+        if (output.Create(m_rootFd, m_workFolder) != 0)
+            return 0;
+        ContentPrefix prefix(output.Fd());
+        if (!FeedStream(offset, limit, method, output.Fd(), prefix))
+            return 0;
+        const std::size_t slides = prefix.Finish();
+        if (slides == 0 || output.Commit(kContentName) != 0)
+            return 0;
+        return slides;
+    }
+
+    // Replaces a content.xml that is not well-formed by the slides before its first error.
+    std::size_t KeepSlidesFromFile(int contentFd)
+    {
+        PartialOutput output;
+        if (output.Create(m_rootFd, m_workFolder) != 0)
+            return 0;
+        ContentPrefix prefix(output.Fd());
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[kStreamChunk]);
+        if (!buffer)
+            return 0;
+        for (std::uint64_t offset = 0;;) {
+            if (Failed(BeforeWriting(output.Fd(), kStreamChunk)))
+                return 0;
+            const std::int64_t got = platform::ReadAt(contentFd, buffer.get(), kStreamChunk, offset);
+            if (got <= 0)
+                break;
+            offset += static_cast<std::uint64_t>(got);
+            if (!prefix.Feed(buffer.get(), static_cast<std::size_t>(got)))
+                break;
+        }
+        const std::size_t slides = prefix.Finish();
+        if (slides == 0 || output.Commit(kContentName) != 0)
+            return 0;
+        return slides;
+    }
+
 private:
+    static constexpr std::string_view kContentName = "content.xml";
+    static constexpr std::size_t kStreamChunk = 64 * 1024;
+
+    // Feeds the stream's bytes, inflated when deflated, to prefix until it ends,
+    // breaks, or the document does.
+    bool FeedStream(std::uint64_t offset, std::uint64_t limit, std::uint16_t method, int outFd, ContentPrefix& prefix)
+    {
+        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[2 * kStreamChunk]);
+        if (!buffer)
+            return false;
+        unsigned char* input = buffer.get();
+        unsigned char* output = buffer.get() + kStreamChunk;
+        z_stream stream{};
+        const bool deflated = method == kMethodDeflated;
+        if (deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return false;
+        struct End
+        {
+            z_stream* s;
+            bool on;
+            ~End() { if (on) (void)inflateEnd(s); }
+        } end{&stream, deflated};
+        // DEFLATE cannot expand data beyond this: the output stays bounded.
+        std::uint64_t outputLeft = kMaxInflateRatio * limit;
+        for (;;) {
+            if (Failed(BeforeWriting(outFd, kStreamChunk)))
+                return false;
+            if (stream.avail_in == 0) {
+                if (limit == 0)
+                    return true;
+                const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(limit, kStreamChunk));
+                const std::int64_t got = platform::ReadAt(m_inputFd, input, want, offset);
+                if (got <= 0)
+                    return true;
+                offset += static_cast<std::uint64_t>(got);
+                limit -= static_cast<std::uint64_t>(got);
+                stream.next_in = input;
+                stream.avail_in = static_cast<uInt>(got);
+            }
+            if (!deflated) {
+                const std::size_t n = stream.avail_in;
+                stream.avail_in = 0;
+                if (!prefix.Feed(reinterpret_cast<const char*>(input), n))
+                    return true;
+                continue;
+            }
+            stream.next_out = output;
+            stream.avail_out = kStreamChunk;
+            const int rc = inflate(&stream, Z_NO_FLUSH);
+            const std::size_t got = kStreamChunk - stream.avail_out;
+            if (got > outputLeft)
+                return true;
+            outputLeft -= got;
+            if (got > 0 && !prefix.Feed(reinterpret_cast<const char*>(output), got))
+                return true;
+            if (rc != Z_OK)
+                return true; // the end of the stream, or where it broke
+        }
+    }
+
     struct Target
     {
         int folderFd;
@@ -147,15 +271,22 @@ private:
 
     // Copies count bytes of the input at offset to the end of target, a chunk at
     // a time, looking at the stop flag and the free space before each chunk.
-    Status CopyInput(std::uint64_t offset, int target, std::uint64_t count)
+    // With sum, the bytes also go into the entry's CRC-32.
+    Status CopyInput(std::uint64_t offset, int target, std::uint64_t count, bool sum = false)
     {
         bool kernelCopies = true;
         std::unique_ptr<unsigned char[]> buffer;
+        auto ensureBuffer = [&buffer] {
+            if (!buffer)
+                buffer.reset(new (std::nothrow) unsigned char[kCopyBuffer]);
+            return buffer != nullptr;
+        };
         while (count > 0) {
             const std::uint64_t chunk = std::min(count, kCopyChunk);
             if (const Status s = BeforeWriting(target, chunk); Failed(s))
                 return s;
             std::uint64_t left = chunk;
+            const std::uint64_t kernelStart = offset;
             while (kernelCopies && left > 0) {
                 auto in = static_cast<off_t>(offset);
                 const ssize_t n = ::copy_file_range(m_inputFd, &in, target, nullptr, left, 0);
@@ -167,11 +298,15 @@ private:
                 offset += static_cast<std::uint64_t>(n);
                 left -= static_cast<std::uint64_t>(n);
             }
-            if (left > 0 && !buffer) {
-                buffer.reset(new (std::nothrow) unsigned char[kCopyBuffer]);
-                if (!buffer)
+            // What the kernel copied is read back from the input for its CRC-32.
+            if (sum && offset > kernelStart) {
+                if (!ensureBuffer())
                     return Io(joblog::kCouldNotBeRead, ENOMEM);
+                if (const Status s = SumInput(kernelStart, offset - kernelStart, buffer.get()); Failed(s))
+                    return s;
             }
+            if (left > 0 && !ensureBuffer())
+                return Io(joblog::kCouldNotBeRead, ENOMEM);
             while (left > 0) {
                 const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBuffer));
                 const std::int64_t got = platform::ReadAt(m_inputFd, buffer.get(), want, offset);
@@ -181,10 +316,28 @@ private:
                     return Io(joblog::kCouldNotBeRead, kInputShrank);
                 if (const int rc = platform::WriteAll(target, buffer.get(), static_cast<std::size_t>(got)))
                     return Io(joblog::kCouldNotBeWritten, rc);
+                if (sum)
+                    m_crc = crc32(m_crc, buffer.get(), static_cast<uInt>(got));
                 offset += static_cast<std::uint64_t>(got);
                 left -= static_cast<std::uint64_t>(got);
             }
             count -= chunk;
+        }
+        return {};
+    }
+
+    Status SumInput(std::uint64_t offset, std::uint64_t count, unsigned char* buffer)
+    {
+        while (count > 0) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBuffer));
+            const std::int64_t got = platform::ReadAt(m_inputFd, buffer, want, offset);
+            if (got < 0)
+                return Io(joblog::kCouldNotBeRead, errno);
+            if (got == 0)
+                return Io(joblog::kCouldNotBeRead, kInputShrank);
+            m_crc = crc32(m_crc, buffer, static_cast<uInt>(got));
+            offset += static_cast<std::uint64_t>(got);
+            count -= static_cast<std::uint64_t>(got);
         }
         return {};
     }
@@ -206,7 +359,8 @@ private:
             return s;
         if (const Status s = BeforeWriting(output.Fd(), record.compressedSize); Failed(s))
             return s;
-        if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize); Failed(s))
+        if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize, record.crcKnown);
+            Failed(s))
             return s;
         return Commit(output, target);
     }
@@ -238,6 +392,7 @@ private:
         if (!buffer)
             return Io(joblog::kCouldNotBeWritten, ENOMEM);
         std::uint32_t remaining = record.uncompressedSize;
+        m_crc = crc32(0L, Z_NULL, 0);
         RawInflateSizes sizes;
         sizes.expectedSize = record.uncompressedSize;
         for (;;) {
@@ -251,6 +406,7 @@ private:
                 return s;
             if (const int error = platform::WriteAll(output.Fd(), buffer.get(), sizes.transferCount))
                 return Io(joblog::kCouldNotBeWritten, error);
+            m_crc = crc32(m_crc, buffer.get(), sizes.transferCount);
             remaining -= sizes.transferCount;
             if (rc == RawInflateOk)
                 return remaining == 0 ? Status{} : Just(Outcome::Nothing);
@@ -288,7 +444,9 @@ private:
         }
         if (const int rc = output.Reset())
             return Io(joblog::kCouldNotBeWritten, rc);
-        if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize); Failed(s))
+        m_crc = crc32(0L, Z_NULL, 0);
+        if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize, record.crcKnown);
+            Failed(s))
             return s;
         return Commit(output, target);
     }
@@ -297,6 +455,7 @@ private:
     int m_rootFd;
     int m_inputFd;
     std::string m_workFolder;
+    uLong m_crc = 0;
 };
 
 void LogFailure(IJobUi& view, std::u16string_view listedPath, std::u16string_view subject, const Status& s)
@@ -313,23 +472,99 @@ void LogFailure(IJobUi& view, std::u16string_view listedPath, std::u16string_vie
 
 // Extracts the rows in table order until the end or a stop request; the per-file
 // bar shows i after row i.
-void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedPath, ExtractionReport& report)
+// Where a content.xml whose data did not come out whole may still hold slides.
+struct ContentSource
 {
+    std::uint64_t offset = 0;
+    std::uint64_t limit = 0; // bytes of input at most
+    std::uint16_t method = 0;
+};
+
+bool IsContentRow(const SalvagedEntry& record)
+{
+    const EntryPath path = SplitEntryName(record.name);
+    return path.folders.empty() && path.file == "content.xml";
+}
+
+void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedPath, std::uint64_t inputLength,
+                 ExtractionReport& report, std::optional<ContentSource>& damagedContent)
+{
+    const bool listEntries = view.WantsEntryReports();
+    if (listEntries)
+        report.entries.reserve(report.entriesFound);
     for (std::size_t i = 0; i < report.entriesFound; ++i) {
         const SalvagedEntry record = view.EntryRecord(i);
+        EntryReport entry;
+        if (listEntries)
+            entry.name = record.name;
+        entry.method = record.method;
+        entry.compressedSize = record.compressedSize;
+        entry.uncompressedSize = record.uncompressedSize;
+        entry.source = record.source;
         const Status s = extractor.ExtractRow(record);
         if (s.outcome == Outcome::Stopped) {
             report.stopped = true;
+            for (std::size_t j = i; listEntries && j < report.entriesFound; ++j) {
+                const SalvagedEntry rest = view.EntryRecord(j);
+                report.entries.push_back(EntryReport{rest.name, rest.method, rest.compressedSize,
+                                                     rest.uncompressedSize, rest.source, EntryOutcome::NotReached,
+                                                     ChecksumState::Unknown});
+            }
             return;
+        }
+        if (s.outcome == Outcome::Nothing) {
+            entry.outcome = s.reason;
+            // Its data is cut by the end of the file, or does not inflate whole.
+            if ((s.reason == EntryOutcome::DataPastEnd || s.reason == EntryOutcome::Damaged) &&
+                IsContentRow(record) && record.dataOffset < inputLength)
+                damagedContent = ContentSource{record.dataOffset,
+                                               std::min<std::uint64_t>(record.compressedSize,
+                                                                       inputLength - record.dataOffset),
+                                               record.method};
         }
         if (s.outcome == Outcome::Written) {
             ++report.entriesExtracted;
+            entry.outcome = EntryOutcome::Extracted;
+            if (record.crcKnown) {
+                entry.checksum = extractor.Crc() == record.crc ? ChecksumState::Matched : ChecksumState::Mismatched;
+                if (entry.checksum == ChecksumState::Mismatched) {
+                    ++report.checksumMismatches;
+                    if (report.mismatchedNames.size() < ExtractionReport::kMismatchedNamesKept)
+                        report.mismatchedNames.push_back(record.name);
+                }
+            }
         } else if (s.outcome == Outcome::IoFailed || s.outcome == Outcome::NoSpace) {
             ++(s.outcome == Outcome::IoFailed ? report.entriesFailedIo : report.entriesDroppedForSpace);
+            entry.outcome = s.outcome == Outcome::IoFailed ? EntryOutcome::IoFailed : EntryOutcome::NoSpace;
             LogFailure(view, listedPath, std::u16string(joblog::kEntry) + LogName(record.name), s);
         }
+        if (listEntries)
+            report.entries.push_back(std::move(entry));
         view.SetProgressPos(ProgressBar::File, static_cast<int>(i));
     }
+}
+
+// When content.xml did not come out whole, or is not well-formed, the slides
+// before the damage take its place; the slides kept, 0 when none.
+std::size_t KeepSlidesBeforeDamage(Extractor& extractor, int rootFd, const std::optional<ContentSource>& damaged,
+                                   const std::optional<UnsizedStream>& unsized)
+{
+    platform::FileHandle content(::openat(rootFd, "content.xml", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info{};
+    if (content.Valid() && ::fstat(content.Fd(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (SurveyContent(content.Fd()).wellFormed)
+            return 0;
+        if (const std::size_t slides = extractor.KeepSlidesFromFile(content.Fd()))
+            return slides;
+    }
+    (void)content.Close();
+    if (damaged) {
+        if (const std::size_t slides = extractor.KeepSlidesFromStream(damaged->offset, damaged->limit, damaged->method))
+            return slides;
+    }
+    if (unsized)
+        return extractor.KeepSlidesFromStream(unsized->offset, unsized->end - unsized->offset, kMethodDeflated);
+    return 0;
 }
 
 } // namespace
@@ -340,7 +575,8 @@ void SetFreeSpaceCheckForTesting(FreeSpaceCheck check)
 }
 
 ExtractionReport ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, int inputFd,
-                                std::u16string_view listedPath, const JobThreadParams& params)
+                                std::u16string_view listedPath, const JobThreadParams& params,
+                                const std::optional<UnsizedStream>& unsizedContent)
 {
     const std::size_t n = view.EntryCount();
     view.RestartEstimate(ProgressBar::File);
@@ -361,12 +597,25 @@ ExtractionReport ExtractEntries(IJobUi& view, const std::filesystem::path& workF
         return report;
     }
     Extractor extractor(params, root.Fd(), inputFd, workFolder.native());
-    ExtractRows(view, extractor, listedPath, report);
+    std::uint64_t inputLength = 0;
+    (void)platform::FileLength(inputFd, inputLength);
+    std::optional<ContentSource> damagedContent;
+    ExtractRows(view, extractor, listedPath, inputLength, report, damagedContent);
+    const std::size_t partialSlides = KeepSlidesBeforeDamage(extractor, root.Fd(), damagedContent, unsizedContent);
     (void)root.Close();
     (void)EnsureContentXml(workFolder);
     (void)EnsurePackageFiles(workFolder);
     view.SetProgressPos(ProgressBar::File, static_cast<int>(n));
     report.contentXmlSalvaged = ContentIsSalvaged(workFolder);
+    if (!report.contentXmlSalvaged) {
+        report.content = ContentState::Template;
+        report.contentSlides = 1;
+    } else {
+        report.content = partialSlides != 0 ? ContentState::Partial : ContentState::Complete;
+        platform::FileHandle content;
+        if (platform::OpenForRead(workFolder / "content.xml", content) == 0)
+            report.contentSlides = SurveyContent(content.Fd()).slides;
+    }
     view.ReportExtraction(report);
     return report;
 }

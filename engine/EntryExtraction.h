@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 // Extracts every row of the entry table, in table order, reading each entry
@@ -18,8 +19,14 @@
 // is dropped silently. A stop request abandons the entry in progress and the rows
 // after it. The per-file bar shows i after row i and ends at n. The report is
 // also given to view.ReportExtraction. Worker thread only.
+//
+// A content.xml that did not come out whole (its data cut by the end of the
+// file, or its stream broken), or that is not well-formed, gives way to the
+// slides before the damage when at least one is complete; unsizedContent is
+// where the stream of a content.xml without sizes (and so without a row) lies.
 [[nodiscard]] ExtractionReport ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, int inputFd,
-                                              std::u16string_view listedPath, const JobThreadParams& params);
+                                              std::u16string_view listedPath, const JobThreadParams& params,
+                                              const std::optional<UnsizedStream>& unsizedContent = std::nullopt);
 
 // The free-space test extraction makes before and while writing: 0 when `more`
 // bytes can be written to the file system of fd, ENOSPC when they would go below

@@ -9,6 +9,13 @@
 #include <string_view>
 #include <vector>
 
+// Where a row was found.
+enum class EntrySource : std::uint8_t
+{
+    LocalHeader,      // the signature scan
+    CentralDirectory, // a central directory record whose entry the scan had missed
+};
+
 struct SalvagedEntry
 {
     // The name's bytes as the header holds them, up to a NUL; never re-encoded.
@@ -22,6 +29,18 @@ struct SalvagedEntry
     // Whether the compressed size fits in the file as the scan found it; a row
     // whose data runs past the end writes nothing.
     bool dataInFile = false;
+    // The entry's CRC-32, when the header (without flag bit 3), its data
+    // descriptor or its central record gives one.
+    bool crcKnown = false;
+    std::uint32_t crc = 0;
+    EntrySource source = EntrySource::LocalHeader;
+};
+
+// Where the data of an entry without sizes may lie: from offset up to end.
+struct UnsizedStream
+{
+    std::uint64_t offset = 0;
+    std::uint64_t end = 0;
 };
 
 // The name as text: UTF-8 when its bytes are valid UTF-8, else ISO 8859-1 (each

@@ -62,6 +62,16 @@ inline constexpr std::u16string_view kEntriesNotWritten =
     u" could not be written completely: the repaired file lacks the entries named above....\r\n";
 inline constexpr std::u16string_view kExtractionStopped =
     u" extraction was stopped by the user: the repaired file lacks the entries not yet extracted....\r\n";
+// A content.xml cut by damage whose first slides were kept: the path, a blank,
+// the number of slides, then one of these.
+inline constexpr std::u16string_view kSlideKept = u" slide kept, the rest was lost....\r\n";
+inline constexpr std::u16string_view kSlidesKept = u" slides kept, the rest was lost....\r\n";
+// Followed by the entries' names, ", " between them, and kReasonEnd; past the
+// first ten names, kMoreEntries, their number, kMoreEntriesEnd.
+inline constexpr std::u16string_view kChecksumMismatch =
+    u" entries did not match their checksum and were kept as they are, they may show damage: ";
+inline constexpr std::u16string_view kMoreEntries = u" and ";
+inline constexpr std::u16string_view kMoreEntriesEnd = u" more";
 // Followed by the system's reason and kReasonEnd.
 inline constexpr std::u16string_view kWorkFolderFailed = u" its work folder could not be created: ";
 inline constexpr std::u16string_view kNoWorkRoot = u" cannot be repaired, there is no work folder: ";

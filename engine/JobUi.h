@@ -80,6 +80,45 @@ struct DestinationText
 };
 
 // What extraction made of one file's entry table; for the repair job and front ends.
+// What became of one row of the entry table.
+enum class EntryOutcome : std::uint8_t
+{
+    Extracted,   // its file was written
+    FolderOnly,  // its name names a folder: the folders were made, no file
+    DataPastEnd, // its data runs past the end of the file
+    Damaged,     // its data did not inflate to its size
+    IoFailed,    // an input/output failure (logged in red)
+    NoSpace,     // left out for the free-space reserve (logged in red)
+    NotReached,  // a stop request came first
+};
+
+// Whether an extracted entry's data matched its CRC-32.
+enum class ChecksumState : std::uint8_t
+{
+    Unknown, // no CRC-32 was known, or the entry was not extracted
+    Matched,
+    Mismatched, // kept as it is, and reported
+};
+
+// What the work folder's content.xml is after the fallbacks.
+enum class ContentState : std::uint8_t
+{
+    Complete, // the salvaged document, whole
+    Partial,  // the slides before the damage, the open elements closed
+    Template, // the built-in one-page template
+};
+
+struct EntryReport
+{
+    std::string name; // the name's bytes
+    std::uint16_t method = 0;
+    std::uint32_t compressedSize = 0;
+    std::uint32_t uncompressedSize = 0;
+    EntrySource source = EntrySource::LocalHeader;
+    EntryOutcome outcome = EntryOutcome::NotReached;
+    ChecksumState checksum = ChecksumState::Unknown;
+};
+
 struct ExtractionReport
 {
     std::size_t entriesFound = 0;     // rows of the entry table
@@ -94,6 +133,13 @@ struct ExtractionReport
     // rows after it were not extracted; the content and package fallbacks still ran.
     bool stopped = false;
     bool contentXmlSalvaged = false; // false: the work folder holds the built-in template
+    ContentState content = ContentState::Template;
+    std::size_t contentSlides = 0; // draw:page elements of content.xml's presentation
+    std::size_t checksumMismatches = 0; // extracted entries whose CRC-32 did not match
+    // The names' bytes of the first kMismatchedNamesKept of them, in table order.
+    static constexpr std::size_t kMismatchedNamesKept = 10;
+    std::vector<std::string> mismatchedNames;
+    std::vector<EntryReport> entries;   // one per row, in table order, when the view wants them
 };
 
 class IJobUi
@@ -151,6 +197,9 @@ public:
     // Told once per extracted file, after its bar has reached its end. The window
     // has no use for it; the command line reports it.
     virtual void ReportExtraction(const ExtractionReport&) {}
+    // Whether ExtractionReport::entries is to be filled (a report that lists every
+    // entry); left empty otherwise, as a table of long names would double in memory.
+    virtual bool WantsEntryReports() { return false; }
     // Told once per file the save job packed, with whether its container was written
     // and the path it was written to (numbered when the job had used the plain name).
     virtual void ReportSave(bool /*saved*/, const std::filesystem::path& /*container*/) {}

@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -58,6 +59,31 @@ void AppendLosses(IJobUi& view, const std::u16string& path, const ExtractionRepo
         AppendFileLine(view, path, joblog::kEntriesNotWritten, kLogRed);
     if (!report.contentXmlSalvaged)
         AppendFileLine(view, path, joblog::kSlidesLost, kLogRed);
+    else if (report.content == ContentState::Partial)
+        AppendFileLine(view, path,
+                       u" " + platform::FromUtf8(std::to_string(report.contentSlides)) +
+                           std::u16string(report.contentSlides == 1 ? joblog::kSlideKept : joblog::kSlidesKept),
+                       kLogRed);
+    if (report.checksumMismatches != 0) {
+        std::u16string names;
+        for (const std::string& bytes : report.mismatchedNames) {
+            if (!names.empty())
+                names += u", ";
+            std::u16string name = EntryNameText(bytes);
+            for (char16_t& c : name) {
+                if (c < 0x20 || c == 0x7F)
+                    c = u'\uFFFD';
+            }
+            names += name;
+        }
+        if (report.checksumMismatches > report.mismatchedNames.size())
+            names += std::u16string(joblog::kMoreEntries) +
+                     platform::FromUtf8(std::to_string(report.checksumMismatches - report.mismatchedNames.size())) +
+                     std::u16string(joblog::kMoreEntriesEnd);
+        AppendFileLine(view, path,
+                       std::u16string(joblog::kChecksumMismatch) + names + std::u16string(joblog::kReasonEnd),
+                       kLogRed);
+    }
 }
 
 void RepairFile(const JobThreadParams& params, const std::filesystem::path& root, int row, const std::u16string& path)
@@ -85,7 +111,7 @@ void RepairFile(const JobThreadParams& params, const std::filesystem::path& root
         NotRepaired(view, row, path);
         return;
     }
-    const ExtractionReport report = ExtractEntries(view, PathThroughHandle(workFolder), input.Fd(), path, params);
+    const ExtractionReport report = ExtractEntries(view, PathThroughHandle(workFolder), input.Fd(), path, params, scan.unsizedContent);
     (void)input.Close();
     view.SetFileRow(row, RowImageRepaired);
     AppendFileLine(view, path, joblog::kPreviewAvailable, kLogBlack);

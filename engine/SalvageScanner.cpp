@@ -1,5 +1,6 @@
 #include "engine/SalvageScanner.h"
 
+#include "engine/CentralDirectory.h"
 #include "engine/JobLog.h"
 #include "engine/ScanReader.h"
 #include "platform/FileSystem.h"
@@ -14,11 +15,15 @@ namespace {
 // Local file header, after its four-byte signature.
 constexpr std::size_t kSignatureSize = 4;
 constexpr std::size_t kLocalHeaderSize = 30; // signature included
+constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
+// General purpose flag bit 3: sizes and CRC-32 follow the data in a descriptor.
+constexpr std::uint16_t kFlagDescriptor = 0x0008;
 constexpr std::size_t kDescriptorValuesSize = 12; // CRC-32, compressed size, uncompressed size
 
 constexpr ScanReader::Signature kLocalHeader{0x03, 0x04};
 constexpr ScanReader::Signature kDataDescriptor{0x07, 0x08};
+constexpr ScanReader::Signature kCentralRecord{0x01, 0x02};
 
 // The look-ahead and the main scan both resume three bytes before the position
 // they reached, so that every offset is tested in turn.
@@ -36,9 +41,11 @@ std::uint32_t U32(const unsigned char* p)
 
 struct LocalHeader
 {
+    std::uint16_t flags;
     std::uint16_t method;
     std::uint16_t dosTime;
     std::uint16_t dosDate;
+    std::uint32_t crc;
     std::uint32_t compressedSize;
     std::uint32_t uncompressedSize;
     std::uint16_t nameLength;
@@ -47,8 +54,9 @@ struct LocalHeader
 
 LocalHeader ReadFixedFields(const unsigned char* p)
 {
-    // p points at the signature; version needed (4), flags (6), CRC-32 (14) are not kept.
-    return LocalHeader{U16(p + 8), U16(p + 10), U16(p + 12), U32(p + 18), U32(p + 22), U16(p + 26), U16(p + 28)};
+    // p points at the signature; the version needed (4) is not kept.
+    return LocalHeader{U16(p + 6),  U16(p + 8),  U16(p + 10), U16(p + 12),
+                       U32(p + 14), U32(p + 18), U32(p + 22), U16(p + 26), U16(p + 28)};
 }
 
 // The entry name's bytes: the record's name field ends at a NUL byte.
@@ -73,9 +81,17 @@ public:
         std::uint64_t next = 0;
         for (;;) {
             bool stopped = false;
-            const auto found = m_reader.FindSignature(next, kLocalHeader, std::nullopt, KeepGoing(), stopped);
+            // Central directory records met on the way are looked at after the scan.
+            const auto found = m_reader.FindSignature(next, kLocalHeader, kCentralRecord, KeepGoing(), stopped);
             if (!found || !JobRunning(m_params))
                 return;
+            if (found->alternate) {
+                if (!m_records)
+                    m_records = RecordSpan{found->offset, found->offset};
+                m_records->last = found->offset;
+                next = found->offset + 1;
+                continue;
+            }
             std::uint64_t resume = 0;
             if (!HandleLocalHeader(found->offset, resume) || resume >= m_reader.Length())
                 return;
@@ -84,6 +100,9 @@ public:
     }
 
     std::size_t LocalHeaders() const { return m_localHeaders; }
+    const std::optional<UnsizedStream>& UnsizedContent() const { return m_unsizedContent; }
+    // From the first to the last central directory record the scan met.
+    const std::optional<RecordSpan>& Records() const { return m_records; }
 
 private:
     std::function<bool()> KeepGoing() const
@@ -109,13 +128,25 @@ private:
         std::string name = NameBytes(nameBytes, header.nameLength);
         const std::uint64_t afterName = nameOffset + header.nameLength;
 
-        if (header.compressedSize == 0 && header.uncompressedSize == 0 && header.method == kMethodDeflated)
-            LookAheadForDescriptor(afterName, header);
+        const bool zeroSizes = header.compressedSize == 0 && header.uncompressedSize == 0;
+        const bool describedLater = (header.flags & kFlagDescriptor) != 0;
+        bool crcKnown = !describedLater;
+        std::uint64_t streamEnd = 0;
+        if (zeroSizes && (header.method == kMethodDeflated || (header.method == kMethodStored && describedLater)))
+            crcKnown = LookAheadForDescriptor(afterName, header, streamEnd);
 
         const std::uint64_t dataOffset = afterName + header.extraLength;
         const std::uint64_t length = m_reader.Length();
         const bool dataInFile = dataOffset <= length && length - dataOffset >= header.compressedSize;
-        if ((header.compressedSize != 0 || header.uncompressedSize != 0) && !name.empty()) {
+        // A stored entry with zero sizes and no descriptor to come is an empty file.
+        const bool emptyFile = zeroSizes && header.method == kMethodStored && !describedLater && !name.empty() &&
+                               name.back() != '/' && name.back() != '\\';
+        // A deflated content.xml whose sizes were never written: its stream runs
+        // at most to the next local header or the end of the file.
+        if (zeroSizes && header.compressedSize == 0 && header.method == kMethodDeflated && name == "content.xml" &&
+            dataOffset < streamEnd)
+            m_unsizedContent = UnsizedStream{dataOffset, streamEnd};
+        if ((header.compressedSize != 0 || header.uncompressedSize != 0 || emptyFile) && !name.empty()) {
             auto record = std::make_unique<SalvagedEntry>();
             record->name = std::move(name);
             record->dataOffset = dataOffset;
@@ -125,33 +156,41 @@ private:
             record->dosDate = header.dosDate;
             record->dosTime = header.dosTime;
             record->dataInFile = dataInFile;
+            record->crcKnown = crcKnown;
+            record->crc = header.crc;
             m_view.AppendEntry(std::move(record));
         }
         resume = dataInFile ? dataOffset + header.compressedSize : dataOffset;
         return true;
     }
 
-    // A deflated entry written with a data descriptor has zero sizes in its header;
-    // the sizes follow its data in a signed descriptor, unless the next local
-    // header comes first.
-    void LookAheadForDescriptor(std::uint64_t afterName, LocalHeader& header)
+    // An entry written with a data descriptor has zero sizes in its header; the
+    // sizes and CRC-32 follow its data in a signed descriptor, unless the next
+    // local header comes first. True when a descriptor was used; streamEnd is
+    // where the look-ahead stopped (the next header, or the end of the file).
+    bool LookAheadForDescriptor(std::uint64_t afterName, LocalHeader& header, std::uint64_t& streamEnd)
     {
         bool stopped = false;
         const auto found =
             m_reader.FindSignature(afterName - kResumeBack, kLocalHeader, kDataDescriptor, KeepGoing(), stopped);
+        streamEnd = found ? found->offset : (stopped ? 0 : m_reader.Length());
         if (!found || !found->alternate)
-            return;
+            return false;
         const unsigned char* values = m_reader.Range(found->offset + kSignatureSize, kDescriptorValuesSize);
         if (values == nullptr)
-            return;
+            return false;
+        header.crc = U32(values);
         header.compressedSize = U32(values + 4);
         header.uncompressedSize = U32(values + 8);
+        return true;
     }
 
     IJobUi& m_view;
     const JobThreadParams& m_params;
     ScanReader& m_reader;
     std::size_t m_localHeaders = 0;
+    std::optional<UnsizedStream> m_unsizedContent;
+    std::optional<RecordSpan> m_records;
 };
 
 } // namespace
@@ -172,6 +211,8 @@ bool ScanForEntries(IJobUi& view, std::u16string_view filePath, const JobThreadP
     Scanner scanner(view, params, reader);
     if (failure == 0) {
         scanner.Run();
+        if (scanner.Records())
+            AddCentralDirectoryRows(view, reader, file.Fd(), params, *scanner.Records());
         failure = reader.Failure();
     }
     if (failure != 0) {
@@ -185,6 +226,7 @@ bool ScanForEntries(IJobUi& view, std::u16string_view filePath, const JobThreadP
     if (summary != nullptr) {
         summary->localHeaders = scanner.LocalHeaders();
         summary->inputFailed = failure != 0;
+        summary->unsizedContent = scanner.UnsizedContent();
     }
 
     // The file stays open for extraction; the log tells the scan's end as before.

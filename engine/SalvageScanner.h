@@ -1,12 +1,13 @@
 #pragma once
-// Finds every ZIP local header of a damaged file, ignoring the central directory
-// and the end record, and fills the entry table in file order.
+// Finds every ZIP local header of a damaged file and fills the entry table in file
+// order; then central directory records add the entries the scan missed.
 
 #include "engine/EntryTime.h"
 #include "engine/JobUi.h"
 #include "platform/FileHandle.h"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 // What the scan met beyond the rows it kept.
@@ -18,6 +19,9 @@ struct ScanSummary
     // A read of the file failed or came up short, so the scan ended early; the
     // scan logged it in red with the reason.
     bool inputFailed = false;
+    // A deflated content.xml whose header has zero sizes and no descriptor after
+    // it has no row; its stream lies at most in this range.
+    std::optional<UnsizedStream> unsizedContent;
 };
 
 // Opens the file at filePath (the path as the file list shows it) read-only and

@@ -272,17 +272,22 @@ def raw_deflate(data):
     return compressor.compress(data) + compressor.flush()
 
 
-def container(entries):
-    """Returns the bytes and, per entry, (name, data start, data end, end with descriptor)."""
+def container(entries, stored_with_descriptor=()):
+    """Returns the bytes and, per entry, (name, data start, data end, end with descriptor).
+
+    An entry with empty data is written stored with its sizes and CRC in its header,
+    as office applications write an empty file; an entry named in
+    stored_with_descriptor is stored with a signed descriptor, as an encrypted one is."""
     out = bytearray()
     central = bytearray()
     layout = []
     for name, data in entries:
         encoded = name.encode("ascii")
         crc = zlib.crc32(data)
-        stored = name == "mimetype"
-        payload = data if stored else raw_deflate(data)
-        flags, method = (0, 0) if stored else (0x0008, 8)
+        stored = name == "mimetype" or not data
+        described = name in stored_with_descriptor
+        payload = data if stored or described else raw_deflate(data)
+        flags, method = (0, 0) if stored else (0x0008, 0 if described else 8)
         offset = len(out)
         # With a data descriptor the header's CRC and sizes are zero.
         header_crc, header_size, header_length = (crc, len(payload), len(data)) if stored else (0, 0, 0)
@@ -362,6 +367,37 @@ def main():
     zeroed = data[:at] + bytes(block) + data[at + block:]
     assert inflates(data[start:end]) and not inflates(zeroed[start:end])
     write(os.path.join(DAMAGED, "harbour-talk-zeroed-block.odp"), zeroed)
+
+    # The local header signature of content.xml zeroed: the central directory still
+    # describes the entry exactly.
+    header = where["content.xml"][0] - 30 - len("content.xml")
+    assert data[header:header + 4] == LOCAL_SIGNATURE
+    write(os.path.join(DAMAGED, "harbour-talk-zeroed-content-signature.odp"),
+          data[:header] + bytes(4) + data[header + 4:])
+
+    # Cut inside content.xml's data, where the fourth (last) slide has begun: the
+    # first three slides lie before the cut.
+    start, end, _ = where["content.xml"]
+    last_page = content.rindex(b"<draw:page ")
+    inflater = zlib.decompressobj(-15)
+    produced = 0
+    for length in range(1, end - start):
+        produced += len(inflater.decompress(data[start + length - 1:start + length]))
+        if produced > last_page + 200:
+            break
+    assert produced < len(content) - 200
+    content_cut = start + length
+    write(os.path.join(DAMAGED, "harbour-talk-cut-in-content.odp"), data[:content_cut])
+
+    # As some office applications write: an empty file stored, and the thumbnail
+    # stored with a signed descriptor after its data.
+    # Its manifest lists the empty file, as theirs do.
+    empty = [("Configurations2/accelerator/current.xml", b"")]
+    extra = entries[:-1] + empty + [("META-INF/manifest.xml", manifest_xml(parts + empty).encode("utf-8"))]
+    variant, variant_layout, _ = container(extra, stored_with_descriptor=("Thumbnails/thumbnail.png",))
+    check_no_false_signature(variant, variant_layout)
+    write(os.path.join(DAMAGED, "harbour-talk-stored-entries-no-directory.odp"),
+          variant[:variant_layout[-1][3]])
 
     for name, start, end, full_end in layout:
         print(f"{name:26} data {start:6}..{end:6}  entry ends {full_end:6}")

@@ -142,6 +142,7 @@ public:
         Record("CompletionNotice " + platform::ToUtf8(text));
     }
     void ReportExtraction(const ExtractionReport& report) override { extractions.push_back(report); }
+    bool WantsEntryReports() override { return true; }
     void ReportSave(bool saved, const std::filesystem::path& container) override
     {
         saves.push_back(saved);

@@ -259,4 +259,37 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
     }
 }
 
+
+TEST_F(RepairJobTest, PartlyKeptSlidesAndChecksumMismatchesGetTheirLines)
+{
+    // Three slides; the file ends inside the third, and a picture's CRC-32 is wrong.
+    std::string content =
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"><office:body><office:presentation>";
+    for (int i = 1; i <= 3; ++i)
+        content += "<draw:page draw:name=\"p" + std::to_string(i) + "\">" + std::string(4000, 'x') + "</draw:page>";
+    content += "</office:presentation></office:body></office:document-content>";
+    LocalHeaderFields picture;
+    picture.name = "Pictures/a.png";
+    picture.method = 0;
+    picture.crc = 12345;
+    picture.compressedSize = picture.uncompressedSize = 4;
+    ZipBytes z;
+    z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation").Local(picture, "\x89PNG");
+    z.Stored("content.xml", content);
+    const std::string cut = (m_dir / "cut.odp").string();
+    WriteFileBytes(cut, z.Bytes().substr(0, z.Size() - 2000));
+
+    RecordingJobUi ui({cut});
+    Run(ui);
+    const std::vector<std::string> lines = ui.LogFor(cut);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], " 2 slides kept, the rest was lost....\r\n");
+    EXPECT_EQ(lines.back(), " entries did not match their checksum and were kept as they are, they may show "
+                            "damage: Pictures/a.png....\r\n");
+    ASSERT_EQ(ui.extractions.size(), 1u);
+    EXPECT_EQ(ui.extractions[0].content, ContentState::Partial);
+    EXPECT_EQ(ui.rows[0].mark, 1);
+}
+
 } // namespace

@@ -145,8 +145,29 @@ std::vector<LayoutCase> LayoutCases()
     {
         ZipBytes z;
         z.Local(Header("stored0", 0, 0, 0), "").Descriptor(1, 5, 5).Stored("next", "n");
-        cases.push_back({"a stored entry with zero sizes has no look-ahead", z.Bytes(),
-                         {{"next", 1, 1, 37 + 16 + 34}}});
+        cases.push_back({"a stored entry with zero sizes and no flag bit 3 is an empty file, no look-ahead", z.Bytes(),
+                         {{"stored0", 0, 0, 37}, {"next", 1, 1, 37 + 16 + 34}}});
+    }
+    {
+        LocalHeaderFields f = Header("enc/data.bin", 0, 0, 0);
+        f.flags = 0x0008;
+        ZipBytes z;
+        z.Local(f, "12345").Descriptor(0xCBF53A1C, 5, 5).Stored("next", "n");
+        cases.push_back({"a stored entry with flag bit 3 takes its sizes from the signed descriptor", z.Bytes(),
+                         {{"enc\\data.bin", 5, 5, 42}, {"next", 1, 1, 42 + 5 + 16 + 34}}});
+    }
+    {
+        LocalHeaderFields f = Header("lost/stored", 0, 0, 0);
+        f.flags = 0x0008;
+        ZipBytes z;
+        z.Local(f, "12345").Stored("next", "n");
+        cases.push_back({"a stored entry with flag bit 3 and no descriptor is dropped", z.Bytes(),
+                         {{"next", 1, 1, 41 + 5 + 34}}});
+    }
+    {
+        ZipBytes z;
+        z.Local(Header("Configurations2/", 0, 0, 0), "").Local(Header("Configurations2\\", 0, 0, 0), "");
+        cases.push_back({"a stored name ending in either separator is a folder, not an empty file", z.Bytes(), {}});
     }
     {
         ZipBytes z;

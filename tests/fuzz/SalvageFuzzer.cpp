@@ -1,8 +1,10 @@
-// Scans and extracts one input into a fresh work folder (the package fallback
-// included), exports its media and saves its container, and fails on any file or
+// Scans and extracts one input into a fresh work folder (central directory rows,
+// kept slides of a damaged content.xml and the package fallback included), checks
+// what the recoveries claim, exports its media and saves its container, and fails on any file or
 // folder that appears outside the work and output folders, on a temporary file
 // left behind, or on a container that is not a whole ZIP file of the tree.
 
+#include "engine/ContentFallback.h"
 #include "engine/EntryExtraction.h"
 #include "engine/MediaExport.h"
 #include "engine/SaveJob.h"
@@ -99,6 +101,38 @@ void CheckContainer(const fs::path& container, const fs::path& work, std::size_t
         Fail("mimetype not first and stored", container);
 }
 
+// Asks for the report of every entry.
+class FuzzJobUi : public NullJobUi
+{
+public:
+    bool WantsEntryReports() override { return true; }
+};
+
+// Central directory rows come only with data that checked out, so they extract
+// with a matching checksum; a kept partial content.xml always parses and holds
+// the slides the report names.
+void CheckRecoveries(FuzzJobUi& ui, const ExtractionReport& report, const fs::path& work)
+{
+    if (report.entries.size() != ui.EntryCount())
+        Fail("report does not list every row", work);
+    for (std::size_t i = 0; i < report.entries.size(); ++i) {
+        const EntryReport& entry = report.entries[i];
+        if (entry.source == EntrySource::CentralDirectory && entry.outcome == EntryOutcome::Extracted &&
+            entry.checksum != ChecksumState::Matched)
+            Fail("central directory row extracted without its checksum", work);
+        if (entry.source == EntrySource::CentralDirectory && !ui.EntryRecord(i).crcKnown)
+            Fail("central directory row without its CRC-32", work);
+    }
+    if (report.content == ContentState::Partial) {
+        platform::FileHandle content;
+        if (platform::OpenForRead(work / "content.xml", content) != 0)
+            Fail("partial content.xml missing", work);
+        const ContentSurvey survey = SurveyContent(content.Fd());
+        if (!survey.wellFormed || !survey.hasBody || survey.slides == 0 || survey.slides != report.contentSlides)
+            Fail("partial content.xml that does not parse or miscounts its slides", work);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -116,17 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     platform::Path temp;
-    platform::PrivateTempFolder(temp);
+    (void)platform::PrivateTempFolder(temp);
     const std::set<std::string> tempBefore = Names(temp);
 
-    NullJobUi ui;
+    FuzzJobUi ui;
     std::atomic<bool> running{true};
     const std::u16string path = platform::FromPath(input);
     const JobThreadParams params{&running, &ui};
     platform::FileHandle source;
-    if (ScanForEntries(ui, path, params, source))
-        (void)ExtractEntries(ui, work, source.Fd(), path, params);
-    source.Close();
+    ScanSummary summary;
+    if (ScanForEntries(ui, path, params, source, &summary)) {
+        const ExtractionReport report = ExtractEntries(ui, work, source.Fd(), path, params, summary.unsizedContent);
+        CheckRecoveries(ui, report, work);
+    }
+    (void)source.Close();
 
     const MediaExportResult media = ExportMediaFolder(work, out, "in.odp_MediaContent");
     if (media.folderError != 0)

@@ -21,16 +21,28 @@ ALL_ENTRIES = ["mimetype", "content.xml", "styles.xml", "meta.xml", "settings.xm
                "Pictures/harbour.png", "Thumbnails/thumbnail.png", "Pictures/boats.png",
                "META-INF/manifest.xml"]
 
-# What each damaged copy must give back byte for byte, and what it loses (an
-# empty placeholder stands in for a lost picture the slides refer to).
+EMPTY_FILE = "Configurations2/accelerator/current.xml"
+
+# What each damaged copy must give back byte for byte, what it loses (an empty
+# placeholder stands in for a lost picture the slides refer to), the pages
+# LibreOffice shows, and what the report says of content.xml.
 EXPECTED = {
-    "harbour-talk.odp": (ALL_ENTRIES, []),
-    "damaged/harbour-talk-no-directory.odp": (ALL_ENTRIES, []),
+    "harbour-talk.odp": (ALL_ENTRIES, [], PAGES, "complete"),
+    "damaged/harbour-talk-no-directory.odp": (ALL_ENTRIES, [], PAGES, "complete"),
     "damaged/harbour-talk-cut-60.odp": (
         [e for e in ALL_ENTRIES if e not in ("Pictures/boats.png", "META-INF/manifest.xml")],
-        ["Pictures/boats.png"]),
+        ["Pictures/boats.png"], PAGES, "complete"),
     "damaged/harbour-talk-zeroed-block.odp": (
-        [e for e in ALL_ENTRIES if e != "Pictures/harbour.png"], ["Pictures/harbour.png"]),
+        [e for e in ALL_ENTRIES if e != "Pictures/harbour.png"], ["Pictures/harbour.png"], PAGES, "complete"),
+    # The central directory gives back content.xml whose header signature is gone.
+    "damaged/harbour-talk-zeroed-content-signature.odp": (ALL_ENTRIES, [], PAGES, "complete"),
+    # The file ends inside content.xml's last slide: the three before it are kept.
+    "damaged/harbour-talk-cut-in-content.odp": (
+        ["mimetype"], ["Pictures/harbour.png", "Pictures/boats.png"], PAGES - 1, "partial"),
+    # A stored entry with a descriptor and an empty stored file, with no directory to help.
+    # (Its manifest also lists the empty file, so it differs from the original's.)
+    "damaged/harbour-talk-stored-entries-no-directory.odp": (
+        [e for e in ALL_ENTRIES if e != "META-INF/manifest.xml"] + [EMPTY_FILE], [], PAGES, "complete"),
 }
 CUT_MANIFEST_ORDER = ["Pictures/boats.png", "Pictures/harbour.png", "Thumbnails/thumbnail.png",
                       "content.xml", "meta.xml", "settings.xml", "styles.xml"]
@@ -57,7 +69,8 @@ def main():
         files = [os.path.join(args.samples, name) for name in EXPECTED]
         status, report, stderr = run_cli(args.cli, files, out, os.path.join(work, "trees"))
         print(stderr, end="")
-        check(status == 0, f"deckmend-cli exit status {status}")
+        # 3: repaired, some with losses (the slides after the cut inside content.xml).
+        check(status == 3, f"deckmend-cli exit status {status}")
         if report is None:
             check(False, "deckmend-cli printed no JSON report")
             return 1
@@ -74,9 +87,12 @@ def main():
                 check(z.testzip() is None, f"{name}: zipfile finds every CRC right")
                 names = z.namelist()
                 check(not any("partial" in n or n.endswith("/") for n in names), f"{name}: no partial or folder entries")
-                whole, lost = EXPECTED[name]
+                whole, lost, _, content_state = EXPECTED[name]
+                check(entry["content"]["state"] == content_state,
+                      f"{name}: content.xml is {entry['content']['state']}, expected {content_state}")
                 for e in whole:
-                    check(e in names and z.read(e) == original.read(e), f"{name}: {e} byte for byte")
+                    expected = b"" if e == EMPTY_FILE else original.read(e)
+                    check(e in names and z.read(e) == expected, f"{name}: {e} byte for byte")
                 for e in lost:
                     check(e in names and z.read(e) == b"", f"{name}: {e} is an empty placeholder")
                 check(len(z.read("content.xml")) >= 3459, f"{name}: content.xml of at least 3459 bytes")
@@ -96,7 +112,8 @@ def main():
             if pages is None:
                 check(False, f"{name}: LibreOffice made no PDF of the repaired container")
                 continue
-            check(pages == PAGES, f"{name}: LibreOffice shows {pages} pages, expected {PAGES}")
+            expected_pages = EXPECTED[name][2]
+            check(pages == expected_pages, f"{name}: LibreOffice shows {pages} pages, expected {expected_pages}")
             print(f"{name}: {pages} pages")
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -1,0 +1,266 @@
+// Central directory assistance: rows for the entries whose local headers the scan missed.
+#include "engine/CentralDirectory.h"
+
+#include "engine/ScanReader.h"
+#include "platform/FileSystem.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr ScanReader::Signature kCentralRecord{0x01, 0x02};
+constexpr std::size_t kCentralRecordSize = 46; // signature included
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+constexpr std::size_t kChunk = 64 * 1024;
+// DEFLATE cannot expand data by more than about 1032 to 1.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+// Data checked for records beyond this, in bytes, above twice the file length, is
+// not looked at: records pointing at each other's data cannot make the check
+// quadratic.
+constexpr std::uint64_t kExtraCheckBudget = 64ULL << 20;
+
+std::uint16_t U16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t U32(const unsigned char* p)
+{
+    return U16(p) | (static_cast<std::uint32_t>(U16(p + 2)) << 16);
+}
+
+// The entry name's bytes: the name field ends at a NUL byte.
+std::string NameBytes(const unsigned char* bytes, std::size_t length)
+{
+    const void* nul = std::memchr(bytes, '\0', length);
+    if (nul != nullptr)
+        length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+struct ZStreamGuard
+{
+    z_stream* stream;
+    ~ZStreamGuard() { (void)inflateEnd(stream); }
+};
+
+bool CheckStored(int fd, std::uint64_t offset, std::uint32_t size, std::uint32_t crc,
+                 const std::function<bool()>& keepGoing, unsigned char* buffer)
+{
+    uLong sum = crc32(0L, Z_NULL, 0);
+    std::uint64_t left = size;
+    while (left > 0) {
+        if (!keepGoing())
+            return false;
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+        if (platform::ReadAt(fd, buffer, want, offset) != static_cast<std::int64_t>(want))
+            return false;
+        sum = crc32(sum, buffer, static_cast<uInt>(want));
+        offset += want;
+        left -= want;
+    }
+    return sum == crc;
+}
+
+bool CheckDeflated(int fd, std::uint64_t offset, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+                   std::uint32_t crc, const std::function<bool()>& keepGoing, unsigned char* buffer)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    ZStreamGuard guard{&stream};
+    unsigned char* input = buffer;
+    unsigned char* output = buffer + kChunk;
+    uLong sum = crc32(0L, Z_NULL, 0);
+    std::uint64_t inputLeft = compressedSize;
+    std::uint64_t produced = 0;
+    for (;;) {
+        if (!keepGoing())
+            return false;
+        if (stream.avail_in == 0 && inputLeft > 0) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(inputLeft, kChunk));
+            if (platform::ReadAt(fd, input, want, offset) != static_cast<std::int64_t>(want))
+                return false;
+            offset += want;
+            inputLeft -= want;
+            stream.next_in = input;
+            stream.avail_in = static_cast<uInt>(want);
+        }
+        stream.next_out = output;
+        stream.avail_out = kChunk;
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t got = kChunk - stream.avail_out;
+        produced += got;
+        if (produced > uncompressedSize)
+            return false;
+        sum = crc32(sum, output, static_cast<uInt>(got));
+        if (rc == Z_STREAM_END)
+            return produced == uncompressedSize && sum == crc;
+        if (rc != Z_OK)
+            return false;
+        if (got == 0 && stream.avail_in == 0 && inputLeft == 0)
+            return false; // the data ended before the stream did
+    }
+}
+
+class Assistant
+{
+public:
+    Assistant(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params)
+        : m_view(view), m_reader(reader), m_fd(fd), m_params(params),
+          m_budget(2 * reader.Length() + kExtraCheckBudget)
+    {
+        const std::size_t rows = view.EntryCount();
+        m_rows.reserve(rows);
+        for (std::size_t i = 0; i < rows; ++i)
+            m_rows.emplace(Hash(view.EntryRecord(i).name), i);
+    }
+
+    void Run(RecordSpan span)
+    {
+        const auto keepGoing = [this] { return JobRunning(m_params); };
+        std::uint64_t next = span.first;
+        for (;;) {
+            bool stopped = false;
+            const auto found = m_reader.FindSignature(next, kCentralRecord, std::nullopt, keepGoing, stopped);
+            if (!found || found->offset > span.last || !JobRunning(m_params))
+                return;
+            HandleRecord(found->offset);
+            next = found->offset + 1;
+        }
+    }
+
+private:
+    void HandleRecord(std::uint64_t offset)
+    {
+        const unsigned char* fixed = m_reader.Range(offset, kCentralRecordSize);
+        if (fixed == nullptr)
+            return;
+        const std::uint16_t method = U16(fixed + 10);
+        const std::uint16_t dosTime = U16(fixed + 12);
+        const std::uint16_t dosDate = U16(fixed + 14);
+        const std::uint32_t crc = U32(fixed + 16);
+        const std::uint32_t compressedSize = U32(fixed + 20);
+        const std::uint32_t uncompressedSize = U32(fixed + 24);
+        const std::uint16_t nameLength = U16(fixed + 28);
+        const std::uint16_t extraLength = U16(fixed + 30);
+        const std::uint16_t commentLength = U16(fixed + 32);
+        const std::uint64_t localOffset = U32(fixed + 42);
+        const std::uint64_t length = m_reader.Length();
+        // The record must lie whole inside the file.
+        const std::uint64_t recordEnd = offset + kCentralRecordSize + nameLength + extraLength + commentLength;
+        if (recordEnd > length || nameLength == 0)
+            return;
+        const unsigned char* nameField = m_reader.Range(offset + kCentralRecordSize, nameLength);
+        if (nameField == nullptr)
+            return;
+        const std::string recordName(reinterpret_cast<const char*>(nameField), nameLength);
+        std::string name = NameBytes(nameField, nameLength);
+        if (name.empty() || name.back() == '/' || name.back() == '\\' || HasRow(name))
+            return;
+        if (method != kMethodStored && method != kMethodDeflated)
+            return;
+        if (method == kMethodStored && compressedSize != uncompressedSize)
+            return;
+        if (method == kMethodDeflated && uncompressedSize > kMaxInflateRatio * compressedSize)
+            return;
+        // The local header at the record's offset: its signature may be damaged,
+        // its name must be the record's, its name and extra field inside the file.
+        // Read apart from the search's buffer, so records pointing back into the
+        // file never make the search read its buffer again.
+        unsigned char local[kLocalHeaderSize];
+        if (localOffset > length || length - localOffset < kLocalHeaderSize ||
+            platform::ReadAt(m_fd, local, kLocalHeaderSize, localOffset) != static_cast<std::int64_t>(kLocalHeaderSize))
+            return;
+        const std::uint16_t localNameLength = U16(local + 26);
+        const std::uint16_t localExtraLength = U16(local + 28);
+        if (localNameLength != nameLength)
+            return;
+        const std::uint64_t dataOffset = localOffset + kLocalHeaderSize + localNameLength + localExtraLength;
+        if (dataOffset > length || length - dataOffset < compressedSize)
+            return;
+        m_localName.resize(localNameLength);
+        if (platform::ReadAt(m_fd, m_localName.data(), localNameLength, localOffset + kLocalHeaderSize) !=
+                static_cast<std::int64_t>(localNameLength) ||
+            m_localName != recordName)
+            return;
+        // Each local header is checked once, whichever records point at it.
+        if (!m_tried.insert(localOffset).second)
+            return;
+        if (compressedSize > m_budget)
+            return;
+        m_budget -= compressedSize;
+        const auto keepGoing = [this] { return JobRunning(m_params); };
+        if (!EntryDataChecksOut(m_fd, dataOffset, compressedSize, uncompressedSize, method, crc, keepGoing))
+            return;
+
+        auto row = std::make_unique<SalvagedEntry>();
+        row->name = name;
+        row->dataOffset = dataOffset;
+        row->compressedSize = compressedSize;
+        row->uncompressedSize = uncompressedSize;
+        row->method = method;
+        row->dosDate = dosDate;
+        row->dosTime = dosTime;
+        row->dataInFile = true;
+        row->crcKnown = true;
+        row->crc = crc;
+        row->source = EntrySource::CentralDirectory;
+        m_view.AppendEntry(std::move(row));
+        m_rows.emplace(Hash(name), m_view.EntryCount() - 1);
+    }
+
+    static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+    // Whether a row carries the name; the table holds the names, this only their hashes.
+    bool HasRow(const std::string& name)
+    {
+        const auto [first, last] = m_rows.equal_range(Hash(name));
+        for (auto it = first; it != last; ++it) {
+            if (m_view.EntryRecord(it->second).name == name)
+                return true;
+        }
+        return false;
+    }
+
+    IJobUi& m_view;
+    ScanReader& m_reader;
+    int m_fd;
+    const JobThreadParams& m_params;
+    std::uint64_t m_budget;
+    std::unordered_multimap<std::size_t, std::size_t> m_rows; // name hash, row
+    std::unordered_set<std::uint64_t> m_tried;
+    std::string m_localName;
+};
+
+} // namespace
+
+bool EntryDataChecksOut(int fd, std::uint64_t offset, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+                        std::uint16_t method, std::uint32_t crc, const std::function<bool()>& keepGoing)
+{
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[2 * kChunk]);
+    if (!buffer)
+        return false;
+    if (method == kMethodStored)
+        return compressedSize == uncompressedSize && CheckStored(fd, offset, compressedSize, crc, keepGoing, buffer.get());
+    if (method == kMethodDeflated)
+        return CheckDeflated(fd, offset, compressedSize, uncompressedSize, crc, keepGoing, buffer.get());
+    return false;
+}
+
+void AddCentralDirectoryRows(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params,
+                             RecordSpan span)
+{
+    Assistant(view, reader, fd, params).Run(span);
+}
