@@ -12,7 +12,7 @@ namespace {
 QString FindResource(const QString& folder, int id, qreal devicePixelRatio)
 {
     deckmend::InitDeckmendResources();
-    for (const QString& prefix : { QStringLiteral(":/%1/"), QStringLiteral(":/res/%1/") }) {
+    for (const QString& prefix : {QStringLiteral(":/%1/"), QStringLiteral(":/res/%1/")}) {
         const QString base = prefix.arg(folder) + QString::number(id);
         if (devicePixelRatio > 1.0 && QFile::exists(base + QStringLiteral("@2x.png")))
             return base + QStringLiteral("@2x.png");
@@ -40,7 +40,7 @@ QImage LoadBitmapResource(int id, qreal devicePixelRatio)
 QIcon LoadPngIcon(int id)
 {
     QIcon icon;
-    for (const qreal ratio : { 1.0, 2.0 }) {
+    for (const qreal ratio : {1.0, 2.0}) {
         const QString path = FindResource(QStringLiteral("png"), id, ratio);
         if (!path.isEmpty())
             icon.addFile(path);

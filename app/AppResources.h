@@ -1,6 +1,6 @@
-#pragma once
 // Pictures of the program's resources, by their numeric id. A picture that is
 // missing gives a null image, which callers skip.
+#pragma once
 
 #include <QIcon>
 #include <QImage>

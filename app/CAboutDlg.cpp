@@ -55,7 +55,8 @@ QFont CellFont(const QString& face, int height, int weight)
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget* owner) : QDialog(owner)
+CAboutDlg::CAboutDlg(QWidget* owner)
+    : QDialog(owner)
 {
     setObjectName(QStringLiteral("IDD_ABOUTBOX"));
     setWindowTitle(QStringLiteral("About Tavrel Deckmend"));

@@ -17,8 +17,16 @@ public:
     static constexpr int kDialogId = 100;
     static constexpr int kBackgroundId = 327;
     static constexpr int kOkImageId = 359;
-    enum ControlId { IdOk = 1, IdWebLink = 1000, IdSupportLink = 1001, IdSalesLink = 1002,
-                     IdVersion = 1003, IdCompany = 1004, IdProductLine = 1005 };
+    enum ControlId
+    {
+        IdOk = 1,
+        IdWebLink = 1000,
+        IdSupportLink = 1001,
+        IdSalesLink = 1002,
+        IdVersion = 1003,
+        IdCompany = 1004,
+        IdProductLine = 1005
+    };
 
     // The maker's addresses: fixed, and under example.org so that nothing real is reached.
     static const QString kMakerSite;

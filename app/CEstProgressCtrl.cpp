@@ -11,7 +11,10 @@
 
 namespace {
 
-QColor ToColor(ColorRef c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+QColor ToColor(ColorRef c)
+{
+    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
 
 // The user's time format with seconds, without the time zone a long format adds.
 QString TimeOfDay(const QTime& time)
@@ -23,7 +26,8 @@ QString TimeOfDay(const QTime& time)
 
 } // namespace
 
-CEstProgressCtrl::CEstProgressCtrl(QWidget* parent) : QProgressBar(parent)
+CEstProgressCtrl::CEstProgressCtrl(QWidget* parent)
+    : QProgressBar(parent)
 {
     m_clock = [] {
         QDateTime now = QDateTime::currentDateTime();

@@ -1,7 +1,7 @@
-#pragma once
 // A flat progress bar that writes across itself the percentage done and the time
 // of day at which the work should be finished, extrapolated from the time spent
 // since the first visible progress.
+#pragma once
 
 #include <QDateTime>
 #include <QProgressBar>

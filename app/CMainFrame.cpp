@@ -145,7 +145,7 @@ void CMainFrame::CreateStatusBar()
     m_statusPane->setFixedWidth(kStatusPaneWidth);
     m_statusPane->setAccessibleName(QStringLiteral("Status"));
     bar->addWidget(m_statusPane);
-    const char* names[3] = { "Caps Lock", "Num Lock", "Scroll Lock" };
+    const char* names[3] = {"Caps Lock", "Num Lock", "Scroll Lock"};
     for (int i = 0; i < 3; ++i) {
         m_locks[i] = new QLabel(bar);
         m_locks[i]->setObjectName(QStringLiteral("LockIndicator%1").arg(0xE701 + i, 0, 16));
@@ -169,8 +169,8 @@ void CMainFrame::UpdateLockIndicators()
     if (!m_locks[0] || !m_lockStates)
         return;
     const LockStates states = m_lockStates();
-    const bool on[3] = { states.m_caps, states.m_num, states.m_scroll };
-    const char* texts[3] = { "CAP", "NUM", "SCRL" };
+    const bool on[3] = {states.m_caps, states.m_num, states.m_scroll};
+    const char* texts[3] = {"CAP", "NUM", "SCRL"};
     for (int i = 0; i < 3; ++i) {
         // A lamp that is off shows an empty pane, as the indicators always did.
         const QString text = on[i] ? QLatin1String(texts[i]) : QString();
@@ -190,13 +190,13 @@ void CMainFrame::CreateAccelerators()
         QList<QKeySequence> m_keys;
     };
     const Key keys[] = {
-        { ID_FILE_NEW, { QKeySequence(Qt::CTRL | Qt::Key_N) } },
-        { ID_FILE_OPEN, { QKeySequence(Qt::CTRL | Qt::Key_O) } },
-        { ID_FILE_SAVE, { QKeySequence(Qt::CTRL | Qt::Key_S) } },
-        { ID_EDIT_UNDO, { QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace) } },
-        { ID_EDIT_CUT, { QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete) } },
-        { ID_EDIT_COPY, { QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert) } },
-        { ID_EDIT_PASTE, { QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert) } },
+        {ID_FILE_NEW, {QKeySequence(Qt::CTRL | Qt::Key_N)}},
+        {ID_FILE_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {ID_FILE_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {ID_EDIT_UNDO, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
+        {ID_EDIT_CUT, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+        {ID_EDIT_COPY, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+        {ID_EDIT_PASTE, {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
     };
     for (const Key& key : keys) {
         auto* action = new QAction(this);
@@ -268,9 +268,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_logo) {
         if (event->type() == QEvent::MouseMove)
             m_statusPane->setText(m_logo->accessibleName().left(260));
-        else if (event->type() == QEvent::MouseButtonRelease
-                 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
-                 && m_logo->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+        else if (event->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                 m_logo->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
             OnLogoClicked();
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,8 +1,8 @@
-#pragma once
 // The one top-level window: menu bar, toolbar, status bar and the maker's logo
 // around the main view; it turns commands into calls on the view, applies the
 // look, opens the help and web pages, holds the job-running flag and owns the
 // close path.
+#pragma once
 
 #include "app/JobRunningFlag.h"
 #include "app/LockIndicators.h"

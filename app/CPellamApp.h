@@ -1,7 +1,7 @@
-#pragma once
 // The application's start: refuses a second copy, reads the look, makes the
 // main frame with its document and view, shows it maximised and opens the file
 // dialog at once (or takes the files given on the command line).
+#pragma once
 
 #include <QPointer>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#pragma once
 // The document: no data of its own; it takes Ctrl+N, Ctrl+O and Ctrl+S and
 // hands them to the main view when the view allows them.
+#pragma once
 
 #include <QObject>
 #include <QPointer>

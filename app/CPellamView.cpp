@@ -27,8 +27,14 @@
 const char16_t kStartHint[] =
     u"Click Select files to select .odp file(s) to repair.\nClick Repair files to see the preview of the .odp file(s).";
 
-std::vector<HintRange> StartHintRanges() { return { { 6, 18 }, { 29, 33 }, { 59, 72 }, { 99, 103 } }; }
-std::vector<HintRange> ResetHintRanges() { return { { 6, 18 }, { 29, 33 }, { 59, 72 }, { 83, 91 }, { 99, 103 } }; }
+std::vector<HintRange> StartHintRanges()
+{
+    return {{6, 18}, {29, 33}, {59, 72}, {99, 103}};
+}
+std::vector<HintRange> ResetHintRanges()
+{
+    return {{6, 18}, {29, 33}, {59, 72}, {83, 91}, {99, 103}};
+}
 
 namespace {
 
@@ -54,7 +60,9 @@ Control* Named(Control* control, const char* name, int id)
 } // namespace
 
 CPellamView::CPellamView(JobRunningFlag* jobFlag, QWidget* parent)
-    : QWidget(parent), m_jobFlag(jobFlag ? jobFlag : &m_ownFlag), m_jobUi(std::make_unique<CViewJobUi>(*this))
+    : QWidget(parent)
+    , m_jobFlag(jobFlag ? jobFlag : &m_ownFlag)
+    , m_jobUi(std::make_unique<CViewJobUi>(*this))
 {
     setObjectName(QStringLiteral("CPellamView"));
     setAttribute(Qt::WA_OpaquePaintEvent); // the view paints every pixel itself
@@ -78,7 +86,10 @@ CPellamView::~CPellamView()
     }
 }
 
-IJobUi& CPellamView::JobUi() { return *m_jobUi; }
+IJobUi& CPellamView::JobUi()
+{
+    return *m_jobUi;
+}
 
 void CPellamView::CreateControls()
 {
@@ -99,12 +110,13 @@ void CPellamView::CreateControls()
         int image;
     };
     const ButtonSpec buttons[] = {
-        { &m_selectButton, "ID_VESK_BTN_SELECT_FILES", ID_VESK_BTN_SELECT_FILES, "Select files", "Select file(s)", 331 },
-        { &m_removeButton, "ID_VESK_BTN_REMOVE_FILES", ID_VESK_BTN_REMOVE_FILES, "Remove files", "Remove file(s)", 333 },
-        { &m_repairButton, "ID_VESK_BTN_RECOVER_FILES", ID_VESK_BTN_RECOVER_FILES, "Repair files", "Repair file(s)", 332 },
-        { &m_saveButton, "ID_VESK_BTN_SAVE_FILES", ID_VESK_BTN_SAVE_FILES, "Save...", "Save file(s)", 337 },
-        { &m_stopButton, "ID_VESK_BTN_STOP", ID_VESK_BTN_STOP, "Stop", "Stop", 334 },
-        { &m_exitButton, "ID_VESK_BTN_EXIT", ID_VESK_BTN_EXIT, "Exit", "Exit", 335 },
+        {&m_selectButton, "ID_VESK_BTN_SELECT_FILES", ID_VESK_BTN_SELECT_FILES, "Select files", "Select file(s)", 331},
+        {&m_removeButton, "ID_VESK_BTN_REMOVE_FILES", ID_VESK_BTN_REMOVE_FILES, "Remove files", "Remove file(s)", 333},
+        {&m_repairButton, "ID_VESK_BTN_RECOVER_FILES", ID_VESK_BTN_RECOVER_FILES, "Repair files", "Repair file(s)",
+         332},
+        {&m_saveButton, "ID_VESK_BTN_SAVE_FILES", ID_VESK_BTN_SAVE_FILES, "Save...", "Save file(s)", 337},
+        {&m_stopButton, "ID_VESK_BTN_STOP", ID_VESK_BTN_STOP, "Stop", "Stop", 334},
+        {&m_exitButton, "ID_VESK_BTN_EXIT", ID_VESK_BTN_EXIT, "Exit", "Exit", 335},
     };
     auto makeButton = [this](const ButtonSpec& spec) {
         auto* button = Named(new QPushButton(QString::fromLatin1(spec.text), this), spec.name, spec.id);
@@ -174,7 +186,7 @@ void CPellamView::CreateControls()
     m_destination->SetPromptColour(QColor(158, 158, 158));
 
     // 13. The browse button.
-    ButtonSpec browse { &m_browseButton, "ID_VESK_BTN_BROWSE", ID_VESK_BTN_BROWSE, "...", "Browse folder", 336 };
+    ButtonSpec browse{&m_browseButton, "ID_VESK_BTN_BROWSE", ID_VESK_BTN_BROWSE, "...", "Browse folder", 336};
     makeButton(browse);
     m_browseButton->setAccessibleName(QStringLiteral("Browse folder"));
     connect(m_browseButton, &QPushButton::clicked, this, &CPellamView::OnBrowseFolder);
@@ -189,7 +201,7 @@ void CPellamView::CreateControls()
 
     // 15. The hidden entry table (the engine keeps the entries themselves).
     m_entryTable = Named(new QTableWidget(0, 1, this), "ID_VESK_SCAN_LIST_CTRL", ID_VESK_SCAN_LIST_CTRL);
-    m_entryTable->setHorizontalHeaderLabels({ QStringLiteral("File Name") });
+    m_entryTable->setHorizontalHeaderLabels({QStringLiteral("File Name")});
     m_entryTable->setColumnWidth(0, 0);
     m_entryTable->hide();
 
@@ -222,13 +234,13 @@ void CPellamView::CreateControls()
     m_totalProgress = Named(new CEstProgressCtrl(this), "ID_SECOND_PROGRESS_CTRL", ID_SECOND_PROGRESS_CTRL);
     m_fileProgress->setAccessibleName(QStringLiteral("File progress"));
     m_totalProgress->setAccessibleName(QStringLiteral("Total files progress"));
-    for (QWidget* widget : std::initializer_list<QWidget*> { m_fileProgressLabel, m_totalProgressLabel, m_fileProgress,
-                                                             m_totalProgress })
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_fileProgressLabel, m_totalProgressLabel, m_fileProgress, m_totalProgress})
         widget->hide();
 
     // Labels and the check box write black on the yellow body, with no box.
-    for (QWidget* widget : std::initializer_list<QWidget*> { m_destinationLabel, m_previewLabel, m_fileProgressLabel,
-                                                             m_totalProgressLabel, m_extractMedia }) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_destinationLabel, m_previewLabel, m_fileProgressLabel,
+                                                           m_totalProgressLabel, m_extractMedia}) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Window, QColor(252, 230, 154));
         palette.setColor(QPalette::WindowText, Qt::black);

@@ -1,8 +1,8 @@
-#pragma once
 // The main view: the whole working surface of the window. It creates and places
 // every control, paints the yellow body with its banner, mirrors the text of the
 // control under the mouse, keeps the three allowed flags of the frame's menu and
 // carries out the window side of the repair and save jobs.
+#pragma once
 
 #include "app/JobRunningFlag.h"
 #include "engine/JobUi.h"

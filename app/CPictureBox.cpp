@@ -8,7 +8,8 @@
 #include <QImageReader>
 #include <QPainter>
 
-CPictureBox::CPictureBox(QWidget* parent) : QLabel(parent)
+CPictureBox::CPictureBox(QWidget* parent)
+    : QLabel(parent)
 {
     setAccessibleName(QStringLiteral("File preview"));
     setAccessibleDescription(NoticeText(m_noticeCode));

@@ -1,6 +1,6 @@
-#pragma once
 // The preview pane: a salvaged picture, or a notice telling the user what to do
 // next. The view decides what it shows (ShowPreview).
+#pragma once
 
 #include <QImage>
 #include <QLabel>
@@ -40,5 +40,5 @@ private:
     int m_drawMode = DrawCentred;
     bool m_hasImage = false; // a file was loaded, readable or not
     bool m_transparent = false;
-    QImage m_image;          // null when the file could not be decoded
+    QImage m_image; // null when the file could not be decoded
 };

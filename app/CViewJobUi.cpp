@@ -35,7 +35,7 @@ auto OnWindow(CPellamView& view, Work&& work) -> decltype(work())
     if constexpr (std::is_void_v<Result>) {
         QMetaObject::invokeMethod(&view, std::forward<Work>(work), Qt::BlockingQueuedConnection);
     } else {
-        Result result {};
+        Result result{};
         QMetaObject::invokeMethod(
             &view, [&] { result = work(); }, Qt::BlockingQueuedConnection);
         return result;
@@ -176,5 +176,6 @@ void CViewJobUi::JobFinished()
 {
     // Queued, never waited for: the window joins the thread once its procedure
     // has returned.
-    QMetaObject::invokeMethod(&m_view, [view = &m_view] { view->ReleaseWorker(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_view, [view = &m_view] { view->ReleaseWorker(); }, Qt::QueuedConnection);
 }

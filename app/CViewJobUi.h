@@ -1,7 +1,7 @@
-#pragma once
 // The view's side of the job interface. A worker's call is carried over to the
 // window thread and has taken effect before the worker goes on; on the window
 // thread itself a call acts directly. The entry table stays with the worker.
+#pragma once
 
 #include "engine/JobUi.h"
 
@@ -10,7 +10,10 @@ class CPellamView;
 class CViewJobUi : public JobUiWithEntryTable
 {
 public:
-    explicit CViewJobUi(CPellamView& view) : m_view(view) {}
+    explicit CViewJobUi(CPellamView& view)
+        : m_view(view)
+    {
+    }
 
     int FileCount() override;
     std::u16string FilePath(int row) override;

@@ -54,8 +54,8 @@ void CMainFrame::UpdateCommandUi()
     const bool repair = m_view->RepairAllowed();
     const bool save = m_view->SaveAllowed();
     const std::pair<int, bool> states[] = {
-        { ID_FILE_SELECT_FILES, select }, { ID_FILE_REMOVE_FILES, repair }, { ID_FILE_REPAIR_FILES, repair },
-        { ID_FILE_BROWSE_FOLDER, save },  { ID_FILE_SAVE_FILES, save },
+        {ID_FILE_SELECT_FILES, select}, {ID_FILE_REMOVE_FILES, repair}, {ID_FILE_REPAIR_FILES, repair},
+        {ID_FILE_BROWSE_FOLDER, save},  {ID_FILE_SAVE_FILES, save},
     };
     for (const auto& [id, enabled] : states)
         if (QAction* action = m_actions.value(id); action && action->isEnabled() != enabled)

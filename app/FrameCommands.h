@@ -1,6 +1,6 @@
-#pragma once
 // The frame's command ids and the texts of menu 128, the toolbar 338 and the
 // string table: menu item text, status-bar prompt and tooltip per command.
+#pragma once
 
 #include <QString>
 

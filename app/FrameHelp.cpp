@@ -3,8 +3,8 @@
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "controls/CHyperLink.h"
-#include "richtext/RichMessageBox.h"
 #include "engine/JobUi.h"
+#include "richtext/RichMessageBox.h"
 
 #include <QApplication>
 #include <QFileInfo>

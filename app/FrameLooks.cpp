@@ -13,12 +13,12 @@ namespace {
 
 struct LookColours
 {
-    const char* m_window;      // frame and dialog face
+    const char* m_window; // frame and dialog face
     const char* m_windowText;
     const char* m_button;
-    const char* m_highlight;   // selected and hot items
+    const char* m_highlight; // selected and hot items
     const char* m_highlightText;
-    const char* m_barTop;      // bar gradient, top to bottom
+    const char* m_barTop; // bar gradient, top to bottom
     const char* m_barBottom;
     const char* m_barText;
     const char* m_border;
@@ -27,15 +27,15 @@ struct LookColours
 // 210 classic, 211 Office XP, 212 Windows XP, 213 Office 2003, 214 Visual Studio
 // 2005, 215-218 Office 2007 blue, black, silver and aqua.
 const LookColours kLooks[] = {
-    { "#d4d0c8", "#000000", "#d4d0c8", "#0a246a", "#ffffff", "#d4d0c8", "#d4d0c8", "#000000", "#808080" },
-    { "#f9f8f7", "#000000", "#ece9e6", "#b6bdd2", "#000000", "#fcfcfb", "#e9e6e1", "#000000", "#0a246a" },
-    { "#ece9d8", "#000000", "#ece9d8", "#316ac5", "#ffffff", "#fbfaf6", "#e3dfc9", "#000000", "#aca899" },
-    { "#c3daf9", "#000000", "#dde9fb", "#ffd38e", "#000000", "#e3efff", "#87ade4", "#000000", "#6f9dd9" },
-    { "#eeede5", "#000000", "#f3f2ec", "#c1d2ee", "#000000", "#fafaf8", "#d8d5cb", "#000000", "#316ac5" },
-    { "#bfdbff", "#15428b", "#dce9fa", "#ffe7a2", "#15428b", "#e3efff", "#afd2ff", "#15428b", "#8db2e3" },
-    { "#535353", "#ffffff", "#6a6a6a", "#ffe7a2", "#000000", "#6b6b6b", "#2f2f2f", "#ffffff", "#1b1b1b" },
-    { "#d0d4dd", "#4c535c", "#e6e9ee", "#ffe7a2", "#000000", "#f2f4f7", "#c2c7d1", "#4c535c", "#a5acb5" },
-    { "#c9d5e2", "#3a4b5f", "#e2eaf2", "#ffe7a2", "#000000", "#eef3f8", "#b3c5d8", "#3a4b5f", "#8fa7c1" },
+    {"#d4d0c8", "#000000", "#d4d0c8", "#0a246a", "#ffffff", "#d4d0c8", "#d4d0c8", "#000000", "#808080"},
+    {"#f9f8f7", "#000000", "#ece9e6", "#b6bdd2", "#000000", "#fcfcfb", "#e9e6e1", "#000000", "#0a246a"},
+    {"#ece9d8", "#000000", "#ece9d8", "#316ac5", "#ffffff", "#fbfaf6", "#e3dfc9", "#000000", "#aca899"},
+    {"#c3daf9", "#000000", "#dde9fb", "#ffd38e", "#000000", "#e3efff", "#87ade4", "#000000", "#6f9dd9"},
+    {"#eeede5", "#000000", "#f3f2ec", "#c1d2ee", "#000000", "#fafaf8", "#d8d5cb", "#000000", "#316ac5"},
+    {"#bfdbff", "#15428b", "#dce9fa", "#ffe7a2", "#15428b", "#e3efff", "#afd2ff", "#15428b", "#8db2e3"},
+    {"#535353", "#ffffff", "#6a6a6a", "#ffe7a2", "#000000", "#6b6b6b", "#2f2f2f", "#ffffff", "#1b1b1b"},
+    {"#d0d4dd", "#4c535c", "#e6e9ee", "#ffe7a2", "#000000", "#f2f4f7", "#c2c7d1", "#4c535c", "#a5acb5"},
+    {"#c9d5e2", "#3a4b5f", "#e2eaf2", "#ffe7a2", "#000000", "#eef3f8", "#b3c5d8", "#3a4b5f", "#8fa7c1"},
 };
 
 const LookColours& LookOf(int id)

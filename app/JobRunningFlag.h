@@ -1,7 +1,7 @@
-#pragma once
 // The job-running flag: set when a job starts, cleared when it ends or when the
 // user confirms Stop. The main frame owns it and hands it to its view; the
 // worker reads it without a lock.
+#pragma once
 
 #include <atomic>
 
@@ -12,5 +12,5 @@ public:
     bool IsSet() const { return m_running.load(); }
 
 private:
-    std::atomic<bool> m_running { false };
+    std::atomic<bool> m_running{false};
 };

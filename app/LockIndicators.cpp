@@ -22,9 +22,9 @@ LockStateSource SystemLockStates()
                 Bool on = False;
                 return XkbGetNamedIndicator(shared.get(), atom, nullptr, &on, nullptr, nullptr) && on;
             };
-            return LockStates { lit(caps), lit(num), lit(scroll) };
+            return LockStates{lit(caps), lit(num), lit(scroll)};
         };
     }
 #endif
-    return [] { return LockStates {}; };
+    return [] { return LockStates{}; };
 }

@@ -1,7 +1,7 @@
-#pragma once
 // The Caps Lock, Num Lock and Scroll Lock states shown by the status bar: read
 // from the X keyboard extension where an X display exists; elsewhere from a
 // source a test or another platform puts in.
+#pragma once
 
 #include <functional>
 #include <memory>

@@ -5,10 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <algorithm>
 
 const char SingleInstanceGuard::kName[] = "Global\\{7A11B5E2-DECC-4D3E-9A7E-7A17E1DECC0D-TavrelDeckmend}";
 
@@ -20,7 +20,7 @@ SingleInstanceGuard::SingleInstanceGuard(const std::string& name)
         m_error = errno;
         return;
     }
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     // A leading zero byte puts the name in the abstract namespace.
     const size_t length = std::min(name.size(), sizeof(address.sun_path) - 1);

@@ -1,8 +1,8 @@
-#pragma once
 // The program's claim on its single-instance name: a UNIX socket bound to a
 // fixed name in Linux's abstract namespace. Every copy binds it as it starts;
 // the second finds the name taken. The kernel frees the name when the process
 // ends, also when it is killed, and no file is left behind.
+#pragma once
 
 #include <string>
 

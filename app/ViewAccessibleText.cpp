@@ -20,7 +20,10 @@ constexpr char kExposedProperty[] = "deckmendAccessibleText";
 class ViewTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
-    explicit ViewTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::EditableText) {}
+    explicit ViewTextAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::EditableText)
+    {
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -85,7 +88,8 @@ public:
     {
         const QString all = Plain();
         const int from = std::clamp(startOffset, 0, static_cast<int>(all.size()));
-        const int to = endOffset < 0 ? static_cast<int>(all.size()) : std::clamp(endOffset, from, static_cast<int>(all.size()));
+        const int to =
+            endOffset < 0 ? static_cast<int>(all.size()) : std::clamp(endOffset, from, static_cast<int>(all.size()));
         return all.mid(from, to - from);
     }
     int characterCount() const override

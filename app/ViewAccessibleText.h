@@ -1,7 +1,7 @@
-#pragma once
 // What an assistive technology reads of the log pane and the hint box: their
 // whole text, at any offsets it asks for (offsets past the end are clamped, so a
 // reader that asks for more than there is still gets the text).
+#pragma once
 
 class QWidget;
 

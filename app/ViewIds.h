@@ -1,5 +1,5 @@
-#pragma once
 // The control ids of the main view and the object names they are known by.
+#pragma once
 
 inline constexpr int ID_VESK_LIST_CTRL = 1;
 inline constexpr int ID_VESK_BTN_SELECT_FILES = 2;

@@ -74,8 +74,8 @@ void CPellamView::RebuildListBackground()
     }
     // Scaled in device pixels, so the picture stays sharp on dense displays.
     const qreal ratio = devicePixelRatioF();
-    QImage scaled = picture.scaled(QSize(qRound(w * ratio), qRound(h * ratio)), Qt::IgnoreAspectRatio,
-                                   Qt::SmoothTransformation);
+    QImage scaled =
+        picture.scaled(QSize(qRound(w * ratio), qRound(h * ratio)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(ratio);
     m_list->SetBackgroundPicture(scaled);
 }

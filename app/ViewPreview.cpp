@@ -19,7 +19,7 @@ bool IsPictureName(const std::u16string& name)
     if (dot == std::u16string::npos)
         return false;
     const QString kind = QString::fromUtf16(name.data() + dot + 1, static_cast<qsizetype>(name.size() - dot - 1));
-    for (const char* known : { "jpg", "bmp", "png", "gif", "emf", "jpeg" })
+    for (const char* known : {"jpg", "bmp", "png", "gif", "emf", "jpeg"})
         if (kind.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
             return true;
     return false;

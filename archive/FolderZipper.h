@@ -1,6 +1,6 @@
-#pragma once
 // Folder packer: turns a folder tree into one new ZIP container, one entry per file,
 // named by its path below the top folder.
+#pragma once
 
 #include "archive/ZipWriter.h"
 #include "platform/FileHandle.h"
@@ -36,7 +36,10 @@ class CFolderZipper
 {
 public:
     // The options go to every container this packer writes.
-    explicit CFolderZipper(ZipWriterOptions writerOptions = {}) : m_writerOptions(std::move(writerOptions)) {}
+    explicit CFolderZipper(ZipWriterOptions writerOptions = {})
+        : m_writerOptions(std::move(writerOptions))
+    {
+    }
 
     // Writes a new container at containerPath from every file below topFolder.
     // A root file "mimetype" comes first, stored and without extra fields, as a

@@ -1,3 +1,4 @@
+// Raw DEFLATE decompression of a file through zlib, one read after another into the caller's buffers.
 #include "archive/RawInflate.h"
 
 #include "platform/FileSystem.h"

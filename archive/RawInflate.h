@@ -1,6 +1,6 @@
-#pragma once
 // Decompresses a file that holds raw DEFLATE data (no zlib or gzip header, no
 // trailer, no checksum) into caller buffers: open, one or more reads, close.
+#pragma once
 
 #include <cstdint>
 #include <filesystem>
@@ -8,14 +8,14 @@
 // Result codes shared by the three operations.
 enum RawInflateResult : int
 {
-    RawInflateOk = 0,             // opened, or all the expected output produced (entry now closed)
-    RawInflateOpenFailed = 1,     // the file could not be opened for reading
-    RawInflateNoMemory = 2,       // the handle, the input buffer or the inflater could not be allocated
-    RawInflateMoreOutput = 5,     // no error, but expected output is still outstanding; the entry stays open
-    RawInflateReadFailed = 7,     // positioning or reading failed, or the file ended while input was needed
-    RawInflateBadHandle = 9,      // no valid handle, or its entry is closed
+    RawInflateOk = 0,              // opened, or all the expected output produced (entry now closed)
+    RawInflateOpenFailed = 1,      // the file could not be opened for reading
+    RawInflateNoMemory = 2,        // the handle, the input buffer or the inflater could not be allocated
+    RawInflateMoreOutput = 5,      // no error, but expected output is still outstanding; the entry stays open
+    RawInflateReadFailed = 7,      // positioning or reading failed, or the file ended while input was needed
+    RawInflateBadHandle = 9,       // no valid handle, or its entry is closed
     RawInflatePositionFailed = 16, // the position of the newly opened file could not be queried
-    RawInflateCorrupt = 18,       // the decompressor reported anything but progress or end of stream
+    RawInflateCorrupt = 18,        // the decompressor reported anything but progress or end of stream
 };
 
 struct RawInflateSizes

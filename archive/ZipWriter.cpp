@@ -46,7 +46,7 @@ void WriteInTurn(ZipWriter& writer, std::span<const ZipWriterSource> sources, st
                  const std::vector<std::size_t>& order, std::vector<ZipWriterOutcome>& outcomes)
 {
     EntryTurn turn;
-    std::atomic<std::size_t> next {0};
+    std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t position = next++; position < order.size(); position = next++) {
             const std::size_t i = order[position];

@@ -1,8 +1,8 @@
-#pragma once
 // ZIP archive writer: new containers of deflated and stored entries, one entry per
 // file on disk, in the order they are added. Each local header is written before
 // its data and rewritten in place once the CRC-32 and the sizes are known, so no
 // data descriptors are needed. Nothing here throws; failures are result codes.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,8 @@ enum ZipWriterResult : std::uint32_t
     ZipWriterOk = 0,
     ZipWriterSourceFailed = 0x00000200, // opening or reading the source, or a source of 4 GiB or more
     ZipWriterWriteFailed = 0x00000400,  // a header, the data, the directory, the compressor, or a full container
-    ZipWriterBadArguments = 0x00010000, // no handle; a name that is empty, over 260 bytes or holds NUL; 65535 entries already
+    ZipWriterBadArguments =
+        0x00010000, // no handle; a name that is empty, over 260 bytes or holds NUL; 65535 entries already
     ZipWriterAlreadyClosed = 0x00050000,
 };
 

@@ -51,7 +51,7 @@ public:
     z_stream& Stream() { return m_stream; }
 
 private:
-    z_stream m_stream {};
+    z_stream m_stream{};
     bool m_ready = false;
 };
 
@@ -98,7 +98,9 @@ class EntryWriter
 {
 public:
     EntryWriter(ZipWriter& writer, EntryTurn& turn, std::size_t index)
-        : m_writer(writer), m_turn(turn), m_index(index)
+        : m_writer(writer)
+        , m_turn(turn)
+        , m_index(index)
     {
     }
 
@@ -278,7 +280,8 @@ bool EntryWriter::PutSpill()
 {
     std::vector<unsigned char> buffer(std::min<std::uint64_t>(m_spill.Size(), kReadChunk));
     for (std::uint64_t done = 0; done < m_spill.Size();) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_spill.Size() - done));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_spill.Size() - done));
         const std::int64_t got = platform::ReadAt(m_spill.Fd(), buffer.data(), want, done);
         if (got != static_cast<std::int64_t>(want))
             return Fail(ZipWriterWriteFailed, got < 0 ? errno : EIO);

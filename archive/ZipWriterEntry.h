@@ -1,7 +1,7 @@
-#pragma once
 // The writer's state and the writing of one entry, shared by the single and the
 // batch add. Entries may be prepared at the same time on several threads, but only
 // the entry whose turn it is touches the container and the writer's state.
+#pragma once
 
 #include "archive/ZipWriter.h"
 #include "archive/ZipWriterRecords.h"
@@ -48,7 +48,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::atomic<std::size_t> m_head {0};
+    std::atomic<std::size_t> m_head{0};
 };
 
 // Writes the entry at position index of the turn, from a source, under an 8-bit

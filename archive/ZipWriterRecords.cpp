@@ -29,7 +29,8 @@ constexpr std::uint32_t kUnixRegularFile = 0x80000000;
 constexpr std::uint32_t kUnixOwnerRead = 0x01000000;
 constexpr std::uint32_t kUnixOwnerWrite = 0x00800000;
 
-constexpr std::array<std::string_view, 8> kStoredSuffixes = {".z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
+constexpr std::array<std::string_view, 8> kStoredSuffixes = {".z",   ".zip", ".zoo", ".arc",
+                                                             ".lzh", ".arj", ".gz",  ".tgz"};
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kDosEpochYear = 1980;
@@ -87,7 +88,7 @@ void CivilFromDays(std::int64_t days, std::int64_t& y, unsigned& m, unsigned& d)
 std::int64_t CurrentLocalOffset()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     if (::localtime_r(&now, &local) == nullptr)
         return 0;
     return local.tm_gmtoff;

@@ -1,6 +1,6 @@
-#pragma once
 // The records of a written container (local header, central header, end record)
 // and the rules that derive their fields from an entry name and a source file.
+#pragma once
 
 #include "archive/ZipWriter.h"
 #include "platform/FileInfo.h"

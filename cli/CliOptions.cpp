@@ -1,3 +1,4 @@
+// Parsing deckmend-cli's command line: long and short options, values, and the usage text.
 #include "cli/CliOptions.h"
 
 #include <array>
@@ -12,34 +13,33 @@ const char* const kCliUsage = "usage: deckmend-cli [-o DIR [-m]] [-w DIR] [-r] [
 
 const char* const kCliVersion = "deckmend-cli (Tavrel Deckmend) " DECKMEND_VERSION "\n";
 
-const char* const kCliHelp =
-    "usage: deckmend-cli [OPTION]... FILE...\n"
-    "Repairs damaged OpenDocument presentations (.odp). Without --out it only\n"
-    "checks what can be salvaged; with --out DIR it saves DIR/NOVRAK_<name>.\n"
-    "A FILE of - reads the damaged presentation from standard input.\n"
-    "\n"
-    "  -o, --out=DIR       save the repaired files into DIR (made when missing)\n"
-    "  -m, --media         also copy the pictures to DIR/<name>_MediaContent\n"
-    "  -n, --no-clobber    keep an existing NOVRAK_ file instead of replacing it\n"
-    "  -r, --recursive     repair every .odp below the folders given\n"
-    "  -w, --work-dir=DIR  keep the salvaged trees in DIR (empty or new)\n"
-    "  -q, --quiet         print only the files with problems; no progress\n"
-    "  -v, --verbose       add what happened to each part of each file\n"
-    "  -l, --log           print the job log as the window shows it\n"
-    "  -j, --json          print one JSON report instead\n"
-    "  -h, --help          print this help and exit\n"
-    "  -V, --version       print the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0    every file repaired with nothing lost (and saved, with --out)\n"
-    "  3    every file repaired (and saved), some with losses\n"
-    "  1    a file could not be repaired or saved\n"
-    "  2    usage error, or the run could not start\n"
-    "  130  stopped by Ctrl+C (128 + signal number: 143 SIGTERM, 129 SIGHUP)\n"
-    "\n"
-    "Outcomes go to standard output; messages and progress to standard error.\n"
-    "Colour on a terminal unless NO_COLOR is set or TERM is dumb.\n"
-    "See deckmend-cli(1) for more.\n";
+const char* const kCliHelp = "usage: deckmend-cli [OPTION]... FILE...\n"
+                             "Repairs damaged OpenDocument presentations (.odp). Without --out it only\n"
+                             "checks what can be salvaged; with --out DIR it saves DIR/NOVRAK_<name>.\n"
+                             "A FILE of - reads the damaged presentation from standard input.\n"
+                             "\n"
+                             "  -o, --out=DIR       save the repaired files into DIR (made when missing)\n"
+                             "  -m, --media         also copy the pictures to DIR/<name>_MediaContent\n"
+                             "  -n, --no-clobber    keep an existing NOVRAK_ file instead of replacing it\n"
+                             "  -r, --recursive     repair every .odp below the folders given\n"
+                             "  -w, --work-dir=DIR  keep the salvaged trees in DIR (empty or new)\n"
+                             "  -q, --quiet         print only the files with problems; no progress\n"
+                             "  -v, --verbose       add what happened to each part of each file\n"
+                             "  -l, --log           print the job log as the window shows it\n"
+                             "  -j, --json          print one JSON report instead\n"
+                             "  -h, --help          print this help and exit\n"
+                             "  -V, --version       print the version and exit\n"
+                             "\n"
+                             "Exit status:\n"
+                             "  0    every file repaired with nothing lost (and saved, with --out)\n"
+                             "  3    every file repaired (and saved), some with losses\n"
+                             "  1    a file could not be repaired or saved\n"
+                             "  2    usage error, or the run could not start\n"
+                             "  130  stopped by Ctrl+C (128 + signal number: 143 SIGTERM, 129 SIGHUP)\n"
+                             "\n"
+                             "Outcomes go to standard output; messages and progress to standard error.\n"
+                             "Colour on a terminal unless NO_COLOR is set or TERM is dumb.\n"
+                             "See deckmend-cli(1) for more.\n";
 
 namespace {
 
@@ -51,7 +51,7 @@ struct OptionSpec
 };
 
 constexpr std::array kOptions = {
-    OptionSpec{'o', "out", true},         OptionSpec{'w', "work-dir", true},  OptionSpec{'m', "media", false},
+    OptionSpec{'o', "out", true},         OptionSpec{'w', "work-dir", true},   OptionSpec{'m', "media", false},
     OptionSpec{'n', "no-clobber", false}, OptionSpec{'r', "recursive", false}, OptionSpec{'q', "quiet", false},
     OptionSpec{'v', "verbose", false},    OptionSpec{'l', "log", false},       OptionSpec{'j', "json", false},
     OptionSpec{'h', "help", false},       OptionSpec{'V', "version", false},

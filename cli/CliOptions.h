@@ -1,5 +1,5 @@
-#pragma once
 // The command line of deckmend-cli.
+#pragma once
 
 #include <filesystem>
 #include <optional>

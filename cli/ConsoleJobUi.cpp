@@ -1,3 +1,4 @@
+// The job interface in a terminal: log lines, outcomes, progress and messages of a run.
 #include "cli/ConsoleJobUi.h"
 
 #include "cli/Display.h"
@@ -42,14 +43,16 @@ std::string DetailAfter(std::u16string_view message, std::u16string_view prefix)
 }
 
 // Newer extraction reports carry more counts; read them when they are there.
-template <class R> std::size_t FailedIo(const R& r)
+template <class R>
+std::size_t FailedIo(const R& r)
 {
     if constexpr (requires { r.entriesFailedIo; })
         return r.entriesFailedIo;
     else
         return 0;
 }
-template <class R> std::size_t DroppedForSpace(const R& r)
+template <class R>
+std::size_t DroppedForSpace(const R& r)
 {
     if constexpr (requires { r.entriesDroppedForSpace; })
         return r.entriesDroppedForSpace;
@@ -58,7 +61,8 @@ template <class R> std::size_t DroppedForSpace(const R& r)
     else
         return 0;
 }
-template <class R> bool Stopped(const R& r)
+template <class R>
+bool Stopped(const R& r)
 {
     if constexpr (requires { r.stopped; })
         return r.stopped;
@@ -94,8 +98,8 @@ bool NamesAFolder(const std::u16string& name)
 
 bool IsPresentationPart(const std::string& name)
 {
-    static const std::set<std::string> parts = {"content.xml", "styles.xml",  "meta.xml",
-                                                "settings.xml", "mimetype", "META-INF/manifest.xml"};
+    static const std::set<std::string> parts = {"content.xml",  "styles.xml", "meta.xml",
+                                                "settings.xml", "mimetype",   "META-INF/manifest.xml"};
     return parts.count(name) != 0;
 }
 
@@ -132,7 +136,7 @@ std::string Megabytes(std::uint64_t bytes)
 
 int TerminalColumns()
 {
-    winsize size {};
+    winsize size{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20)
         return size.ws_col;
     return 80;
@@ -161,7 +165,8 @@ std::string PlainTextOfMarkup(std::u16string_view markup)
     return out;
 }
 
-ConsoleJobUi::ConsoleJobUi(std::vector<ConsoleFile> files, ConsoleOutput output) : m_output(output)
+ConsoleJobUi::ConsoleJobUi(std::vector<ConsoleFile> files, ConsoleOutput output)
+    : m_output(output)
 {
     for (auto& file : files) {
         ConsoleRow row;
@@ -408,8 +413,7 @@ void ConsoleJobUi::Ticker()
 void ConsoleJobUi::DrawProgress()
 {
     const std::uint64_t done = std::min(BytesRead() - m_phaseBase, m_phaseTotal);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_phaseStart).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_phaseStart).count();
     std::string figures = "  " + Megabytes(done) + "/" + Megabytes(m_phaseTotal) + " MB";
     if (done > 0 && m_phaseTotal > done && seconds > 0.5) {
         const double left = seconds * static_cast<double>(m_phaseTotal - done) / static_cast<double>(done);

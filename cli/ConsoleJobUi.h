@@ -1,8 +1,8 @@
-#pragma once
 // The job interface in a terminal: the file list is the command line's files.
 // What a file's run amounts to is gathered from the jobs' reports and from the
 // red lines of their log; standard output gets either one outcome line per
 // file or the job log itself; progress and messages go to standard error.
+#pragma once
 
 #include "cli/CliOptions.h"
 #include "engine/JobUi.h"
@@ -31,9 +31,9 @@ struct ConsoleOutput
 // One file of the list.
 struct ConsoleFile
 {
-    std::u16string listed;    // the path the jobs work with
-    std::string shown;        // the name printed for it, escaped
-    std::filesystem::path input; // the file read, for the progress bar's total
+    std::u16string listed;         // the path the jobs work with
+    std::string shown;             // the name printed for it, escaped
+    std::filesystem::path input;   // the file read, for the progress bar's total
     bool renamedAfterSave = false; // its outcome waits for its container's final name
 };
 
@@ -51,8 +51,8 @@ struct ConsoleRow
     std::size_t entriesFailedIo = 0;
     std::size_t entriesDroppedForSpace = 0;
     bool extractionStopped = false;
-    std::size_t folderRows = 0;    // entry rows naming a folder only: nothing to extract
-    std::size_t placeholders = 0;  // pictures the repaired file holds as empty files
+    std::size_t folderRows = 0;     // entry rows naming a folder only: nothing to extract
+    std::size_t placeholders = 0;   // pictures the repaired file holds as empty files
     bool presentationParts = false; // the entry table names a part of a presentation
     // From the red lines of the log.
     bool nothingSalvaged = false;
@@ -147,7 +147,7 @@ private:
     ConsoleOutput m_output;
     bool m_stdoutOpen = true;
     int m_currentRow = -1;
-    int m_pendingRow = -1; // its block is over; reported when the job moves on
+    int m_pendingRow = -1;        // its block is over; reported when the job moves on
     std::size_t m_nextReport = 0; // the first row whose outcome line is not out
     bool m_savePhase = false;
     std::u16string m_destination;

@@ -1,3 +1,4 @@
+// Terminal text: names escaped so they print safely, and colours only where wanted.
 #include "cli/Display.h"
 
 #include <cstdio>

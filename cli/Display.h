@@ -1,5 +1,5 @@
-#pragma once
 // Text for a terminal: names printed safely, colours when they are wanted.
+#pragma once
 
 #include <string>
 #include <string_view>

@@ -1,3 +1,4 @@
+// Gathering a run's input files: arguments, folders taken recursively, standard input, odd names.
 #include "cli/InputFiles.h"
 
 #include "cli/Display.h"

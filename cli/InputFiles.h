@@ -1,7 +1,7 @@
-#pragma once
 // The files a run repairs: the arguments, the .odp files below folders with
 // --recursive, standard input and names the engine cannot carry, staged as
 // private files.
+#pragma once
 
 #include "cli/ConsoleJobUi.h"
 #include "platform/FileHandle.h"

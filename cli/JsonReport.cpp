@@ -1,3 +1,4 @@
+// The --json report: one object per file with its outcome and what was salvaged.
 #include "cli/JsonReport.h"
 
 #include "cli/Outcome.h"

@@ -1,5 +1,5 @@
-#pragma once
 // The --json report of a run: one object listing each file's outcome.
+#pragma once
 
 #include "cli/ConsoleJobUi.h"
 

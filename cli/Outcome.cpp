@@ -1,3 +1,4 @@
+// Each file's outcome in plain words, the summary line and the exit status of a run.
 #include "cli/Outcome.h"
 
 #include "cli/Display.h"

@@ -1,5 +1,5 @@
-#pragma once
 // What a run amounts to for each file, in plain words, and for the whole run.
+#pragma once
 
 #include "cli/ConsoleJobUi.h"
 

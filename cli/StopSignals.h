@@ -1,8 +1,8 @@
-#pragma once
 // Ctrl+C, SIGTERM and SIGHUP in a terminal run: the first one stops the job as a
 // confirmed Stop does; a second one ends the process at once, removing the
 // temporary files being written on its way out. SIGPIPE is ignored, so a reader
 // that goes away stops the printing, not the job.
+#pragma once
 
 #include <atomic>
 

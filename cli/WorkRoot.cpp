@@ -114,7 +114,9 @@ bool TakeWorkRoot(const CliOptions& options, const std::filesystem::path& privat
 bool RelockWorkRoot(const std::filesystem::path& root, platform::FileHandle& lock, std::string& error)
 {
     // Still the folder we hold: a second lock on it would be refused by our own.
-    struct stat held {}, now {};
+    struct stat held
+    {
+    }, now{};
     if (lock.Valid() && ::fstat(lock.Fd(), &held) == 0 && ::lstat(root.c_str(), &now) == 0 &&
         held.st_dev == now.st_dev && held.st_ino == now.st_ino)
         return true;

@@ -1,7 +1,7 @@
-#pragma once
 // Where a terminal run works: the private temporary folder (cleared of what
 // killed runs left there) and the work root, locked for the whole run so that no
 // other run can share it or take it for a leftover.
+#pragma once
 
 #include "cli/CliOptions.h"
 #include "platform/FileHandle.h"

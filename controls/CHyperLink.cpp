@@ -13,12 +13,16 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-void InstallHyperLinkAccessibility();                                  // CHyperLinkAccessible.cpp
-void ShowHyperLinkFailure(CHyperLink* link, const QString& message);   // CHyperLinkOpen.cpp
+void InstallHyperLinkAccessibility();                                // CHyperLinkAccessible.cpp
+void ShowHyperLinkFailure(CHyperLink* link, const QString& message); // CHyperLinkOpen.cpp
 
-CHyperLink::CHyperLink(QWidget* parent) : CHyperLink(QString(), parent) {}
+CHyperLink::CHyperLink(QWidget* parent)
+    : CHyperLink(QString(), parent)
+{
+}
 
-CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, parent)
+CHyperLink::CHyperLink(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
 {
     InstallHyperLinkAccessibility();
     setAutoFillBackground(false);
@@ -200,11 +204,8 @@ void CHyperLink::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
-        OpenTarget();
-        return;
-    default:
-        QLabel::keyPressEvent(event);
+    case Qt::Key_Space: OpenTarget(); return;
+    default: QLabel::keyPressEvent(event);
     }
 }
 

@@ -9,7 +9,10 @@ namespace {
 class HyperLinkAccessible : public QAccessibleWidget
 {
 public:
-    explicit HyperLinkAccessible(CHyperLink* link) : QAccessibleWidget(link, QAccessible::Link) {}
+    explicit HyperLinkAccessible(CHyperLink* link)
+        : QAccessibleWidget(link, QAccessible::Link)
+    {
+    }
 
     QString text(QAccessible::Text t) const override
     {

@@ -36,11 +36,11 @@ private:
 } // namespace
 
 CSplashScreenEx::CSplashScreenEx(QWidget* owner, int displayTimeMs, unsigned style)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_displayTimeMs(displayTimeMs),
-      m_style(style),
-      m_animate(CanAnimate()),
-      m_timer(std::make_unique<QtSplashTimer>())
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_displayTimeMs(displayTimeMs)
+    , m_style(style)
+    , m_animate(CanAnimate())
+    , m_timer(std::make_unique<QtSplashTimer>())
 {
     setObjectName(QStringLiteral("SplashScreenEx"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -129,8 +129,8 @@ bool CSplashScreenEx::CanAnimate()
         free(atom);
         if (selection == XCB_ATOM_NONE)
             return false;
-        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, selection), nullptr);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
         const bool composited = owner && owner->owner != XCB_NONE;
         free(owner);
         return composited;

@@ -24,7 +24,8 @@ class CSplashScreenEx : public QWidget
     Q_OBJECT
 
 public:
-    enum Style : unsigned {
+    enum Style : unsigned
+    {
         FadeIn = 0x01,
         FadeOut = 0x02,
         DropShadow = 0x04,

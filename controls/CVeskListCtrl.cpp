@@ -11,10 +11,11 @@ constexpr int kImageRole = Qt::UserRole + 1; // the row's image index
 constexpr int kDataRole = Qt::UserRole;      // the row's item data
 } // namespace
 
-CVeskListCtrl::CVeskListCtrl(QWidget* parent) : QTableWidget(parent)
+CVeskListCtrl::CVeskListCtrl(QWidget* parent)
+    : QTableWidget(parent)
 {
     setColumnCount(1);
-    setHorizontalHeaderLabels({ QStringLiteral("File Name") });
+    setHorizontalHeaderLabels({QStringLiteral("File Name")});
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setStretchLastSection(false);
     setColumnWidth(0, 900);

@@ -1,7 +1,7 @@
-#pragma once
 // The file list of the main view: a one-column report list that mirrors the text
 // of the cell under the mouse, offers it as an info tip, paints its rows on white
 // and tells its owner which row the user clicked or moved to with a key.
+#pragma once
 
 #include <QIcon>
 #include <QImage>

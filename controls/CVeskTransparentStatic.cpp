@@ -4,9 +4,13 @@
 
 #include <QPainter>
 
-CVeskTransparentStatic::CVeskTransparentStatic(QWidget* parent) : CVeskTransparentStatic(QString(), parent) {}
+CVeskTransparentStatic::CVeskTransparentStatic(QWidget* parent)
+    : CVeskTransparentStatic(QString(), parent)
+{
+}
 
-CVeskTransparentStatic::CVeskTransparentStatic(const QString& text, QWidget* parent) : QLabel(text, parent)
+CVeskTransparentStatic::CVeskTransparentStatic(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
 {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,6 +1,6 @@
-#pragma once
 // A label that writes its text straight onto its parent's background: no box of
 // its own, and a text change makes the parent repaint behind it at once.
+#pragma once
 
 #include <QLabel>
 

@@ -6,7 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-CXEditPrompt::CXEditPrompt(QWidget* parent) : QLineEdit(parent)
+CXEditPrompt::CXEditPrompt(QWidget* parent)
+    : QLineEdit(parent)
 {
     ShowPrompt();
 }

@@ -1,7 +1,7 @@
-#pragma once
 // A single-line edit that shows a grey prompt while the user has not touched it.
 // The prompt is never the edit's text: reading the edit while it prompts gives
 // an empty text. The first key press or click ends prompting for good.
+#pragma once
 
 #include <QColor>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#pragma once
 // An 8-bit palettised bitmap whose rows are addressed from the bottom, as the
 // noise-type drawing effects compute them, drawn 1:1 onto a painter.
+#pragma once
 
 #include <QImage>
 

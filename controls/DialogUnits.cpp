@@ -18,23 +18,32 @@ int MulDiv(int number, int numerator, int denominator)
 DialogUnits::DialogUnits(const QFont& dialogFont)
 {
     const QFontMetrics metrics(dialogFont);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseX = (letters / 26 + 1) / 2;
     // The cell height as the system counts it: ascent and descent each rounded up.
     const QFontMetricsF exact(dialogFont);
     m_baseY = int(std::ceil(exact.ascent() - 0.01)) + int(std::ceil(exact.descent() - 0.01));
 }
 
-int DialogUnits::X(int units) const { return MulDiv(units, m_baseX, 4); }
-int DialogUnits::Y(int units) const { return MulDiv(units, m_baseY, 8); }
+int DialogUnits::X(int units) const
+{
+    return MulDiv(units, m_baseX, 4);
+}
+int DialogUnits::Y(int units) const
+{
+    return MulDiv(units, m_baseY, 8);
+}
 
 QRect DialogUnits::Rect(int x, int y, int width, int height) const
 {
     return QRect(X(x), Y(y), X(width), Y(height));
 }
 
-QSize DialogUnits::Size(int width, int height) const { return QSize(X(width), Y(height)); }
+QSize DialogUnits::Size(int width, int height) const
+{
+    return QSize(X(width), Y(height));
+}
 
 QFont DialogUnits::ShellDialogFont(int points)
 {

@@ -11,7 +11,11 @@ class DialogUnits
 {
 public:
     explicit DialogUnits(const QFont& dialogFont);
-    DialogUnits(int baseX, int baseY) : m_baseX(baseX), m_baseY(baseY) {}
+    DialogUnits(int baseX, int baseY)
+        : m_baseX(baseX)
+        , m_baseY(baseY)
+    {
+    }
 
     int BaseX() const { return m_baseX; }
     int BaseY() const { return m_baseY; }

@@ -57,8 +57,8 @@ std::pair<QRect, QRect> Halves(const QRect& area, bool horizontal)
 
 } // namespace
 
-void CPPDrawManager::PaintBackgroundEffect(QPainter& dc, const QRect& area, int effect, ColorRef begin,
-                                           ColorRef middle, ColorRef end, int granularity)
+void CPPDrawManager::PaintBackgroundEffect(QPainter& dc, const QRect& area, int effect, ColorRef begin, ColorRef middle,
+                                           ColorRef end, int granularity)
 {
     // Band offsets, shade terms and the effect bitmap all grow with the size.
     const QRect rect = drawlimits::DrawableRect(area, drawlimits::ReachableArea(dc));
@@ -68,9 +68,7 @@ void CPPDrawManager::PaintBackgroundEffect(QPainter& dc, const QRect& area, int 
     granularity = std::clamp(granularity, 0, 255);
     switch (effect) {
     case kEffectHGradient:
-    case kEffectVGradient:
-        PaintBands(dc, rect, begin, end, effect == kEffectHGradient);
-        return;
+    case kEffectVGradient: PaintBands(dc, rect, begin, end, effect == kEffectHGradient); return;
     case kEffectHCGradient:
     case kEffectVCGradient:
     case kEffect3HGradient:
@@ -84,8 +82,7 @@ void CPPDrawManager::PaintBackgroundEffect(QPainter& dc, const QRect& area, int 
         PaintBands(dc, second, turn, centred ? begin : end, horizontal);
         return;
     }
-    default:
-        break;
+    default: break;
     }
     if (effect >= kEffectNoise && effect <= kEffectMetal) {
         PaintPaletteEffect(dc, rect, effect, begin, middle, end, granularity);

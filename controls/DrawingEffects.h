@@ -1,4 +1,3 @@
-#pragma once
 // CPPDrawManager: the drawing toolbox of the rich message box and the HTML
 // renderer. It paints rectangles with numbered background effects, draws bitmaps,
 // icons and strip cells with colour effects, transparency, per-pixel alpha and
@@ -7,6 +6,7 @@
 // The painter stands in for a device context. Operations that read the target
 // back (shadows and alpha blending) need a painter on a QImage with at most a
 // translation; on any other device they draw nothing.
+#pragma once
 
 #include "controls/CeXDib.h"
 #include "platform/ColorRef.h"
@@ -105,8 +105,8 @@ public:
     // nothing when the index is outside the strip.
     void PaintImageCell(QPainter& dc, int x, int y, int width, int height, const QImage& strip, int index,
                         int cellWidth, int cellHeight, bool useTransparent, ColorRef transparentColour,
-                        std::uint32_t flags, bool offsetMode, int shadowDx, int shadowDy, int blurWidth,
-                        int blurHeight, ColorRef colour);
+                        std::uint32_t flags, bool offsetMode, int shadowDx, int shadowDy, int blurWidth, int blurHeight,
+                        ColorRef colour);
 
     // Darkens the target area by the mask's blue bytes (255 leaves a pixel alone),
     // blurred over blurWidth x blurHeight when soft.
@@ -148,8 +148,8 @@ public:
     const CCeXDib& EffectBitmap() const { return m_effectBitmap; }
 
 private:
-    void PaintPaletteEffect(QPainter& dc, const QRect& rect, int effect, ColorRef begin, ColorRef middle,
-                            ColorRef end, int granularity);
+    void PaintPaletteEffect(QPainter& dc, const QRect& rect, int effect, ColorRef begin, ColorRef middle, ColorRef end,
+                            int granularity);
     // In offset mode with a shadow flag, paints the shadow of `shape` offset from the
     // box; returns where the image itself goes.
     QPoint PlaceWithShadow(QPainter& dc, const QRect& box, const QImage& shape, bool useTransparent,

@@ -57,8 +57,8 @@ bool ClampBox(const QPainter& dc, int& x, int& y, int& width, int& height)
 }
 
 // The same, with the shadow offset and blur.
-bool ClampBox(const QPainter& dc, int& x, int& y, int& width, int& height, int& shadowDx, int& shadowDy,
-              int& blurWidth, int& blurHeight)
+bool ClampBox(const QPainter& dc, int& x, int& y, int& width, int& height, int& shadowDx, int& shadowDy, int& blurWidth,
+              int& blurHeight)
 {
     shadowDx = drawlimits::Coordinate(shadowDx);
     shadowDy = drawlimits::Coordinate(shadowDy);
@@ -135,8 +135,7 @@ void CPPDrawManager::DrawMaskedImage(QPainter& dc, int x, int y, int width, int 
         BlendByAlpha(image, dc, x, y, width, height);
         return;
     }
-    DrawWithRasterOp(dc, {x, y}, OpaqueCopy(CopyRaw32(mask, width, height)),
-                     QPainter::RasterOp_SourceAndDestination);
+    DrawWithRasterOp(dc, {x, y}, OpaqueCopy(CopyRaw32(mask, width, height)), QPainter::RasterOp_SourceAndDestination);
     DrawWithRasterOp(dc, {x, y}, OpaqueCopy(image), QPainter::RasterOp_SourceOrDestination);
 }
 
@@ -157,9 +156,8 @@ QPoint CPPDrawManager::PlaceWithShadow(QPainter& dc, const QRect& box, const QIm
 }
 
 void CPPDrawManager::PaintImage(QPainter& dc, int x, int y, int width, int height, const QImage& bitmap,
-                                bool useTransparent, ColorRef transparentColour, std::uint32_t flags,
-                                bool offsetMode, int shadowDx, int shadowDy, int blurWidth, int blurHeight,
-                                ColorRef colour)
+                                bool useTransparent, ColorRef transparentColour, std::uint32_t flags, bool offsetMode,
+                                int shadowDx, int shadowDy, int blurWidth, int blurHeight, ColorRef colour)
 {
     m_alphaSeen = false;
     if (bitmap.isNull() || !ClampBox(dc, x, y, width, height, shadowDx, shadowDy, blurWidth, blurHeight))
@@ -194,10 +192,10 @@ void CPPDrawManager::PaintIcon(QPainter& dc, int x, int y, int width, int height
     DrawMaskedImage(dc, at.x(), at.y(), width, height, image, sized.mask);
 }
 
-void CPPDrawManager::PaintImageCell(QPainter& dc, int x, int y, int width, int height, const QImage& strip,
-                                    int index, int cellWidth, int cellHeight, bool useTransparent,
-                                    ColorRef transparentColour, std::uint32_t flags, bool offsetMode, int shadowDx,
-                                    int shadowDy, int blurWidth, int blurHeight, ColorRef colour)
+void CPPDrawManager::PaintImageCell(QPainter& dc, int x, int y, int width, int height, const QImage& strip, int index,
+                                    int cellWidth, int cellHeight, bool useTransparent, ColorRef transparentColour,
+                                    std::uint32_t flags, bool offsetMode, int shadowDx, int shadowDy, int blurWidth,
+                                    int blurHeight, ColorRef colour)
 {
     m_alphaSeen = false;
     if (strip.isNull() || cellWidth <= 0 || cellHeight <= 0 || index < 0)
@@ -209,8 +207,8 @@ void CPPDrawManager::PaintImageCell(QPainter& dc, int x, int y, int width, int h
         return;
     const QImage cell =
         strip.copy(cellWidth * (index % columns), cellHeight * (index / columns), cellWidth, cellHeight);
-    PaintImage(dc, x, y, width, height, cell, useTransparent, transparentColour, flags, offsetMode, shadowDx,
-               shadowDy, blurWidth, blurHeight, colour);
+    PaintImage(dc, x, y, width, height, cell, useTransparent, transparentColour, flags, offsetMode, shadowDx, shadowDy,
+               blurWidth, blurHeight, colour);
 }
 
 void CPPDrawManager::BlendByAlpha(const QImage& source, QPainter& target, int x, int y, int width, int height)

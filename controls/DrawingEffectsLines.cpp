@@ -215,8 +215,7 @@ void CPPDrawManager::PaintFrameLines(QPainter& dc, int left, int top, int right,
     }
 }
 
-void CPPDrawManager::PaintLine(QPainter& dc, int x1, int y1, int x2, int y2, ColorRef colour, int penType,
-                               int penWidth)
+void CPPDrawManager::PaintLine(QPainter& dc, int x1, int y1, int x2, int y2, ColorRef colour, int penType, int penWidth)
 {
     x1 = drawlimits::Coordinate(x1);
     y1 = drawlimits::Coordinate(y1);

@@ -164,8 +164,8 @@ void FillHardBump(CCeXDib& dib, MsRandom& random, const std::vector<std::uint16_
 
 } // namespace
 
-void CPPDrawManager::PaintPaletteEffect(QPainter& dc, const QRect& rect, int effect, ColorRef begin,
-                                        ColorRef middle, ColorRef end, int g)
+void CPPDrawManager::PaintPaletteEffect(QPainter& dc, const QRect& rect, int effect, ColorRef begin, ColorRef middle,
+                                        ColorRef end, int g)
 {
     if (!drawlimits::FitsInMemory(rect.width(), rect.height()) || !m_effectBitmap.Create(rect.width(), rect.height()))
         return;
@@ -178,9 +178,7 @@ void CPPDrawManager::PaintPaletteEffect(QPainter& dc, const QRect& rect, int eff
     const auto at = [](const std::vector<int>& terms, int i) { return terms[static_cast<std::size_t>(i)]; };
 
     switch (effect) {
-    case kEffectNoise:
-        FillPixels(dib, random, noise, [&](int, int, int) { return 128 - g; });
-        break;
+    case kEffectNoise: FillPixels(dib, random, noise, [&](int, int, int) { return 128 - g; }); break;
     case kEffectDiagShade: {
         const int k = (255 - 2 * g) / 2;
         const std::vector<int> cols = FromRight(k, width);
@@ -228,20 +226,16 @@ void CPPDrawManager::PaintPaletteEffect(QPainter& dc, const QRect& rect, int eff
         });
         break;
     }
-    case kEffectHardBump:
-        FillHardBump(dib, random, noise, g);
-        break;
+    case kEffectHardBump: FillHardBump(dib, random, noise, g); break;
     case kEffectMetal: {
         DrawScratches(dib, random);
         const int u = (215 - 2 * g) / 2;
         const std::vector<int> cols = FromRight(u, width);
         const std::vector<int> rows = FromBottom(u, height);
-        FillPixels(dib, random, noise,
-                   [&](int x, int y, int scratch) { return scratch + at(cols, x) + at(rows, y); });
+        FillPixels(dib, random, noise, [&](int x, int y, int scratch) { return scratch + at(cols, x) + at(rows, y); });
         break;
     }
-    default:
-        return;
+    default: return;
     }
     dib.Draw(dc, rect.topLeft());
 }

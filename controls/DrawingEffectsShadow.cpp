@@ -107,8 +107,8 @@ void DarkenRow(std::uint32_t* row, const std::vector<std::int64_t>& sums, std::i
 
 } // namespace
 
-void CPPDrawManager::PaintShadow(QPainter& dc, int x, int y, int width, int height, const QImage& shadowMask,
-                                 bool soft, int blurWidth, int blurHeight)
+void CPPDrawManager::PaintShadow(QPainter& dc, int x, int y, int width, int height, const QImage& shadowMask, bool soft,
+                                 int blurWidth, int blurHeight)
 {
     const QRect drawn = drawlimits::DrawableRect(x, y, width, height, drawlimits::ReachableArea(dc));
     x = drawn.x();
@@ -121,10 +121,9 @@ void CPPDrawManager::PaintShadow(QPainter& dc, int x, int y, int width, int heig
     if (shadowMask.isNull() || width <= 0 || height <= 0 || !drawlimits::FitsInMemory(width, height))
         return;
     // Only the blue bytes are read: they are the same in RGB32 and ARGB32 images.
-    const QImage mask =
-        (shadowMask.format() == QImage::Format_RGB32 || shadowMask.format() == QImage::Format_ARGB32)
-            ? shadowMask
-            : ToRaw32(shadowMask);
+    const QImage mask = (shadowMask.format() == QImage::Format_RGB32 || shadowMask.format() == QImage::Format_ARGB32)
+                            ? shadowMask
+                            : ToRaw32(shadowMask);
     QRect inner(0, 0, width, height);
     if (soft) {
         // An even blur grows by one so the box has a centre; below 1 it is 1. The

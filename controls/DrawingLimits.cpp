@@ -39,8 +39,7 @@ QRect ReachableArea(const QPainter& painter)
            QRect(QPoint(-kFar, -kFar), QPoint(kFar, kFar));
 }
 
-QRect DrawableRect(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height,
-                   const QRect& reachable)
+QRect DrawableRect(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, const QRect& reachable)
 {
     const Span x = DrawableSpan(left, width, reachable.left(), static_cast<std::int64_t>(reachable.right()) + 1);
     const Span y = DrawableSpan(top, height, reachable.top(), static_cast<std::int64_t>(reachable.bottom()) + 1);

@@ -1,9 +1,9 @@
-#pragma once
 // The positions and sizes the drawing effects can draw. Markup values saturate at
 // INT_MAX, so every public drawing operation brings its arguments into these
 // bounds before any arithmetic; within them no intermediate overflows an int.
 // Sizes up to kMaxExtent are drawn as asked; a larger area is first cut to the
 // part that reaches the target, so normal drawings keep every pixel.
+#pragma once
 
 #include <QRect>
 

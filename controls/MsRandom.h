@@ -1,7 +1,7 @@
-#pragma once
 // The pseudo-random source of the noise-type drawing effects: a linear congruential
 // generator that yields the same sequence as the Microsoft C library's rand(), so a
 // given effect always paints the same pixels.
+#pragma once
 
 #include <cstdint>
 

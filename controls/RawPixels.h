@@ -1,8 +1,8 @@
-#pragma once
 // Helpers of the drawing effects for 32-bit working images. A working image is a
 // Format_ARGB32 QImage whose top byte is the bitmap's own alpha byte, never
 // premultiplied: 0 for bitmaps that carry no alpha, so that "any pixel with a
 // non-zero alpha byte" means the source really had per-pixel alpha.
+#pragma once
 
 #include "platform/ColorRef.h"
 

@@ -1,3 +1,4 @@
+// System colours by their Windows index, read from the application's palette.
 #include "controls/SystemColors.h"
 
 #include <QGuiApplication>
@@ -78,12 +79,9 @@ int GetSystemMetric(int index)
 {
     switch (index) {
     case kMetricCxIcon:
-    case kMetricCyIcon:
-        return 32;
+    case kMetricCyIcon: return 32;
     case kMetricCxSmIcon:
-    case kMetricCySmIcon:
-        return 16;
-    default:
-        return 0;
+    case kMetricCySmIcon: return 16;
+    default: return 0;
     }
 }

@@ -1,8 +1,8 @@
-#pragma once
 // The system colours the drawing and text layers ask for, by their Windows
 // index (COLOR_BTNFACE is 15). Read from the application's palette when a Qt
 // application exists, else the classic fixed values, so off-screen renders are
 // reproducible.
+#pragma once
 
 #include "platform/ColorRef.h"
 

@@ -118,8 +118,11 @@ class Assistant
 {
 public:
     Assistant(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params)
-        : m_view(view), m_reader(reader), m_fd(fd), m_params(params),
-          m_budget(2 * reader.Length() + kExtraCheckBudget)
+        : m_view(view)
+        , m_reader(reader)
+        , m_fd(fd)
+        , m_params(params)
+        , m_budget(2 * reader.Length() + kExtraCheckBudget)
     {
         const std::size_t rows = view.EntryCount();
         m_rows.reserve(rows);
@@ -253,14 +256,14 @@ bool EntryDataChecksOut(int fd, std::uint64_t offset, std::uint32_t compressedSi
     if (!buffer)
         return false;
     if (method == kMethodStored)
-        return compressedSize == uncompressedSize && CheckStored(fd, offset, compressedSize, crc, keepGoing, buffer.get());
+        return compressedSize == uncompressedSize &&
+               CheckStored(fd, offset, compressedSize, crc, keepGoing, buffer.get());
     if (method == kMethodDeflated)
         return CheckDeflated(fd, offset, compressedSize, uncompressedSize, crc, keepGoing, buffer.get());
     return false;
 }
 
-void AddCentralDirectoryRows(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params,
-                             RecordSpan span)
+void AddCentralDirectoryRows(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params, RecordSpan span)
 {
     Assistant(view, reader, fd, params).Run(span);
 }

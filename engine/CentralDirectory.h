@@ -1,8 +1,8 @@
-#pragma once
 // Central directory assistance: after the signature scan, the central directory
 // records it met give back the entries the scan missed (a local
 // header whose signature was damaged, a deflated entry whose sizes were never
 // written), when their data checks out against the record.
+#pragma once
 
 #include "engine/JobUi.h"
 
@@ -26,8 +26,7 @@ struct RecordSpan
 // bytes, and whose data matches its sizes and CRC-32, becomes a row after the
 // rows already in the table. The time spent checking data is bounded by the file
 // length whatever the records claim; a cleared job-running flag ends the search.
-void AddCentralDirectoryRows(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params,
-                             RecordSpan span);
+void AddCentralDirectoryRows(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params, RecordSpan span);
 
 // Whether count bytes of fd at offset, stored (method 0) or deflated (method 8),
 // give exactly uncompressedSize bytes whose CRC-32 is crc. keepGoing is asked

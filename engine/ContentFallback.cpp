@@ -78,8 +78,8 @@ bool IsWholeContent(std::string_view bytes)
     search.parser = parser.get();
     XML_SetUserData(parser.get(), &search);
     XML_SetElementHandler(parser.get(), OnBodySearchStart, OnBodySearchEnd);
-    const bool wellFormed
-        = XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
+    const bool wellFormed =
+        XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
     return wellFormed && !search.failed && search.found;
 }
 
@@ -126,8 +126,7 @@ bool EnsureContentXml(const std::filesystem::path& workFolder)
         if (platform::RemoveTree(path) != 0)
             return false;
         break;
-    case platform::PathKind::Missing:
-        break;
+    case platform::PathKind::Missing: break;
     }
     platform::FileHandle file;
     if (platform::CreateForWrite(path, file) != 0)
@@ -276,7 +275,8 @@ void XMLCALL OnPrefixEnd(void* data, const XML_Char* element)
 
 } // namespace
 
-ContentPrefix::ContentPrefix(int outFd) : m_state(new (std::nothrow) State)
+ContentPrefix::ContentPrefix(int outFd)
+    : m_state(new (std::nothrow) State)
 {
     if (!m_state)
         return;

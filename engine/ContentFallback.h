@@ -1,6 +1,6 @@
-#pragma once
 // The content fallback: a salvaged content.xml stays when it is whole; a missing,
 // cut or misplaced one gives way to the built-in template.
+#pragma once
 
 #include <cstddef>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The built-in content.xml, as the bytes the build embedded.
 #include "engine/ContentTemplate.h"
 
 extern const unsigned char kContentTemplateBytes[];

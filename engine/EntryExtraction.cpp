@@ -55,8 +55,8 @@ enum class Outcome
 struct Status
 {
     Outcome outcome = Outcome::Written;
-    std::u16string_view message; // for IoFailed and NoSpace: what could not be done
-    int error = 0;               // the reason: an errno value or kInputShrank
+    std::u16string_view message;                 // for IoFailed and NoSpace: what could not be done
+    int error = 0;                               // the reason: an errno value or kInputShrank
     EntryOutcome reason = EntryOutcome::Damaged; // for Nothing
 };
 
@@ -101,7 +101,10 @@ class Extractor
 {
 public:
     Extractor(const JobThreadParams& params, int rootFd, int inputFd, std::string workFolder)
-        : m_params(params), m_rootFd(rootFd), m_inputFd(inputFd), m_workFolder(std::move(workFolder))
+        : m_params(params)
+        , m_rootFd(rootFd)
+        , m_inputFd(inputFd)
+        , m_workFolder(std::move(workFolder))
     {
     }
 
@@ -200,7 +203,11 @@ private:
         {
             z_stream* s;
             bool on;
-            ~End() { if (on) (void)inflateEnd(s); }
+            ~End()
+            {
+                if (on)
+                    (void)inflateEnd(s);
+            }
         } end{&stream, deflated};
         // DEFLATE cannot expand data beyond this: the output stays bounded.
         std::uint64_t outputLeft = kMaxInflateRatio * limit;
@@ -342,15 +349,9 @@ private:
         return {};
     }
 
-    static Status Created(int rc)
-    {
-        return rc == 0 ? Status{} : Io(joblog::kCouldNotBeWritten, rc);
-    }
+    static Status Created(int rc) { return rc == 0 ? Status{} : Io(joblog::kCouldNotBeWritten, rc); }
 
-    Status Commit(PartialOutput& output, const Target& target)
-    {
-        return Created(output.Commit(target.name));
-    }
+    Status Commit(PartialOutput& output, const Target& target) { return Created(output.Commit(target.name)); }
 
     Status Copy(const SalvagedEntry& record, const Target& target)
     {
@@ -506,21 +507,19 @@ void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedP
             report.stopped = true;
             for (std::size_t j = i; listEntries && j < report.entriesFound; ++j) {
                 const SalvagedEntry rest = view.EntryRecord(j);
-                report.entries.push_back(EntryReport{rest.name, rest.method, rest.compressedSize,
-                                                     rest.uncompressedSize, rest.source, EntryOutcome::NotReached,
-                                                     ChecksumState::Unknown});
+                report.entries.push_back(EntryReport{rest.name, rest.method, rest.compressedSize, rest.uncompressedSize,
+                                                     rest.source, EntryOutcome::NotReached, ChecksumState::Unknown});
             }
             return;
         }
         if (s.outcome == Outcome::Nothing) {
             entry.outcome = s.reason;
             // Its data is cut by the end of the file, or does not inflate whole.
-            if ((s.reason == EntryOutcome::DataPastEnd || s.reason == EntryOutcome::Damaged) &&
-                IsContentRow(record) && record.dataOffset < inputLength)
-                damagedContent = ContentSource{record.dataOffset,
-                                               std::min<std::uint64_t>(record.compressedSize,
-                                                                       inputLength - record.dataOffset),
-                                               record.method};
+            if ((s.reason == EntryOutcome::DataPastEnd || s.reason == EntryOutcome::Damaged) && IsContentRow(record) &&
+                record.dataOffset < inputLength)
+                damagedContent = ContentSource{
+                    record.dataOffset, std::min<std::uint64_t>(record.compressedSize, inputLength - record.dataOffset),
+                    record.method};
         }
         if (s.outcome == Outcome::Written) {
             ++report.entriesExtracted;
@@ -550,7 +549,9 @@ std::size_t KeepSlidesBeforeDamage(Extractor& extractor, int rootFd, const std::
                                    const std::optional<UnsizedStream>& unsized)
 {
     platform::FileHandle content(::openat(rootFd, "content.xml", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (content.Valid() && ::fstat(content.Fd(), &info) == 0 && S_ISREG(info.st_mode)) {
         if (SurveyContent(content.Fd()).wellFormed)
             return 0;

@@ -1,7 +1,7 @@
-#pragma once
 // Writes the salvaged entries of one file below its work folder: stored entries
 // copied, all others inflated; then makes sure the tree is a package that office
 // applications open.
+#pragma once
 
 #include "engine/JobUi.h"
 

@@ -1,6 +1,6 @@
-#pragma once
 // The salvaged entries of the file being repaired: one record per kept local
 // header, in the order the headers occur in the file.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Formatting an entry's DOS date and time as the entry table shows it.
 #include "engine/EntryTime.h"
 
 #include <array>
@@ -5,10 +6,10 @@
 
 namespace {
 
-constexpr std::array<const char*, 7> kWeekdays = {"Sunday", "Monday", "Tuesday", "Wednesday",
+constexpr std::array<const char*, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                   "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 12> kMonths = {"January", "February", "March", "April", "May", "June", "July",
-                                                 "August", "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
 
 bool IsLeapYear(int year)
 {
@@ -44,8 +45,7 @@ std::u16string FormatEntryTime(std::uint16_t dosDate, std::uint16_t dosTime)
     const int hour = dosTime >> 11;
     const int minute = (dosTime >> 5) & 0x3F;
     const int second = (dosTime & 0x1F) * 2;
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 58)
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 58)
         return {};
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     char text[96];

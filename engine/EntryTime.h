@@ -1,5 +1,5 @@
-#pragma once
 // The time text of a salvaged entry.
+#pragma once
 
 #include <cstdint>
 #include <string>

@@ -89,8 +89,7 @@ int PartialOutput::Create(int folderFd, const std::string& folderPath)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = std::string(kPartialPrefix) + RandomSuffix();
-        const int fd =
-            ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+        const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

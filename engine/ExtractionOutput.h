@@ -1,8 +1,8 @@
-#pragma once
 // The files extraction writes: the folders of an entry name below the work
 // folder, reached through folder descriptors; an output file that takes its name
 // only once complete; the OPC temporary file of an inflated entry. Both
 // temporaries hold the owner's lock and are registered while they exist.
+#pragma once
 
 #include "platform/FileHandle.h"
 #include "platform/TemporaryFiles.h"

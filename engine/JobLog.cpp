@@ -1,3 +1,4 @@
+// The job log's separator, rule, and the file lines made of a path and a message.
 #include "engine/JobLog.h"
 
 #include "engine/JobUi.h"

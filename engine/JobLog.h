@@ -1,6 +1,6 @@
-#pragma once
 // The texts of the job log: each file line is the file's listed path followed by
 // one of these messages.
+#pragma once
 
 #include "platform/ColorRef.h"
 
@@ -40,14 +40,15 @@ inline constexpr std::u16string_view kSavingDone = u" saving of file done....\r\
 inline constexpr std::u16string_view kSavingFailed = u" saving of file failed....\r\n";
 // Lines of the save job beyond the catalogue: the file path, one of these, then
 // the detail named in the comment, and kReasonEnd.
-inline constexpr std::u16string_view kSavedAs = u" is saved as "; // black; the container written
+inline constexpr std::u16string_view kSavedAs = u" is saved as ";              // black; the container written
 inline constexpr std::u16string_view kMediaSavedIn = u" media content is in "; // black; the media folder used
 inline constexpr std::u16string_view kContainerNotWritten = u" container could not be written: "; // red; the reason
-inline constexpr std::u16string_view kEntryLeftOut = u" entry left out of the container: "; // red; name (reason)
-inline constexpr std::u16string_view kMediaFolderUnusable = u" media folder cannot be used: "; // red; folder: reason
-inline constexpr std::u16string_view kPictureNotCopied = u" picture could not be copied: "; // red; name: reason
+inline constexpr std::u16string_view kEntryLeftOut = u" entry left out of the container: ";       // red; name (reason)
+inline constexpr std::u16string_view kMediaFolderUnusable = u" media folder cannot be used: ";    // red; folder: reason
+inline constexpr std::u16string_view kPictureNotCopied = u" picture could not be copied: ";       // red; name: reason
 inline constexpr std::u16string_view kNotRepairedCannotSave = u" cannot be saved,as it is not Repaired.\r\n";
-inline constexpr std::u16string_view kSaveStopped = u" file is not saving as process has been stop by the user.... \r\n";
+inline constexpr std::u16string_view kSaveStopped =
+    u" file is not saving as process has been stop by the user.... \r\n";
 inline constexpr std::u16string_view kNotSaved = u" not saved....\r\n";
 inline constexpr std::u16string_view kSaveCompleted = u"Saving processing completed....\r\n";
 

@@ -1,6 +1,6 @@
-#pragma once
 // The engine's only way to the window. Each call returns once its effect has
 // taken place; an implementation carries it over to the window thread.
+#pragma once
 
 #include "engine/EntryTable.h"
 #include "platform/ColorRef.h"
@@ -134,12 +134,12 @@ struct ExtractionReport
     bool stopped = false;
     bool contentXmlSalvaged = false; // false: the work folder holds the built-in template
     ContentState content = ContentState::Template;
-    std::size_t contentSlides = 0; // draw:page elements of content.xml's presentation
+    std::size_t contentSlides = 0;      // draw:page elements of content.xml's presentation
     std::size_t checksumMismatches = 0; // extracted entries whose CRC-32 did not match
     // The names' bytes of the first kMismatchedNamesKept of them, in table order.
     static constexpr std::size_t kMismatchedNamesKept = 10;
     std::vector<std::string> mismatchedNames;
-    std::vector<EntryReport> entries;   // one per row, in table order, when the view wants them
+    std::vector<EntryReport> entries; // one per row, in table order, when the view wants them
 };
 
 class IJobUi

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-constexpr std::string_view kRootOpen
-    = "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"";
+constexpr std::string_view kRootOpen =
+    "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"";
 constexpr std::string_view kRootClose = "</manifest:manifest>";
 constexpr std::string_view kEntryOpen = " <manifest:file-entry manifest:full-path=\"";
 constexpr std::string_view kVersionOpen = " manifest:version=\"";
@@ -35,8 +35,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kMediaTyp
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Numbers past this need no exact value to be compared with 1 and 2.
@@ -97,8 +96,7 @@ std::optional<std::string> EscapedPath(std::string_view path)
         case '\t': escaped += "&#9;"; break;
         case '\n': escaped += "&#10;"; break;
         case '\r': escaped += "&#13;"; break;
-        default:
-            escaped += c;
+        default: escaped += c;
         }
     }
     return escaped;

@@ -1,6 +1,6 @@
-#pragma once
 // The manifest a package gets when its own was lost: every file of the tree,
 // sorted, in one fixed byte form.
+#pragma once
 
 #include <filesystem>
 #include <string>

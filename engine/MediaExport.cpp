@@ -94,8 +94,8 @@ int CopyData(int source, int target, std::uint64_t length, const MediaSpaceCheck
                     return errno;
                 if (got == 0)
                     break;
-                if (const int rc = platform::WriteAllAt(target, buffer.data(), static_cast<std::size_t>(got),
-                                                        copied + n))
+                if (const int rc =
+                        platform::WriteAllAt(target, buffer.data(), static_cast<std::size_t>(got), copied + n))
                     return rc;
                 n += got;
             }
@@ -107,13 +107,15 @@ int CopyData(int source, int target, std::uint64_t length, const MediaSpaceCheck
 }
 
 // One picture: written under a temporary name, renamed over name when whole.
-int CopyPicture(int fromFolderFd, const std::string& name, int mediaFolderFd,
-                const std::filesystem::path& mediaFolder, const MediaSpaceCheck& check)
+int CopyPicture(int fromFolderFd, const std::string& name, int mediaFolderFd, const std::filesystem::path& mediaFolder,
+                const MediaSpaceCheck& check)
 {
     platform::FileHandle source(::openat(fromFolderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!source.Valid())
         return errno;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(source.Fd(), &st) != 0)
         return errno;
     if (!S_ISREG(st.st_mode))
@@ -156,8 +158,8 @@ bool CopyMediaFiles(const std::filesystem::path& folder, int mediaFolderFd, cons
     const std::size_t before = failures.size();
     const int rc = platform::WalkFolderTree(folder, [&](const platform::TreeEntry& entry) {
         if (entry.kind == platform::PathKind::File && IsPictureName(entry.name)) {
-            if (const int error = CopyPicture(entry.folderFd, std::string(entry.name), mediaFolderFd, mediaFolder,
-                                              checkSpace))
+            if (const int error =
+                    CopyPicture(entry.folderFd, std::string(entry.name), mediaFolderFd, mediaFolder, checkSpace))
                 failures.push_back({std::string(entry.relative), error});
         }
         return platform::TreeVisit::Continue;
@@ -183,7 +185,9 @@ MediaExportResult ExportMediaFolder(const std::filesystem::path& workFolder, con
     if (!media.Valid()) {
         // A link there is ELOOP, a file ENOTDIR: neither is our folder.
         result.folderError = errno;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(destinationFd.Fd(), folderName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
             result.folderError = ELOOP;
         return result;

@@ -1,6 +1,6 @@
-#pragma once
 // Copies the pictures of a work folder, from all its folders, side by side into
 // one media folder, through that folder's descriptor and never through a link.
+#pragma once
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#pragma once
 // A job interface with no window: a fixed file list and nothing shown. For runs
 // that only want the engine's work (benchmarks, fuzzing).
+#pragma once
 
 #include "engine/JobUi.h"
 
@@ -10,7 +10,11 @@
 class NullJobUi : public JobUiWithEntryTable
 {
 public:
-    explicit NullJobUi(std::vector<std::u16string> files = {}) : m_files(std::move(files)), m_marks(m_files.size()) {}
+    explicit NullJobUi(std::vector<std::u16string> files = {})
+        : m_files(std::move(files))
+        , m_marks(m_files.size())
+    {
+    }
 
     int FileCount() override { return static_cast<int>(m_files.size()); }
     std::u16string FilePath(int row) override { return m_files.at(static_cast<std::size_t>(row)); }

@@ -1,7 +1,7 @@
-#pragma once
 // The package fallback: after extraction and the content fallback, it makes the
 // salvaged tree a package office applications open, and changes nothing that is
 // sound already.
+#pragma once
 
 #include <filesystem>
 

@@ -1,5 +1,5 @@
-#pragma once
 // The paths of a package's own parts, relative to its top folder.
+#pragma once
 
 #include <array>
 #include <string_view>
@@ -12,7 +12,9 @@ constexpr std::string_view kManifestPath = "META-INF/manifest.xml";
 
 // The files META-INF may hold; any other one makes office applications refuse the package.
 constexpr std::array<std::string_view, 3> kManifestFolderFiles = {
-    kManifestPath, "META-INF/documentsignatures.xml", "META-INF/macrosignatures.xml",
+    kManifestPath,
+    "META-INF/documentsignatures.xml",
+    "META-INF/macrosignatures.xml",
 };
 
 // The XML parts, in the order they are checked.

@@ -194,7 +194,7 @@ std::optional<std::string> PackagePathOfReference(std::string_view value)
         return std::nullopt;
     std::string path;
     std::string_view component;
-    for (std::size_t start = 0;; ) {
+    for (std::size_t start = 0;;) {
         const std::size_t slash = value.find('/', start);
         component = value.substr(start, slash == std::string_view::npos ? slash : slash - start);
         if (component == "..")

@@ -1,6 +1,6 @@
-#pragma once
 // One expat pass over an XML part of a package: its well-formedness, the
 // office:version of its root element and the package files it refers to.
+#pragma once
 
 #include <cstddef>
 #include <filesystem>

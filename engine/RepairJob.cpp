@@ -81,8 +81,7 @@ void AppendLosses(IJobUi& view, const std::u16string& path, const ExtractionRepo
                      platform::FromUtf8(std::to_string(report.checksumMismatches - report.mismatchedNames.size())) +
                      std::u16string(joblog::kMoreEntriesEnd);
         AppendFileLine(view, path,
-                       std::u16string(joblog::kChecksumMismatch) + names + std::u16string(joblog::kReasonEnd),
-                       kLogRed);
+                       std::u16string(joblog::kChecksumMismatch) + names + std::u16string(joblog::kReasonEnd), kLogRed);
     }
 }
 
@@ -111,7 +110,8 @@ void RepairFile(const JobThreadParams& params, const std::filesystem::path& root
         NotRepaired(view, row, path);
         return;
     }
-    const ExtractionReport report = ExtractEntries(view, PathThroughHandle(workFolder), input.Fd(), path, params, scan.unsizedContent);
+    const ExtractionReport report =
+        ExtractEntries(view, PathThroughHandle(workFolder), input.Fd(), path, params, scan.unsizedContent);
     (void)input.Close();
     view.SetFileRow(row, RowImageRepaired);
     AppendFileLine(view, path, joblog::kPreviewAvailable, kLogBlack);

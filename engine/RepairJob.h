@@ -1,6 +1,6 @@
-#pragma once
 // The repair job: every listed file in turn is scanned, extracted into its work
 // folder, marked and logged, on a worker thread.
+#pragma once
 
 #include "engine/JobUi.h"
 

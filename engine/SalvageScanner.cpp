@@ -1,3 +1,4 @@
+// The salvage scan: every local header of a damaged file, in file order, into the entry table.
 #include "engine/SalvageScanner.h"
 
 #include "engine/CentralDirectory.h"
@@ -55,8 +56,8 @@ struct LocalHeader
 LocalHeader ReadFixedFields(const unsigned char* p)
 {
     // p points at the signature; the version needed (4) is not kept.
-    return LocalHeader{U16(p + 6),  U16(p + 8),  U16(p + 10), U16(p + 12),
-                       U32(p + 14), U32(p + 18), U32(p + 22), U16(p + 26), U16(p + 28)};
+    return LocalHeader{U16(p + 6),  U16(p + 8),  U16(p + 10), U16(p + 12), U32(p + 14),
+                       U32(p + 18), U32(p + 22), U16(p + 26), U16(p + 28)};
 }
 
 // The entry name's bytes: the record's name field ends at a NUL byte.
@@ -72,7 +73,9 @@ class Scanner
 {
 public:
     Scanner(IJobUi& view, const JobThreadParams& params, ScanReader& reader)
-        : m_view(view), m_params(params), m_reader(reader)
+        : m_view(view)
+        , m_params(params)
+        , m_reader(reader)
     {
     }
 

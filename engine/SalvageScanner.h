@@ -1,6 +1,6 @@
-#pragma once
 // Finds every ZIP local header of a damaged file and fills the entry table in file
 // order; then central directory records add the entries the scan missed.
+#pragma once
 
 #include "engine/EntryTime.h"
 #include "engine/JobUi.h"

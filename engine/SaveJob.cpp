@@ -1,3 +1,4 @@
+// The save job: containers and media folders of the repaired files, and the names it used.
 #include "engine/SaveJob.h"
 
 #include "archive/FolderZipper.h"
@@ -12,8 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -21,8 +22,8 @@ namespace {
 constexpr std::u16string_view kBusyMessage = u"Please stop the running process before saving the file(s).";
 constexpr std::u16string_view kInvalidFolder = u"Please select a valid folder path.";
 constexpr std::u16string_view kHintSaving = u"Please wait while .odp file(s) are saving....";
-constexpr std::u16string_view kHintSaved =
-    u"Saving of .odp file(s) completed....\n Click exit to end the application or \nSelect new .odp file(s) to repair....";
+constexpr std::u16string_view kHintSaved = u"Saving of .odp file(s) completed....\n Click exit to end the application "
+                                           u"or \nSelect new .odp file(s) to repair....";
 constexpr std::u16string_view kContainerPrefix = u"NOVRAK_";
 constexpr std::u16string_view kMediaSuffix = u"_MediaContent";
 
@@ -33,8 +34,8 @@ constexpr std::string_view kTemporaryPrefix = ".deckmend-";
 int CreateTemporaryBeside(const std::filesystem::path& containerPath, std::filesystem::path& temporary,
                           platform::FileHandle& file)
 {
-    if (const int rc = platform::CreateUniqueFile(containerPath.parent_path(), std::string(kTemporaryPrefix),
-                                                  temporary, file))
+    if (const int rc =
+            platform::CreateUniqueFile(containerPath.parent_path(), std::string(kTemporaryPrefix), temporary, file))
         return rc;
     int rc = platform::LockAsOwner(file.Fd());
     // mkostemp gives 0600; a saved presentation is an ordinary file.
@@ -78,14 +79,10 @@ std::u16string ReasonText(int error)
 std::u16string LeftOutReason(const ZipLeftOut& refused)
 {
     switch (refused.error) {
-    case ENAMETOOLONG:
-        return u"its name is longer than 260 bytes";
-    case EMFILE:
-        return u"the container already holds 65535 entries";
-    case EFBIG:
-        return u"it is 4 GiB or larger";
-    default:
-        return u"it could not be read: " + ReasonText(refused.error);
+    case ENAMETOOLONG: return u"its name is longer than 260 bytes";
+    case EMFILE: return u"the container already holds 65535 entries";
+    case EFBIG: return u"it is 4 GiB or larger";
+    default: return u"it could not be read: " + ReasonText(refused.error);
     }
 }
 
@@ -119,8 +116,9 @@ void ExportMedia(IJobUi& view, std::u16string_view path, const std::filesystem::
     const MediaExportResult media = ExportMediaFolder(workFolder, destination, platform::ToUtf8(mediaName));
     if (media.folderError != 0) {
         AppendFileLine(view, path,
-                       std::u16string(joblog::kMediaFolderUnusable) + platform::FromPath(destination / platform::ToPath(mediaName)) +
-                           u": " + ReasonText(media.folderError) + std::u16string(joblog::kReasonEnd),
+                       std::u16string(joblog::kMediaFolderUnusable) +
+                           platform::FromPath(destination / platform::ToPath(mediaName)) + u": " +
+                           ReasonText(media.folderError) + std::u16string(joblog::kReasonEnd),
                        kLogRed);
         return;
     }
@@ -136,7 +134,8 @@ void ExportMedia(IJobUi& view, std::u16string_view path, const std::filesystem::
     AppendFileLine(view, path, joblog::kMediaDone, kLogBlack);
     if (renamed)
         AppendFileLine(view, path,
-                       std::u16string(joblog::kMediaSavedIn) + platform::FromPath(destination / platform::ToPath(mediaName)) +
+                       std::u16string(joblog::kMediaSavedIn) +
+                           platform::FromPath(destination / platform::ToPath(mediaName)) +
                            std::u16string(joblog::kReasonEnd),
                        kLogBlack);
 }
@@ -165,7 +164,8 @@ void SaveFile(IJobUi& view, const std::filesystem::path& destination, const std:
     const std::u16string name = FileNameOf(path);
     const std::u16string savedName = names.Claim(name);
     const bool renamed = savedName != name;
-    const std::filesystem::path container = destination / platform::ToPath(std::u16string(kContainerPrefix) + savedName);
+    const std::filesystem::path container =
+        destination / platform::ToPath(std::u16string(kContainerPrefix) + savedName);
     const std::filesystem::path workFolder = WorkFolderOf(root, path, row);
     // A missing work folder would give an empty container that looks like a saved file.
     ZipFolderResult written;
@@ -187,7 +187,8 @@ void SaveFile(IJobUi& view, const std::filesystem::path& destination, const std:
     }
     if (renamed)
         AppendFileLine(view, path,
-                       std::u16string(joblog::kSavedAs) + platform::FromPath(container) + std::u16string(joblog::kReasonEnd),
+                       std::u16string(joblog::kSavedAs) + platform::FromPath(container) +
+                           std::u16string(joblog::kReasonEnd),
                        kLogBlack);
     AppendFileLine(view, path, joblog::kSavingDone, kLogGreen);
 }

@@ -1,6 +1,6 @@
-#pragma once
 // The save job: every repaired file of the list is packed from its work folder
 // into "NOVRAK_" plus its name in the destination folder, on a worker thread.
+#pragma once
 
 #include "archive/FolderZipper.h"
 #include "engine/JobUi.h"

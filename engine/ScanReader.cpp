@@ -1,3 +1,4 @@
+// A buffered reader for the scan: byte ranges and a fast search for four-byte signatures.
 #include "engine/ScanReader.h"
 
 #include "platform/FileHandle.h"
@@ -14,7 +15,9 @@ static_assert(ScanReader::kMaxRange < kBufferSize);
 } // namespace
 
 ScanReader::ScanReader(int fd, std::uint64_t length)
-    : m_fd(fd), m_length(length), m_buffer(new unsigned char[kBufferSize])
+    : m_fd(fd)
+    , m_length(length)
+    , m_buffer(new unsigned char[kBufferSize])
 {
 }
 
@@ -54,8 +57,8 @@ std::optional<ScanReader::Found> ScanReader::FindSignature(std::uint64_t from, S
     if (m_length < 4)
         return std::nullopt;
     const std::uint64_t lastOffset = m_length - 4;
-    std::uint64_t next = from;            // the next offset to test
-    std::uint64_t nextCheck = from;       // when to ask keepGoing again
+    std::uint64_t next = from;      // the next offset to test
+    std::uint64_t nextCheck = from; // when to ask keepGoing again
     while (next <= lastOffset) {
         if (next >= nextCheck) {
             if (!keepGoing()) {

@@ -1,7 +1,7 @@
-#pragma once
 // Reads a damaged file through one large buffer for the salvage scanner: byte
 // ranges at any offset, and the search for four-byte signatures that skips
 // bytes which cannot start one.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The work root, work folder names and their creation, and the clearing of the work area.
 #include "engine/WorkArea.h"
 
 #include "engine/JobUi.h"
@@ -83,7 +84,9 @@ int CreateWorkFolder(const std::filesystem::path& folder, platform::FileHandle& 
         return errno;
     // Between the creation and the open, someone with write access to the root
     // could have put another folder there.
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(handle.Fd(), &st) != 0)
         return errno;
     if (st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0)

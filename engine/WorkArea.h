@@ -1,6 +1,6 @@
-#pragma once
 // The work area: one folder per repaired file below the work root, holding the
 // file's salvaged entries as plain files.
+#pragma once
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
-#pragma once
 // The free-space reserve: no write of ours may leave the file system with less
 // than 1 GiB free, or 5 % of its size where that is smaller.
+#pragma once
 
 #include <cstdint>
 

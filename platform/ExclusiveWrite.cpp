@@ -1,3 +1,4 @@
+// Creating or emptying an output file under an exclusive lock, never through a link.
 #include "platform/ExclusiveWrite.h"
 
 #include <cerrno>
@@ -16,7 +17,9 @@ int CreateExclusiveForWrite(const std::filesystem::path& path, FileHandle& out)
     if (fd < 0)
         return errno;
     FileHandle handle(fd);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
         return errno;
     if (!S_ISREG(st.st_mode))

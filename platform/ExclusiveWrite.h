@@ -1,5 +1,5 @@
-#pragma once
 // Creating an output file that nobody else may use while it is written.
+#pragma once
 
 #include "platform/FileHandle.h"
 

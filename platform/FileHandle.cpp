@@ -1,3 +1,4 @@
+// The owned descriptor and the whole-buffer reads and writes.
 #include "platform/FileHandle.h"
 
 #include <cerrno>
@@ -74,7 +75,8 @@ int WriteLoop(const void* data, std::size_t size, Write write)
 
 int WriteAll(int fd, const void* data, std::size_t size)
 {
-    return WriteLoop(data, size, [fd](const unsigned char* p, std::size_t n, std::size_t) { return ::write(fd, p, n); });
+    return WriteLoop(data, size,
+                     [fd](const unsigned char* p, std::size_t n, std::size_t) { return ::write(fd, p, n); });
 }
 
 int WriteAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset)

@@ -1,5 +1,5 @@
-#pragma once
 // An owned file descriptor, and the whole-buffer reads and writes every caller needs.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +10,16 @@ class FileHandle
 {
 public:
     FileHandle() = default;
-    explicit FileHandle(int fd) : m_fd(fd) {}
+    explicit FileHandle(int fd)
+        : m_fd(fd)
+    {
+    }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
-    FileHandle(FileHandle&& other) noexcept : m_fd(other.Release()) {}
+    FileHandle(FileHandle&& other) noexcept
+        : m_fd(other.Release())
+    {
+    }
     FileHandle& operator=(FileHandle&& other) noexcept;
     ~FileHandle() { (void)Close(); }
 

@@ -1,6 +1,6 @@
-#pragma once
 // What the ZIP writer reads about a source before its data: size, permission bits
 // and the three file times, taken from one statx call on the open file.
+#pragma once
 
 #include <cstdint>
 

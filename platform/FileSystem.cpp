@@ -1,3 +1,4 @@
+// The file-system services: opening, creating, folders, enumeration, copying, the private temporary folder.
 #include "platform/FileSystem.h"
 
 #include <cerrno>
@@ -24,7 +25,9 @@ int OpenRegular(const Path& path, int flags, FileHandle& out)
     if (fd < 0)
         return errno;
     FileHandle handle(fd);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
         return errno;
     if (S_ISDIR(st.st_mode))
@@ -93,7 +96,9 @@ int CreateUniqueFile(const Path& folder, const std::string& prefix, Path& create
 
 int FileLength(int fd, std::uint64_t& length)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
         return errno;
     length = static_cast<std::uint64_t>(st.st_size);
@@ -102,7 +107,9 @@ int FileLength(int fd, std::uint64_t& length)
 
 PathKind KindOf(const Path& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) != 0)
         return PathKind::Missing;
     if (S_ISREG(st.st_mode))
@@ -168,7 +175,9 @@ int EnumerateFolder(const Path& folder, const std::function<bool(const FolderEnt
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         PathKind kind = PathKind::Other;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISREG(st.st_mode))
                 kind = PathKind::File;
@@ -227,7 +236,9 @@ int PrivateTempFolder(Path& out)
     folder /= "tavrel-deckmend-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return errno;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(folder.c_str(), &st) != 0)
         return errno;
     if (S_ISLNK(st.st_mode))

@@ -1,7 +1,7 @@
-#pragma once
 // The file-system services the engine and the archive code rely on. Every call
 // returns 0 or an errno value; none of them follows or creates a symbolic link
 // in the last component of a path it is given.
+#pragma once
 
 #include "platform/FileHandle.h"
 
@@ -33,7 +33,13 @@ std::string ErrorText(int error);
 [[nodiscard]] int FileLength(int fd, std::uint64_t& length);
 
 // What a path is, without following a link there.
-enum class PathKind { Missing, File, Folder, Other };
+enum class PathKind
+{
+    Missing,
+    File,
+    Folder,
+    Other
+};
 PathKind KindOf(const Path& path);
 
 // Creates one folder (mode 0700 inside the private area, 0755 elsewhere is the

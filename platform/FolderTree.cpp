@@ -44,7 +44,9 @@ int ListFolder(int fd, std::vector<Name>& names)
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         PathKind kind = PathKind::Other;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISREG(st.st_mode))
                 kind = PathKind::File;
@@ -76,7 +78,8 @@ class Walker
 public:
     Walker(const std::function<TreeVisit(const TreeEntry&)>& visit,
            const std::function<void(const TreeEntry&)>& afterFolder)
-        : m_visit(visit), m_afterFolder(afterFolder)
+        : m_visit(visit)
+        , m_afterFolder(afterFolder)
     {
     }
 

@@ -1,9 +1,9 @@
-#pragma once
 // Walks and removes folder trees of any depth with a bounded number of open
 // descriptors: the walk holds the folder it is in and finds its way back up
 // through "..", so a tree 2000 levels deep needs no more descriptors than a flat
 // one. Links are never followed; memory grows with the names of the folders on
 // the way, never with the depth times a buffer.
+#pragma once
 
 #include <filesystem>
 #include <functional>
@@ -16,9 +16,9 @@ namespace platform {
 
 struct TreeEntry
 {
-    int folderFd;                 // the folder that holds the entry, open while visit runs
-    std::string_view name;        // the entry's name in that folder
-    std::string_view relative;    // its path below the top folder, "/" between names
+    int folderFd;              // the folder that holds the entry, open while visit runs
+    std::string_view name;     // the entry's name in that folder
+    std::string_view relative; // its path below the top folder, "/" between names
     PathKind kind;
 };
 

@@ -5,8 +5,8 @@
 #include "platform/FolderTree.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +20,9 @@ namespace {
 // be in that moment and is left alone.
 bool OldEnough(int fd, long minimumAgeSeconds)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::fstat(fd, &st) == 0 && std::time(nullptr) - st.st_ctim.tv_sec >= minimumAgeSeconds;
 }
 
@@ -42,8 +44,7 @@ int OpenAndLockFolder(const std::filesystem::path& folder, FileHandle& out)
     return 0;
 }
 
-std::size_t RemoveStaleTemporaries(const std::filesystem::path& folder, std::string_view prefix,
-                                   long minimumAgeSeconds)
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& folder, std::string_view prefix, long minimumAgeSeconds)
 {
     std::vector<FolderEntry> candidates;
     (void)EnumerateFolder(folder, [&](const FolderEntry& entry) {

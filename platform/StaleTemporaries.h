@@ -1,8 +1,8 @@
-#pragma once
 // Temporary files and trees that outlive a killed process. Every temporary of
 // ours holds an exclusive flock for as long as its owner uses it: a file on its
 // own descriptor, a tree on a descriptor of its top folder. A later run removes
 // those whose lock it can take, since their owner is gone.
+#pragma once
 
 #include "platform/FileHandle.h"
 

@@ -1,7 +1,7 @@
-#pragma once
 // The temporary files this process is writing right now, so that a process
 // ended by a second interrupt can remove them on its way out. The removal is
 // async-signal-safe: a signal handler may call it.
+#pragma once
 
 #include <filesystem>
 

@@ -1,3 +1,4 @@
+// Conversions between UTF-16, UTF-8, ISO 8859-1 and paths.
 #include "platform/Text.h"
 
 namespace platform {
@@ -68,11 +69,17 @@ std::u16string FromUtf8(std::string_view text)
         if (b < 0x80) {
             cp = b;
         } else if ((b & 0xE0) == 0xC0) {
-            extra = 1; cp = b & 0x1F; minimum = 0x80;
+            extra = 1;
+            cp = b & 0x1F;
+            minimum = 0x80;
         } else if ((b & 0xF0) == 0xE0) {
-            extra = 2; cp = b & 0x0F; minimum = 0x800;
+            extra = 2;
+            cp = b & 0x0F;
+            minimum = 0x800;
         } else if ((b & 0xF8) == 0xF0) {
-            extra = 3; cp = b & 0x07; minimum = 0x10000;
+            extra = 3;
+            cp = b & 0x07;
+            minimum = 0x10000;
         } else {
             AppendUtf16(out, kReplacement);
             ++i;

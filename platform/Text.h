@@ -1,6 +1,6 @@
-#pragma once
 // Conversions between the engine's UTF-16 texts and the UTF-8 the file system and
 // terminals use. Invalid sequences become U+FFFD instead of failing.
+#pragma once
 
 #include <filesystem>
 #include <string>

@@ -15,10 +15,25 @@ void InitDeckmendResources()
     (void)registered;
 }
 
-QString BitmapPath(int id) { return QStringLiteral(":/bitmaps/%1.png").arg(id); }
-QString PngPath(int id) { return QStringLiteral(":/png/%1.png").arg(id); }
-QString ToolbarPath(int id) { return QStringLiteral(":/toolbar/%1.png").arg(id); }
-QString IconPath(int size) { return QStringLiteral(":/icons/128/%1.png").arg(size); }
-QString CursorPath(int id) { return QStringLiteral(":/cursors/%1.png").arg(id); }
+QString BitmapPath(int id)
+{
+    return QStringLiteral(":/bitmaps/%1.png").arg(id);
+}
+QString PngPath(int id)
+{
+    return QStringLiteral(":/png/%1.png").arg(id);
+}
+QString ToolbarPath(int id)
+{
+    return QStringLiteral(":/toolbar/%1.png").arg(id);
+}
+QString IconPath(int size)
+{
+    return QStringLiteral(":/icons/128/%1.png").arg(size);
+}
+QString CursorPath(int id)
+{
+    return QStringLiteral(":/cursors/%1.png").arg(id);
+}
 
 } // namespace deckmend

@@ -27,7 +27,7 @@ constexpr std::uint64_t kIconHandle = 1;
 
 QSize TextExtent(const QFontMetrics& metrics, const QString& text)
 {
-    return { metrics.horizontalAdvance(text), metrics.height() };
+    return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
 } // namespace
@@ -59,7 +59,7 @@ CPPMessageBoxTemplate::CPPMessageBoxTemplate(const RichMessageBoxParams& params)
         m_countdown = m_params.m_timeoutSeconds;
 
     // 2. The renderers ask for a repaint when the hovered link changes.
-    for (CPPHtmlDrawer* drawer : { &m_headerDrawer, &m_messageDrawer, &m_moreInfoDrawer })
+    for (CPPHtmlDrawer* drawer : {&m_headerDrawer, &m_messageDrawer, &m_moreInfoDrawer})
         drawer->SetRepaintCallback([this](int, std::intptr_t) { RepaintTextBands(); });
 
     // 3. and 4.
@@ -72,8 +72,8 @@ CPPMessageBoxTemplate::CPPMessageBoxTemplate(const RichMessageBoxParams& params)
 
     // 6. The close box answers only where Cancel may.
     const bool cancelIsDefault = !m_buttons.empty() && m_buttons[m_defaultIndex].first == IDCANCEL;
-    SetCloseEnabled(m_cancelAllowed
-                    && !(m_params.m_disabledSeconds > 0 && (m_params.m_countdownInCaption || cancelIsDefault)));
+    SetCloseEnabled(m_cancelAllowed &&
+                    !(m_params.m_disabledSeconds > 0 && (m_params.m_countdownInCaption || cancelIsDefault)));
 
     // 7. Centred on the owner's window, else on the screen.
     QRect around;
@@ -151,7 +151,8 @@ void CPPMessageBoxTemplate::CreateControls()
 
     // 5. The checkbox and its label.
     if (m_params.m_style & RMB_CHECKBOX) {
-        const QString label = KeyText(TEXT_KEY_CHECKBOX, m_params, ResolveMessageText(m_params.m_checkboxText, m_params));
+        const QString label =
+            KeyText(TEXT_KEY_CHECKBOX, m_params, ResolveMessageText(m_params.m_checkboxText, m_params));
         measures.m_checkboxLabel = metrics.horizontalAdvance(label);
         m_checkbox = new QCheckBox(this);
         m_checkbox->setObjectName(QStringLiteral("checkbox"));
@@ -167,8 +168,8 @@ void CPPMessageBoxTemplate::CreateControls()
 
     // 6. to 10. The buttons and the default one.
     const std::vector<MessageBoxButton> buttons = MessageBoxButtons(m_params);
-    const bool custom = std::any_of(buttons.begin(), buttons.end(),
-                                    [](const MessageBoxButton& b) { return b.m_key == ID_CUSTOM_1; });
+    const bool custom =
+        std::any_of(buttons.begin(), buttons.end(), [](const MessageBoxButton& b) { return b.m_key == ID_CUSTOM_1; });
     m_cancelAllowed = CancelAllowed(m_params.m_style, custom);
     m_defaultIndex = DefaultButtonIndex(m_params.m_style, buttons.size());
 
@@ -274,9 +275,9 @@ void CPPMessageBoxTemplate::SetCloseEnabled(bool enabled)
     m_closeEnabled = enabled;
     const bool wasVisible = isVisible();
     const QPoint position = pos();
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | (enabled ? Qt::WindowCloseButtonHint : Qt::WindowType(0))
-                   | ((m_params.m_style & MB_TOPMOST) ? Qt::WindowStaysOnTopHint : Qt::WindowType(0)));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   (enabled ? Qt::WindowCloseButtonHint : Qt::WindowType(0)) |
+                   ((m_params.m_style & MB_TOPMOST) ? Qt::WindowStaysOnTopHint : Qt::WindowType(0)));
     // Changing the flags hides a shown window; it comes back where it was.
     if (wasVisible) {
         move(position);
@@ -292,21 +293,21 @@ void CPPMessageBoxTemplate::SetDefaultPush(QPushButton* button)
 
 QRect CPPMessageBoxTemplate::HeaderBand() const
 {
-    return { 0, 0, m_geometry.m_client.width(), m_geometry.m_headerHeight };
+    return {0, 0, m_geometry.m_client.width(), m_geometry.m_headerHeight};
 }
 
 QRect CPPMessageBoxTemplate::MessageBand() const
 {
-    return { 0, m_geometry.m_headerHeight, m_geometry.m_client.width(), m_geometry.m_messageHeight };
+    return {0, m_geometry.m_headerHeight, m_geometry.m_client.width(), m_geometry.m_messageHeight};
 }
 
 QRect CPPMessageBoxTemplate::ControlBand() const
 {
-    return { 0, m_geometry.m_headerHeight + m_geometry.m_messageHeight, m_geometry.m_client.width(),
-             m_geometry.m_controlHeight };
+    return {0, m_geometry.m_headerHeight + m_geometry.m_messageHeight, m_geometry.m_client.width(),
+            m_geometry.m_controlHeight};
 }
 
 QRect CPPMessageBoxTemplate::MoreInfoBand() const
 {
-    return { 0, m_geometry.m_client.height(), m_geometry.m_client.width(), m_geometry.m_moreInfoHeight };
+    return {0, m_geometry.m_client.height(), m_geometry.m_client.width(), m_geometry.m_moreInfoHeight};
 }

@@ -1,8 +1,8 @@
-#pragma once
 // CPPMessageBoxTemplate: one rich message box. It is built at run time: the
 // buttons, the checkbox and its label are created and placed by the box itself,
 // and every text is painted by three renderers (header, message, more-info)
 // over a background cached once per box.
+#pragma once
 
 #include "richtext/HtmlDrawer.h"
 #include "richtext/MessageBoxButtons.h"

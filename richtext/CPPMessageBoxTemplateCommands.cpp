@@ -25,18 +25,10 @@ void CPPMessageBoxTemplate::Command(unsigned key)
         if (m_cancelAllowed)
             EndWith(key);
         return;
-    case IDHELP:
-        OpenHelp();
-        return;
-    case ID_REPORT:
-        SendReport();
-        return;
-    case ID_MORE_INFO:
-        ToggleMoreInfo();
-        return;
-    default:
-        EndWith(key);
-        return;
+    case IDHELP: OpenHelp(); return;
+    case ID_REPORT: SendReport(); return;
+    case ID_MORE_INFO: ToggleMoreInfo(); return;
+    default: EndWith(key); return;
     }
 }
 
@@ -172,8 +164,8 @@ std::vector<CPPHtmlDrawer*> CPPMessageBoxTemplate::LinkDrawers()
 {
     // The collapsed more-info text is not drawn, so its links are not there.
     if (m_expanded)
-        return { &m_headerDrawer, &m_messageDrawer, &m_moreInfoDrawer };
-    return { &m_headerDrawer, &m_messageDrawer };
+        return {&m_headerDrawer, &m_messageDrawer, &m_moreInfoDrawer};
+    return {&m_headerDrawer, &m_messageDrawer};
 }
 
 void CPPMessageBoxTemplate::mousePressEvent(QMouseEvent* event)

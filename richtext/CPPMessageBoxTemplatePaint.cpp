@@ -58,8 +58,8 @@ void CPPMessageBoxTemplate::BuildBackground(qreal devicePixelRatio)
     auto separator = [&](const MessageBoxArea& area, int y, const QString& caption) {
         if (area.m_separatorStyle == 0)
             return;
-        DrawSeparator(painter, QRect(0, y, full.width(), 1), area.m_separatorStyle, area.m_separatorAlignment,
-                      caption, m_font);
+        DrawSeparator(painter, QRect(0, y, full.width(), 1), area.m_separatorStyle, area.m_separatorAlignment, caption,
+                      m_font);
     };
     if (m_geometry.m_headerHeight != 0)
         separator(m_params.m_headerArea, HeaderBand().bottom() + 1, m_headerSeparatorText);

@@ -124,7 +124,7 @@ HtmlTableScan ScanTable(QStringView text, qsizetype start, qsizetype end)
         Part cell;
         qsizetype cellPos = row.m_contentFrom;
         while (FindPart(rowText, kCellOpen, kCellClose, cellPos, cell)) {
-            rowScan.m_cells.append({ std::move(cell.m_attributes), cell.m_contentFrom, cell.m_contentTo });
+            rowScan.m_cells.append({std::move(cell.m_attributes), cell.m_contentFrom, cell.m_contentTo});
             cellPos = cell.m_next;
         }
         pos = row.m_next;

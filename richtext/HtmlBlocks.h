@@ -1,7 +1,7 @@
-#pragma once
 // Where tables, rows and cells begin and end in prepared text. Searches look for
 // "<" and a name as plain text, count nested tables, and treat a "<" doubled in
 // front ("<<table") as literal text. Positions index the whole text.
+#pragma once
 
 #include "richtext/HtmlMarkup.h"
 

@@ -1,5 +1,5 @@
-#pragma once
 // The colour names of the markup: the named colours and the system colour names.
+#pragma once
 
 #include "platform/ColorRef.h"
 

@@ -9,8 +9,8 @@
 #include "richtext/HtmlPass.h"
 #include "richtext/HtmlStyleSheet.h"
 
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -97,20 +97,21 @@ QSize CPPHtmlDrawer::RunPass(QPainter* dc, const QRect& area)
         cache.m_colorsEnabled = m_colorsEnabled;
         cache.m_valid = true;
     }
-    HtmlPassContext context { m_lines,
-                              m_links,
-                              m_tables,
-                              m_blockWrapWidths,
-                              m_wrapWidth,
-                              m_tabWidth,
-                              m_hoveredLink,
-                              m_colorsEnabled,
-                              m_disabledColor,
-                              m_settings->m_images,
-                              m_settings->m_shadow,
-                              m_settings->m_effects,
-                              m_settings->m_strings };
-    HtmlPass pass(context, cache.m_items, cache.m_ends, dc, dc != nullptr ? HtmlPass::Mode::Draw : HtmlPass::Mode::Measure);
+    HtmlPassContext context{m_lines,
+                            m_links,
+                            m_tables,
+                            m_blockWrapWidths,
+                            m_wrapWidth,
+                            m_tabWidth,
+                            m_hoveredLink,
+                            m_colorsEnabled,
+                            m_disabledColor,
+                            m_settings->m_images,
+                            m_settings->m_shadow,
+                            m_settings->m_effects,
+                            m_settings->m_strings};
+    HtmlPass pass(context, cache.m_items, cache.m_ends, dc,
+                  dc != nullptr ? HtmlPass::Mode::Draw : HtmlPass::Mode::Measure);
     return pass.Run(area);
 }
 

@@ -1,7 +1,7 @@
-#pragma once
 // CPPHtmlDrawer: lays out and draws text written in the markup, in two passes. The
 // measuring pass finds the size and records lines and tables; the drawing pass walks
 // the text again and draws it, recording where its links are.
+#pragma once
 
 #include "platform/ColorRef.h"
 #include "richtext/HtmlLayout.h"

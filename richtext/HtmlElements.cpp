@@ -82,7 +82,7 @@ int ReadSpan(QStringView text)
 } // namespace
 
 HtmlHorizontalRule ReadHorizontalRule(const HtmlAttributes& attributes, const TextStyle& ruleStyle,
-                          const HtmlValueContext& context)
+                                      const HtmlValueContext& context)
 {
     HtmlHorizontalRule rule;
     rule.m_color = ruleStyle.m_color;

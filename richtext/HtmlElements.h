@@ -1,6 +1,6 @@
-#pragma once
 // The attributes of the markup's elements: rules, images and strings, and tables,
 // rows and cells. Read here; laid out and drawn by the renderer.
+#pragma once
 
 #include "controls/DrawingEffects.h"
 #include "richtext/HtmlMarkup.h"
@@ -19,7 +19,7 @@ struct HtmlHorizontalRule
 
 // ruleStyle is the current style with the rule "hr" applied; it gives the colour.
 HtmlHorizontalRule ReadHorizontalRule(const HtmlAttributes& attributes, const TextStyle& ruleStyle,
-                          const HtmlValueContext& context);
+                                      const HtmlValueContext& context);
 
 // Image effects named by the letters of "style" and "hotstyle", as flags of the
 // drawing effects; the shadow is hard or soft as the renderer is set.
@@ -43,7 +43,7 @@ struct HtmlImage
     unsigned m_hotEffects = 0; // inside the hovered link
     int m_cx = 0;
     int m_cy = 0;
-    SizeOrPercent m_width;  // of the natural size by default
+    SizeOrPercent m_width; // of the natural size by default
     SizeOrPercent m_height;
     int m_speed = 0; // accepted; strips are not animated
 };
@@ -73,7 +73,7 @@ HtmlCellSpan ReadCellSpan(const HtmlAttributes& attributes);
 // the inherited style with the part's rule, and makes its borders consistent. For a
 // cell the explicit width and height start at 0.
 void ApplyTableAttributes(HtmlTablePart part, const HtmlAttributes& attributes, TextStyle& style,
-                                  const HtmlValueContext& context);
+                          const HtmlValueContext& context);
 
 // A style without width draws no border, a style other than solid is one pixel
 // wide, and no style means no width; atMostOnePixel also caps a solid border.

@@ -98,12 +98,12 @@ HtmlFont MakeFont(const FontKey& key)
 
 QString HtmlFontFamily(const QString& face)
 {
-    static const QHash<QString, QString> substitutes {
-        { QStringLiteral("arial"), QStringLiteral("Liberation Sans") },
-        { QStringLiteral("times new roman"), QStringLiteral("Liberation Serif") },
-        { QStringLiteral("courier"), QStringLiteral("Liberation Mono") },
-        { QStringLiteral("courier new"), QStringLiteral("Liberation Mono") },
-        { QStringLiteral("verdana"), QStringLiteral("DejaVu Sans") },
+    static const QHash<QString, QString> substitutes{
+        {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("courier"), QStringLiteral("Liberation Mono")},
+        {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")},
+        {QStringLiteral("verdana"), QStringLiteral("DejaVu Sans")},
     };
     return substitutes.value(face.trimmed().toLower(), face);
 }
@@ -112,7 +112,7 @@ const HtmlFont& HtmlFontFor(const TextStyle& style)
 {
     // Nodes stay put when the map grows, so the fonts handed out stay valid.
     static std::unordered_map<FontKey, HtmlFont, FontKeyHash> fonts;
-    FontKey key { style.m_face, style.m_size, style.m_weight, style.m_italic, style.m_underline, style.m_strikeOut };
+    FontKey key{style.m_face, style.m_size, style.m_weight, style.m_italic, style.m_underline, style.m_strikeOut};
     if (key.m_size <= 0)
         key.m_size = kDefaultSize;
     key.m_size = std::min(key.m_size, kMaxSize);

@@ -1,7 +1,7 @@
-#pragma once
 // The font made from a text style: a font whose cell height (ascent plus descent)
 // is exactly the style's size, with whole-pixel advances and no kerning, so that
 // measuring and drawing agree to the pixel. All metrics of the renderer come from here.
+#pragma once
 
 #include "richtext/HtmlMarkup.h"
 
@@ -12,7 +12,7 @@
 struct HtmlFont
 {
     QFont m_font;
-    QFontMetrics m_metrics { QFont() };
+    QFontMetrics m_metrics{QFont()};
     int m_height = 16; // the style's size: the cell height
     int m_ascent = 13;
     int m_descent = 3;

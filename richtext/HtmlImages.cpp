@@ -16,9 +16,11 @@ QImage LoadResourceImage(int id, HtmlImageKind kind)
 {
     // Pictures of the program's resources are named by their id; icons have a
     // folder of their own, bitmaps another.
-    const QString first = kind == HtmlImageKind::Icon ? QStringLiteral(":/icons/%1.png") : QStringLiteral(":/bitmaps/%1.png");
-    const QString second = kind == HtmlImageKind::Icon ? QStringLiteral(":/bitmaps/%1.png") : QStringLiteral(":/icons/%1.png");
-    for (const QString& pattern : { first, second, QStringLiteral(":/bitmaps/%1.bmp") }) {
+    const QString first =
+        kind == HtmlImageKind::Icon ? QStringLiteral(":/icons/%1.png") : QStringLiteral(":/bitmaps/%1.png");
+    const QString second =
+        kind == HtmlImageKind::Icon ? QStringLiteral(":/bitmaps/%1.png") : QStringLiteral(":/icons/%1.png");
+    for (const QString& pattern : {first, second, QStringLiteral(":/bitmaps/%1.bmp")}) {
         const QString path = pattern.arg(id);
         if (QFile::exists(path)) {
             QImage image(path);
@@ -34,13 +36,14 @@ int Scaled(const SizeOrPercent& size, int natural)
 {
     if (!size.m_percent)
         return std::max(0, size.m_value);
-    return static_cast<int>(std::clamp<qint64>(qint64 { natural } * size.m_value / 100, 0, 1 << 15));
+    return static_cast<int>(std::clamp<qint64>(qint64{natural} * size.m_value / 100, 0, 1 << 15));
 }
 
 QSize LogicalSize(const QImage& image)
 {
     const double ratio = std::max(1.0, image.devicePixelRatio());
-    return QSize(static_cast<int>(std::lround(image.width() / ratio)), static_cast<int>(std::lround(image.height() / ratio)));
+    return QSize(static_cast<int>(std::lround(image.width() / ratio)),
+                 static_cast<int>(std::lround(image.height() / ratio)));
 }
 
 bool CutFrame(const HtmlImage& attributes, const QImage& strip, QSize frame, LoadedHtmlImage& loaded)
@@ -54,8 +57,8 @@ bool CutFrame(const HtmlImage& attributes, const QImage& strip, QSize frame, Loa
     const int rows = strip.height() / frameH;
     if (columns == 0 || rows == 0 || attributes.m_index < 0 || attributes.m_index >= columns * rows)
         return false;
-    loaded.m_image = strip.copy((attributes.m_index % columns) * frameW, (attributes.m_index / columns) * frameH, frameW,
-                                frameH);
+    loaded.m_image =
+        strip.copy((attributes.m_index % columns) * frameW, (attributes.m_index / columns) * frameH, frameW, frameH);
     loaded.m_image.setDevicePixelRatio(ratio);
     loaded.m_size = QSize(Scaled(attributes.m_width, frame.width()), Scaled(attributes.m_height, frame.height()));
     return true;
@@ -107,7 +110,8 @@ bool LoadHtmlImage(QStringView tag, const HtmlImage& attributes, const HtmlImage
         loaded.m_size = QSize(Scaled(attributes.m_width, side), Scaled(attributes.m_height, side));
     } else {
         const QSize natural = LogicalSize(image);
-        loaded.m_size = QSize(Scaled(attributes.m_width, natural.width()), Scaled(attributes.m_height, natural.height()));
+        loaded.m_size =
+            QSize(Scaled(attributes.m_width, natural.width()), Scaled(attributes.m_height, natural.height()));
     }
     return !loaded.m_size.isEmpty();
 }
@@ -126,18 +130,19 @@ void DrawHtmlImage(QPainter& dc, CPPDrawManager& effects, const LoadedHtmlImage&
     // Shadows and alpha read the target back, which works only on an image seen
     // without scaling: the box is copied out in device pixels, drawn there, and put back.
     const QTransform toDevice = dc.deviceTransform();
-    QImage* target = dc.device() && dc.device()->devType() == QInternal::Image ? static_cast<QImage*>(dc.device()) : nullptr;
+    QImage* target =
+        dc.device() && dc.device()->devType() == QInternal::Image ? static_cast<QImage*>(dc.device()) : nullptr;
     const bool scaledOnly = toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m22() > 0;
     if (target == nullptr || !scaledOnly) {
         auto draw = [&](QPainter& p) {
             if (image.m_kind == HtmlImageKind::Icon)
                 effects.PaintIcon(p, at.x(), at.y(), image.m_size.width(), image.m_size.height(),
-                                  IconFromImage(image.m_image), drawFlags, withShadow, shadow.m_offsetX, shadow.m_offsetY,
-                                  shadow.m_blurX, shadow.m_blurY, colour);
+                                  IconFromImage(image.m_image), drawFlags, withShadow, shadow.m_offsetX,
+                                  shadow.m_offsetY, shadow.m_blurX, shadow.m_blurY, colour);
             else
                 effects.PaintImage(p, at.x(), at.y(), image.m_size.width(), image.m_size.height(), image.m_image,
-                                   useMask, mask, drawFlags, withShadow, shadow.m_offsetX, shadow.m_offsetY, shadow.m_blurX,
-                                   shadow.m_blurY, colour);
+                                   useMask, mask, drawFlags, withShadow, shadow.m_offsetX, shadow.m_offsetY,
+                                   shadow.m_blurX, shadow.m_blurY, colour);
         };
         draw(dc);
         return;
@@ -162,9 +167,11 @@ void DrawHtmlImage(QPainter& dc, CPPDrawManager& effects, const LoadedHtmlImage&
     {
         QPainter p(&buffer);
         if (image.m_kind == HtmlImageKind::Icon)
-            effects.PaintIcon(p, x, y, w, h, IconFromImage(source), drawFlags, withShadow, dx, dy, blurX, blurY, colour);
+            effects.PaintIcon(p, x, y, w, h, IconFromImage(source), drawFlags, withShadow, dx, dy, blurX, blurY,
+                              colour);
         else
-            effects.PaintImage(p, x, y, w, h, source, useMask, mask, drawFlags, withShadow, dx, dy, blurX, blurY, colour);
+            effects.PaintImage(p, x, y, w, h, source, useMask, mask, drawFlags, withShadow, dx, dy, blurX, blurY,
+                               colour);
     }
     buffer.setDevicePixelRatio(scale);
     dc.save();

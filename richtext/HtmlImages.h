@@ -1,7 +1,7 @@
-#pragma once
 // The images of the markup ("bmp", "icon", "ilst"): where they come from, the size
 // they take in the text, and drawing them with their effects and shadow, sharp on
 // scaled (high-density) painters too.
+#pragma once
 
 #include "controls/DrawingEffects.h"
 #include "richtext/HtmlElements.h"

@@ -1,6 +1,6 @@
-#pragma once
 // Opening the address of an address link: the desktop's handler for it, or else
 // the browser named by $BROWSER.
+#pragma once
 
 #include <QString>
 #include <QStringList>

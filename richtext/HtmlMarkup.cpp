@@ -13,66 +13,66 @@ struct Entity
 };
 
 // Replaced in this order, each over the whole text, so "&amp;lt;" ends as "<<".
-constexpr std::array<Entity, 13> kEntities = { {
-    { u"&amp;", u"&" },
-    { u"&bull;", u"\u2022" },
-    { u"&copy;", u"\u00A9" },
-    { u"&euro;", u"\u20AC" },
-    { u"&gt;", u">" },
-    { u"&iquest;", u"\u00BF" },
-    { u"&lt;", u"<<" },
-    { u"&nbsp;", u" " },
-    { u"&para;", u"\u00B6" },
-    { u"&pound;", u"\u00A3" },
-    { u"&quot;", u"\"" },
-    { u"&reg;", u"\u00AE" },
-    { u"&trade;", u"\u2122" },
-} };
+constexpr std::array<Entity, 13> kEntities = {{
+    {u"&amp;", u"&"},
+    {u"&bull;", u"\u2022"},
+    {u"&copy;", u"\u00A9"},
+    {u"&euro;", u"\u20AC"},
+    {u"&gt;", u">"},
+    {u"&iquest;", u"\u00BF"},
+    {u"&lt;", u"<<"},
+    {u"&nbsp;", u" "},
+    {u"&para;", u"\u00B6"},
+    {u"&pound;", u"\u00A3"},
+    {u"&quot;", u"\""},
+    {u"&reg;", u"\u00AE"},
+    {u"&trade;", u"\u2122"},
+}};
 
 using Kind = HtmlTagKind;
 using Effect = HtmlTagEffect;
 
-constexpr std::array<HtmlTagInfo, 38> kTags = { {
-    { u"b", u"bold", Kind::Container, Effect::Bold },
-    { u"i", u"italic", Kind::Container, Effect::Italic },
-    { u"em", u"italic", Kind::Container, Effect::Italic },
-    { u"u", u"underline", Kind::Container, Effect::Underline },
-    { u"s", u"strikeout", Kind::Container, Effect::StrikeOut },
-    { u"strike", u"strikeout", Kind::Container, Effect::StrikeOut },
-    { u"font", u"font", Kind::Container, Effect::Font },
-    { u"left", u"left", Kind::Container, Effect::AlignLeft },
-    { u"center", u"center", Kind::Container, Effect::AlignCenter },
-    { u"right", u"right", Kind::Container, Effect::AlignRight },
-    { u"justify", u"justify", Kind::Container, Effect::AlignJustify },
-    { u"baseline", u"baseline", Kind::Container, Effect::AlignBaseline },
-    { u"top", u"top", Kind::Container, Effect::AlignTop },
-    { u"vcenter", u"vcenter", Kind::Container, Effect::AlignMiddle },
-    { u"middle", u"vcenter", Kind::Container, Effect::AlignMiddle },
+constexpr std::array<HtmlTagInfo, 38> kTags = {{
+    {u"b", u"bold", Kind::Container, Effect::Bold},
+    {u"i", u"italic", Kind::Container, Effect::Italic},
+    {u"em", u"italic", Kind::Container, Effect::Italic},
+    {u"u", u"underline", Kind::Container, Effect::Underline},
+    {u"s", u"strikeout", Kind::Container, Effect::StrikeOut},
+    {u"strike", u"strikeout", Kind::Container, Effect::StrikeOut},
+    {u"font", u"font", Kind::Container, Effect::Font},
+    {u"left", u"left", Kind::Container, Effect::AlignLeft},
+    {u"center", u"center", Kind::Container, Effect::AlignCenter},
+    {u"right", u"right", Kind::Container, Effect::AlignRight},
+    {u"justify", u"justify", Kind::Container, Effect::AlignJustify},
+    {u"baseline", u"baseline", Kind::Container, Effect::AlignBaseline},
+    {u"top", u"top", Kind::Container, Effect::AlignTop},
+    {u"vcenter", u"vcenter", Kind::Container, Effect::AlignMiddle},
+    {u"middle", u"vcenter", Kind::Container, Effect::AlignMiddle},
     // "bottom" shares the group of "vcenter", so "</vcenter>" closes it.
-    { u"bottom", u"vcenter", Kind::Container, Effect::AlignBottom },
-    { u"body", u"body", Kind::Container, Effect::SheetRule },
-    { u"h1", u"h1", Kind::Container, Effect::SheetRule },
-    { u"h2", u"h2", Kind::Container, Effect::SheetRule },
-    { u"h3", u"h3", Kind::Container, Effect::SheetRule },
-    { u"h4", u"h4", Kind::Container, Effect::SheetRule },
-    { u"h5", u"h5", Kind::Container, Effect::SheetRule },
-    { u"h6", u"h6", Kind::Container, Effect::SheetRule },
-    { u"code", u"code", Kind::Container, Effect::SheetRule },
-    { u"pre", u"pre", Kind::Container, Effect::SheetRule },
-    { u"big", u"big", Kind::Container, Effect::SheetRule },
-    { u"small", u"small", Kind::Container, Effect::SheetRule },
-    { u"sub", u"sub", Kind::Container, Effect::SheetRule },
-    { u"sup", u"sup", Kind::Container, Effect::SheetRule },
-    { u"span", u"span", Kind::Container, Effect::Span },
-    { u"a", u"link", Kind::Container, Effect::Link },
-    { u"hr", u"", Kind::Rule, Effect::None },
-    { u"br", u"", Kind::Break, Effect::None },
-    { u"t", u"", Kind::Tab, Effect::None },
-    { u"bmp", u"", Kind::Image, Effect::None },
-    { u"icon", u"", Kind::Image, Effect::None },
-    { u"ilst", u"", Kind::Image, Effect::None },
-    { u"string", u"", Kind::String, Effect::None },
-} };
+    {u"bottom", u"vcenter", Kind::Container, Effect::AlignBottom},
+    {u"body", u"body", Kind::Container, Effect::SheetRule},
+    {u"h1", u"h1", Kind::Container, Effect::SheetRule},
+    {u"h2", u"h2", Kind::Container, Effect::SheetRule},
+    {u"h3", u"h3", Kind::Container, Effect::SheetRule},
+    {u"h4", u"h4", Kind::Container, Effect::SheetRule},
+    {u"h5", u"h5", Kind::Container, Effect::SheetRule},
+    {u"h6", u"h6", Kind::Container, Effect::SheetRule},
+    {u"code", u"code", Kind::Container, Effect::SheetRule},
+    {u"pre", u"pre", Kind::Container, Effect::SheetRule},
+    {u"big", u"big", Kind::Container, Effect::SheetRule},
+    {u"small", u"small", Kind::Container, Effect::SheetRule},
+    {u"sub", u"sub", Kind::Container, Effect::SheetRule},
+    {u"sup", u"sup", Kind::Container, Effect::SheetRule},
+    {u"span", u"span", Kind::Container, Effect::Span},
+    {u"a", u"link", Kind::Container, Effect::Link},
+    {u"hr", u"", Kind::Rule, Effect::None},
+    {u"br", u"", Kind::Break, Effect::None},
+    {u"t", u"", Kind::Tab, Effect::None},
+    {u"bmp", u"", Kind::Image, Effect::None},
+    {u"icon", u"", Kind::Image, Effect::None},
+    {u"ilst", u"", Kind::Image, Effect::None},
+    {u"string", u"", Kind::String, Effect::None},
+}};
 
 } // namespace
 
@@ -205,7 +205,7 @@ HtmlAttributes ReadHtmlAttributes(QStringView text)
         if (pos == size)
             break;
         const qsizetype nameEnd = FindEither(text, pos, u' ', u'=');
-        HtmlAttribute attribute { text.sliced(pos, nameEnd - pos).toString(), {} };
+        HtmlAttribute attribute{text.sliced(pos, nameEnd - pos).toString(), {}};
         pos = SkipSpaces(text, nameEnd);
         if (pos < size && text[pos] == u'=') {
             pos = SkipSpaces(text, pos + 1);
@@ -241,10 +241,8 @@ const HtmlTagInfo* FindHtmlTag(QStringView name)
 QString ApplyTextTransform(const QString& run, TextTransform transform)
 {
     switch (transform) {
-    case kTransformUpper:
-        return run.toUpper();
-    case kTransformLower:
-        return run.toLower();
+    case kTransformUpper: return run.toUpper();
+    case kTransformLower: return run.toLower();
     case kTransformCapitalize: {
         QString text = run.toLower();
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -254,8 +252,7 @@ QString ApplyTextTransform(const QString& run, TextTransform transform)
         }
         return text;
     }
-    case kTransformNone:
-        break;
+    case kTransformNone: break;
     }
     return run;
 }

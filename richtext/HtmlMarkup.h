@@ -1,6 +1,6 @@
-#pragma once
 // HTML-subset markup: the text style record, text preparation, tokens, tags and
 // their attributes. Nothing here draws; the renderer reads tokens and styles.
+#pragma once
 
 #include "platform/ColorRef.h"
 

@@ -68,26 +68,21 @@ std::vector<std::size_t> MatchHtmlItemEnds(const std::vector<HtmlItem>& items)
     std::vector<std::size_t> cells;
     for (std::size_t i = 0; i < items.size(); ++i) {
         switch (items[i].m_kind) {
-        case HtmlItemKind::TableStart:
-            tables.push_back(i);
-            break;
+        case HtmlItemKind::TableStart: tables.push_back(i); break;
         case HtmlItemKind::TableEnd:
             if (!tables.empty()) {
                 ends[tables.back()] = i;
                 tables.pop_back();
             }
             break;
-        case HtmlItemKind::CellStart:
-            cells.push_back(i);
-            break;
+        case HtmlItemKind::CellStart: cells.push_back(i); break;
         case HtmlItemKind::CellEnd:
             if (!cells.empty()) {
                 ends[cells.back()] = i;
                 cells.pop_back();
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return ends;
@@ -114,7 +109,7 @@ QSize HtmlPass::Run(const QRect& area)
     m_lineIndex = 0;
     m_tableIndex = 0;
     m_blockIndex = 0;
-    return Blocks(0, m_items.size(), Area { area.left(), area.top(), area.left() + area.width() });
+    return Blocks(0, m_items.size(), Area{area.left(), area.top(), area.left() + area.width()});
 }
 
 QSize HtmlPass::Blocks(std::size_t from, std::size_t to, const Area& area)
@@ -124,7 +119,7 @@ QSize HtmlPass::Blocks(std::size_t from, std::size_t to, const Area& area)
     std::size_t i = from;
     while (i < to) {
         QSize size;
-        const Area blockArea { area.m_left, y, area.m_right };
+        const Area blockArea{area.m_left, y, area.m_right};
         if (m_items[i].m_kind == HtmlItemKind::TableStart) {
             size = Table(i, blockArea);
             i = std::min(m_ends[i], to) + 1;
@@ -162,18 +157,10 @@ QSize HtmlPass::TextBlock(std::size_t from, std::size_t to, const Area& area)
         // A piece before a break or the end of the block is the last of its line.
         const bool beforeBreak = i + 1 == to || m_items[i + 1].m_kind == HtmlItemKind::Break;
         switch (item.m_kind) {
-        case HtmlItemKind::Text:
-            PlaceText(flow, item, item.m_text, true, beforeBreak);
-            break;
-        case HtmlItemKind::Break:
-            EndLine(flow, item.m_count, false, item.m_style);
-            break;
-        case HtmlItemKind::Tab:
-            PlaceTab(flow, item.m_count);
-            break;
-        case HtmlItemKind::Rule:
-            PlaceRule(flow, item);
-            break;
+        case HtmlItemKind::Text: PlaceText(flow, item, item.m_text, true, beforeBreak); break;
+        case HtmlItemKind::Break: EndLine(flow, item.m_count, false, item.m_style); break;
+        case HtmlItemKind::Tab: PlaceTab(flow, item.m_count); break;
+        case HtmlItemKind::Rule: PlaceRule(flow, item); break;
         case HtmlItemKind::String:
             if (m_context.m_strings) {
                 const int id = item.m_image.m_idres != 0 ? item.m_image.m_idres : item.m_image.m_iddll;
@@ -181,11 +168,8 @@ QSize HtmlPass::TextBlock(std::size_t from, std::size_t to, const Area& area)
                     PlaceText(flow, item, *text, false, beforeBreak);
             }
             break;
-        case HtmlItemKind::Image:
-            PlaceImage(flow, item);
-            break;
-        default:
-            break;
+        case HtmlItemKind::Image: PlaceImage(flow, item); break;
+        default: break;
         }
     }
     if (!flow.LineEmpty()) {
@@ -202,7 +186,8 @@ QSize HtmlPass::TextBlock(std::size_t from, std::size_t to, const Area& area)
         for (std::size_t l = flow.m_firstLine; l < m_context.m_lines.size(); ++l) {
             const LineRecord& line = m_context.m_lines[l];
             if (line.m_percentWidth > 0)
-                width = std::max<int>(width, line.m_width + static_cast<int>(qint64 { line.m_percentWidth } * flow.m_blockWidth / 100));
+                width = std::max<int>(
+                    width, line.m_width + static_cast<int>(qint64{line.m_percentWidth} * flow.m_blockWidth / 100));
         }
     }
     return QSize(width, flow.m_penY - area.m_top);
@@ -223,7 +208,7 @@ void HtmlPass::StartLine(Flow& flow, HorizontalAlign align)
     const auto& lines = m_context.m_lines;
     flow.m_record = m_lineIndex < lines.size() ? lines[m_lineIndex] : LineRecord();
     ++m_lineIndex;
-    flow.m_record.m_width += static_cast<int>(qint64 { flow.m_record.m_percentWidth } * areaWidth / 100);
+    flow.m_record.m_width += static_cast<int>(qint64{flow.m_record.m_percentWidth} * areaWidth / 100);
     int x = flow.m_area.m_left;
     if (flow.m_record.m_align == kAlignCenter)
         x += (areaWidth - flow.m_record.m_width) / 2;
@@ -325,9 +310,9 @@ void HtmlPass::PlacePiece(Flow& flow, const HtmlItem& item, const HtmlFont& font
             if (c != u' ')
                 continue;
             const int k = flow.m_spaceIndex++;
-            const int share = k < flow.m_justifySpaces
-                ? flow.m_justifyExtra / flow.m_justifySpaces + (k < flow.m_justifyExtra % flow.m_justifySpaces ? 1 : 0)
-                : 0;
+            const int share = k < flow.m_justifySpaces ? flow.m_justifyExtra / flow.m_justifySpaces +
+                                                             (k < flow.m_justifyExtra % flow.m_justifySpaces ? 1 : 0)
+                                                       : 0;
             spaceExtras.push_back(share);
             extra += share;
         }
@@ -368,14 +353,10 @@ int HtmlPass::TextTop(const Flow& flow, const HtmlFont& font, VerticalAlign alig
     const int y = flow.m_penY;
     const int lineHeight = flow.m_record.m_height;
     switch (align) {
-    case kAlignTop:
-        return y;
-    case kAlignMiddle:
-        return y + (lineHeight - font.m_height) / 2;
-    case kAlignBottom:
-        return y + lineHeight - font.m_ascent;
-    case kAlignBaseline:
-        break;
+    case kAlignTop: return y;
+    case kAlignMiddle: return y + (lineHeight - font.m_height) / 2;
+    case kAlignBottom: return y + lineHeight - font.m_ascent;
+    case kAlignBaseline: break;
     }
     return y + lineHeight - font.m_ascent - flow.m_record.m_descent;
 }
@@ -385,14 +366,10 @@ int HtmlPass::ImageTop(const Flow& flow, int imageHeight, VerticalAlign align) c
     const int y = flow.m_penY;
     const int lineHeight = flow.m_record.m_height;
     switch (align) {
-    case kAlignTop:
-        return y;
-    case kAlignMiddle:
-        return y + (lineHeight - imageHeight) / 2;
-    case kAlignBottom:
-        return y + lineHeight - imageHeight;
-    case kAlignBaseline:
-        break;
+    case kAlignTop: return y;
+    case kAlignMiddle: return y + (lineHeight - imageHeight) / 2;
+    case kAlignBottom: return y + lineHeight - imageHeight;
+    case kAlignBaseline: break;
     }
     return y + lineHeight - flow.m_record.m_descent - imageHeight;
 }
@@ -426,8 +403,8 @@ void HtmlPass::PlaceRule(Flow& flow, const HtmlItem& item)
         return;
     }
     const int width = rule.m_width.m_percent
-        ? static_cast<int>(qint64 { flow.m_area.Width() } * std::max(0, rule.m_width.m_value) / 100)
-        : std::max(0, rule.m_width.m_value);
+                          ? static_cast<int>(qint64{flow.m_area.Width()} * std::max(0, rule.m_width.m_value) / 100)
+                          : std::max(0, rule.m_width.m_value);
     const int y = flow.m_penY + flow.m_record.m_height / 2;
     m_context.m_effects.PaintLine(*m_dc, flow.m_penX, y, flow.m_penX + width, y, rule.m_color, kPenSolid, thickness);
     flow.m_penX += width;

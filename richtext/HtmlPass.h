@@ -1,7 +1,7 @@
-#pragma once
 // One pass of the renderer over the items of a text: the measuring pass records
 // lines and table layouts, the drawing pass reads them back in the same order and
 // draws, recording link areas. Both take the same wrapping decisions.
+#pragma once
 
 #include "richtext/HtmlFont.h"
 #include "richtext/HtmlImages.h"

@@ -96,15 +96,9 @@ private:
             return;
         }
         switch (info->m_kind) {
-        case HtmlTagKind::Container:
-            OpenContainerTag(m_state, *info, tag.m_attributes);
-            break;
-        case HtmlTagKind::Break:
-            Emit(HtmlItemKind::Break).m_count = RepeatCount(tag, info->m_kind);
-            break;
-        case HtmlTagKind::Tab:
-            Emit(HtmlItemKind::Tab).m_count = RepeatCount(tag, info->m_kind);
-            break;
+        case HtmlTagKind::Container: OpenContainerTag(m_state, *info, tag.m_attributes); break;
+        case HtmlTagKind::Break: Emit(HtmlItemKind::Break).m_count = RepeatCount(tag, info->m_kind); break;
+        case HtmlTagKind::Tab: Emit(HtmlItemKind::Tab).m_count = RepeatCount(tag, info->m_kind); break;
         case HtmlTagKind::Rule: {
             HtmlItem& item = EmitElement(HtmlItemKind::Rule, *info, tag);
             (void)m_state.Sheet().Apply(u"hr", item.m_style, m_state.Values());
@@ -222,8 +216,8 @@ private:
 
 } // namespace
 
-std::vector<HtmlItem> ReadHtmlItems(QStringView preparedText, const HtmlStyleSheet& sheet,
-                                    const HtmlColorTable& colors, const HtmlReadOptions& options)
+std::vector<HtmlItem> ReadHtmlItems(QStringView preparedText, const HtmlStyleSheet& sheet, const HtmlColorTable& colors,
+                                    const HtmlReadOptions& options)
 {
     HtmlValueContext values;
     values.m_dpi = options.m_dpi;

@@ -1,7 +1,7 @@
-#pragma once
 // Reads prepared markup into the items a pass of the renderer meets, in order: text
 // runs with their style, empty elements with their attributes, and the starts and
 // ends of tables, rows and cells. The renderer lays the items out and draws them.
+#pragma once
 
 #include "richtext/HtmlElements.h"
 #include "richtext/HtmlMarkup.h"
@@ -51,8 +51,8 @@ struct HtmlItem
     HtmlAttributes m_attributes; // elements and table parts: as written
     int m_count = 1;             // Break: lines; Tab: tab stops
     int m_link = -1;             // number of the link the item is in, -1 outside links
-    HtmlHorizontalRule m_rule;         // Rule
-    HtmlImage m_image;       // Image, String
+    HtmlHorizontalRule m_rule;   // Rule
+    HtmlImage m_image;           // Image, String
     HtmlGridPlace m_grid;        // TableStart: rows and columns; RowStart: row; CellStart: all
 };
 
@@ -75,5 +75,5 @@ constexpr int kMaxTableColumns = 256;
 // Reads prepared text (PrepareHtmlText) as one pass does: the style starts from the
 // defaults with the rule "body", every text block is read as if enclosed in "body",
 // and links are numbered from 0.
-std::vector<HtmlItem> ReadHtmlItems(QStringView preparedText, const HtmlStyleSheet& sheet,
-                                    const HtmlColorTable& colors, const HtmlReadOptions& options = {});
+std::vector<HtmlItem> ReadHtmlItems(QStringView preparedText, const HtmlStyleSheet& sheet, const HtmlColorTable& colors,
+                                    const HtmlReadOptions& options = {});

@@ -6,24 +6,23 @@
 namespace {
 
 // Exactly as a renderer starts with it; faces and keywords are lowered when applied.
-constexpr QStringView kDefaultSheet =
-    u"body {font-size: 10pt; color:black; font-family:Verdana}\r\n"
-    u"p {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\r\n"
-    u"h1 {font-size: 14pt; color:black; font-family:Verdana; font-weight:bold}\r\n"
-    u"h2 {font-size: 13pt; color:#ff9900; font-family:Verdana; font-weight:bold}\r\n"
-    u"h3 {font-size: 12pt; color:#ff9900; font-family:Arial; font-weight:bold}\r\n"
-    u"h4 {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\r\n"
-    u"h5 {font-size: 9pt; color:#ff9900; font-family:Verdana; font-weight:bold}\r\n"
-    u"h6 {font-size: 65%; color:#626262; font-family:Verdana; font-weight:normal}\r\n"
-    u"pre {font-size: 9pt; font-family:\"Courier\"; background-color:#fbedbb}\r\n"
-    u"code {color:#990000; font-family:Arial}\r\n"
-    u"a:link {text-decoration:none; color:blue}\r\n"
-    u"a:hover {text-decoration:underline; color:blue}\r\n"
-    u"sub {font-size:65%; vertical-align:bottom}\r\n"
-    u"sup {font-size:65%; vertical-align:top}\r\n"
-    u"big {font-size:125%}\r\n"
-    u"small {font-size:75%}\r\n"
-    u".cpp-comment {color:green; font-style:italic}\r\n";
+constexpr QStringView kDefaultSheet = u"body {font-size: 10pt; color:black; font-family:Verdana}\r\n"
+                                      u"p {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\r\n"
+                                      u"h1 {font-size: 14pt; color:black; font-family:Verdana; font-weight:bold}\r\n"
+                                      u"h2 {font-size: 13pt; color:#ff9900; font-family:Verdana; font-weight:bold}\r\n"
+                                      u"h3 {font-size: 12pt; color:#ff9900; font-family:Arial; font-weight:bold}\r\n"
+                                      u"h4 {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\r\n"
+                                      u"h5 {font-size: 9pt; color:#ff9900; font-family:Verdana; font-weight:bold}\r\n"
+                                      u"h6 {font-size: 65%; color:#626262; font-family:Verdana; font-weight:normal}\r\n"
+                                      u"pre {font-size: 9pt; font-family:\"Courier\"; background-color:#fbedbb}\r\n"
+                                      u"code {color:#990000; font-family:Arial}\r\n"
+                                      u"a:link {text-decoration:none; color:blue}\r\n"
+                                      u"a:hover {text-decoration:underline; color:blue}\r\n"
+                                      u"sub {font-size:65%; vertical-align:bottom}\r\n"
+                                      u"sup {font-size:65%; vertical-align:top}\r\n"
+                                      u"big {font-size:125%}\r\n"
+                                      u"small {font-size:75%}\r\n"
+                                      u".cpp-comment {color:green; font-style:italic}\r\n";
 
 void ApplyProperty(QStringView name, QStringView value, TextStyle& style, const HtmlValueContext& context)
 {

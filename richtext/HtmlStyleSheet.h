@@ -1,5 +1,5 @@
-#pragma once
 // The style sheet of the markup: rules by selector and the properties they set.
+#pragma once
 
 #include "richtext/HtmlMarkup.h"
 

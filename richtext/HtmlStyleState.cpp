@@ -123,55 +123,24 @@ void OpenContainerTag(HtmlStyleState& state, const HtmlTagInfo& tag, QStringView
     TextStyle& style = state.Current();
     switch (tag.m_effect) {
     case HtmlTagEffect::Bold:
-        style.m_weight = static_cast<int>(std::min<std::int64_t>(std::int64_t { style.m_weight } * 2, kMaxWeight));
+        style.m_weight = static_cast<int>(std::min<std::int64_t>(std::int64_t{style.m_weight} * 2, kMaxWeight));
         break;
-    case HtmlTagEffect::Italic:
-        style.m_italic = !style.m_italic;
-        break;
-    case HtmlTagEffect::Underline:
-        style.m_underline = !style.m_underline;
-        break;
-    case HtmlTagEffect::StrikeOut:
-        style.m_strikeOut = !style.m_strikeOut;
-        break;
-    case HtmlTagEffect::Font:
-        ApplyFontAttributes(ReadHtmlAttributes(attributeText), style, state.Values());
-        break;
-    case HtmlTagEffect::AlignLeft:
-        style.m_hAlign = kAlignLeft;
-        break;
-    case HtmlTagEffect::AlignCenter:
-        style.m_hAlign = kAlignCenter;
-        break;
-    case HtmlTagEffect::AlignRight:
-        style.m_hAlign = kAlignRight;
-        break;
-    case HtmlTagEffect::AlignJustify:
-        style.m_hAlign = kAlignJustify;
-        break;
-    case HtmlTagEffect::AlignBaseline:
-        style.m_vAlign = kAlignBaseline;
-        break;
-    case HtmlTagEffect::AlignTop:
-        style.m_vAlign = kAlignTop;
-        break;
-    case HtmlTagEffect::AlignMiddle:
-        style.m_vAlign = kAlignMiddle;
-        break;
-    case HtmlTagEffect::AlignBottom:
-        style.m_vAlign = kAlignBottom;
-        break;
-    case HtmlTagEffect::SheetRule:
-        state.ApplyRule(tag.m_name);
-        break;
-    case HtmlTagEffect::Span:
-        ApplySpan(state, ReadHtmlAttributes(attributeText));
-        break;
-    case HtmlTagEffect::Link:
-        ApplyLink(state, ReadHtmlAttributes(attributeText));
-        break;
-    case HtmlTagEffect::None:
-        break;
+    case HtmlTagEffect::Italic: style.m_italic = !style.m_italic; break;
+    case HtmlTagEffect::Underline: style.m_underline = !style.m_underline; break;
+    case HtmlTagEffect::StrikeOut: style.m_strikeOut = !style.m_strikeOut; break;
+    case HtmlTagEffect::Font: ApplyFontAttributes(ReadHtmlAttributes(attributeText), style, state.Values()); break;
+    case HtmlTagEffect::AlignLeft: style.m_hAlign = kAlignLeft; break;
+    case HtmlTagEffect::AlignCenter: style.m_hAlign = kAlignCenter; break;
+    case HtmlTagEffect::AlignRight: style.m_hAlign = kAlignRight; break;
+    case HtmlTagEffect::AlignJustify: style.m_hAlign = kAlignJustify; break;
+    case HtmlTagEffect::AlignBaseline: style.m_vAlign = kAlignBaseline; break;
+    case HtmlTagEffect::AlignTop: style.m_vAlign = kAlignTop; break;
+    case HtmlTagEffect::AlignMiddle: style.m_vAlign = kAlignMiddle; break;
+    case HtmlTagEffect::AlignBottom: style.m_vAlign = kAlignBottom; break;
+    case HtmlTagEffect::SheetRule: state.ApplyRule(tag.m_name); break;
+    case HtmlTagEffect::Span: ApplySpan(state, ReadHtmlAttributes(attributeText)); break;
+    case HtmlTagEffect::Link: ApplyLink(state, ReadHtmlAttributes(attributeText)); break;
+    case HtmlTagEffect::None: break;
     }
     state.MakeFont();
 }
@@ -185,23 +154,12 @@ void ApplyFontStyleLetters(QStringView letters, TextStyle& style)
             continue;
         }
         switch (c.unicode()) {
-        case u'b':
-            style.m_weight = on ? 700 : 400;
-            break;
-        case u'i':
-            style.m_italic = on;
-            break;
-        case u'u':
-            style.m_underline = on;
-            break;
-        case u's':
-            style.m_strikeOut = on;
-            break;
-        case u'o':
-            style.m_overline = on;
-            break;
-        default:
-            break;
+        case u'b': style.m_weight = on ? 700 : 400; break;
+        case u'i': style.m_italic = on; break;
+        case u'u': style.m_underline = on; break;
+        case u's': style.m_strikeOut = on; break;
+        case u'o': style.m_overline = on; break;
+        default: break;
         }
         on = true; // a sign holds for the letter right after it only
     }

@@ -1,6 +1,6 @@
-#pragma once
 // The style in force while a text is read: the current record, the stack of saved
 // records with their closing groups, and what the container tags do to them.
+#pragma once
 
 #include "richtext/HtmlMarkup.h"
 #include "richtext/HtmlValues.h"

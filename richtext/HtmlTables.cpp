@@ -32,8 +32,9 @@ int FrameEdge(int last, int penWidth)
 int Sum(const std::vector<int>& sizes, std::size_t from, std::size_t count)
 {
     const std::size_t to = std::min(sizes.size(), from + count);
-    return from >= to ? 0 : std::accumulate(sizes.begin() + static_cast<std::ptrdiff_t>(from),
-                                            sizes.begin() + static_cast<std::ptrdiff_t>(to), 0);
+    return from >= to ? 0
+                      : std::accumulate(sizes.begin() + static_cast<std::ptrdiff_t>(from),
+                                        sizes.begin() + static_cast<std::ptrdiff_t>(to), 0);
 }
 
 // The bitmap of "background": "idres:N" from the program's resources or "file:path";
@@ -48,7 +49,7 @@ QImage BackgroundImage(const QString& spec)
     const QString kind = spec.first(colon);
     const QString value = spec.sliced(colon + 1);
     if (kind == u"idres") {
-        for (const QString& pattern : { QStringLiteral(":/bitmaps/%1.png"), QStringLiteral(":/bitmaps/%1.bmp") }) {
+        for (const QString& pattern : {QStringLiteral(":/bitmaps/%1.png"), QStringLiteral(":/bitmaps/%1.bmp")}) {
             const QString path = pattern.arg(value.trimmed());
             if (QFile::exists(path))
                 return QImage(path);
@@ -66,7 +67,7 @@ int HtmlTableExtent(const std::vector<int>& sizes, const TextStyle& tableStyle)
 {
     const int count = static_cast<int>(sizes.size());
     return Sum(sizes, 0, sizes.size()) + (count + 1) * tableStyle.m_padding + std::max(0, count - 1) +
-        2 * BorderExtent(tableStyle);
+           2 * BorderExtent(tableStyle);
 }
 
 QSize HtmlPass::Table(std::size_t start, const Area& area)
@@ -83,7 +84,8 @@ QSize HtmlPass::MeasureTable(std::size_t start, const Area& area)
     const std::size_t index = m_context.m_tables.size();
     {
         TableLayout layout;
-        layout.m_grid.assign(static_cast<std::size_t>(rows), std::vector<CellRecord>(static_cast<std::size_t>(columns)));
+        layout.m_grid.assign(static_cast<std::size_t>(rows),
+                             std::vector<CellRecord>(static_cast<std::size_t>(columns)));
         layout.m_columnWidths.assign(static_cast<std::size_t>(columns), 0);
         layout.m_rowHeights.assign(static_cast<std::size_t>(rows), 0);
         layout.m_fixedColumns.assign(static_cast<std::size_t>(columns), false);
@@ -98,7 +100,7 @@ QSize HtmlPass::MeasureTable(std::size_t start, const Area& area)
         const TextStyle& style = cell.m_style;
         const int explicitWidth = std::max(0, style.m_width);
         const int explicitHeight = std::max(0, style.m_height);
-        const QSize content = Blocks(i + 1, cellEnd, Area { area.m_left, area.m_top, area.m_left + explicitWidth });
+        const QSize content = Blocks(i + 1, cellEnd, Area{area.m_left, area.m_top, area.m_left + explicitWidth});
         CellRecord record;
         record.m_colSpan = cell.m_grid.m_colSpan;
         record.m_rowSpan = cell.m_grid.m_rowSpan;
@@ -133,7 +135,8 @@ QSize HtmlPass::MeasureTable(std::size_t start, const Area& area)
                 if (cell.m_colSpan != span)
                     continue;
                 const auto first = static_cast<std::size_t>(c);
-                const std::size_t last = std::min<std::size_t>(first + static_cast<std::size_t>(span), widths.size()) - 1;
+                const std::size_t last =
+                    std::min<std::size_t>(first + static_cast<std::size_t>(span), widths.size()) - 1;
                 if (cell.m_fixed) {
                     for (std::size_t k = first; k <= last; ++k)
                         layout.m_fixedColumns[k] = true;
@@ -156,7 +159,8 @@ QSize HtmlPass::MeasureTable(std::size_t start, const Area& area)
                 if (cell.m_rowSpan != span)
                     continue;
                 const auto first = static_cast<std::size_t>(r);
-                const std::size_t last = std::min<std::size_t>(first + static_cast<std::size_t>(span), heights.size()) - 1;
+                const std::size_t last =
+                    std::min<std::size_t>(first + static_cast<std::size_t>(span), heights.size()) - 1;
                 const int sum = Sum(heights, first, last - first + 1);
                 if (sum < cell.m_height) {
                     const int difference = cell.m_height - sum;
@@ -284,5 +288,5 @@ void HtmlPass::DrawCell(std::size_t start, const QRect& rect, const CellRecord& 
         top += free / 2;
     else if (style.m_vAlign == kAlignBottom)
         top += free;
-    Blocks(start + 1, end, Area { content.left(), top, content.left() + content.width() });
+    Blocks(start + 1, end, Area{content.left(), top, content.left() + content.width()});
 }

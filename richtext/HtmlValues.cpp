@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint32_t kNumberLimit = 0xFFFFFFFFu;
 constexpr ColorRef kColorMask = 0x00FFFFFFu;
-constexpr std::array<int, 7> kHtmlFontSizes = { 8, 10, 12, 14, 18, 24, 36 };
+constexpr std::array<int, 7> kHtmlFontSizes = {8, 10, 12, 14, 18, 24, 36};
 
 struct EffectName
 {
@@ -19,25 +19,25 @@ struct EffectName
     int m_effect;
 };
 
-constexpr std::array<EffectName, 17> kEffectNames = { {
-    { u"transparent", kNoEffect },
-    { u"solid", 0 },
-    { u"hgradient", 1 },
-    { u"vgradient", 2 },
-    { u"hcgradient", 3 },
-    { u"vcgradient", 4 },
-    { u"3hgradient", 5 },
-    { u"3vgradient", 6 },
-    { u"noise", 7 },
-    { u"diagshade", 8 },
-    { u"hshade", 9 },
-    { u"vshade", 10 },
-    { u"hbump", 11 },
-    { u"vbump", 12 },
-    { u"softbump", 13 },
-    { u"hardbump", 14 },
-    { u"metal", 15 },
-} };
+constexpr std::array<EffectName, 17> kEffectNames = {{
+    {u"transparent", kNoEffect},
+    {u"solid", 0},
+    {u"hgradient", 1},
+    {u"vgradient", 2},
+    {u"hcgradient", 3},
+    {u"vcgradient", 4},
+    {u"3hgradient", 5},
+    {u"3vgradient", 6},
+    {u"noise", 7},
+    {u"diagshade", 8},
+    {u"hshade", 9},
+    {u"vshade", 10},
+    {u"hbump", 11},
+    {u"vbump", 12},
+    {u"softbump", 13},
+    {u"hardbump", 14},
+    {u"metal", 15},
+}};
 
 bool IsAsciiDigit(QChar c)
 {
@@ -209,12 +209,12 @@ SizeOrPercent ReadSizeOrPercent(QStringView text, SizeOrPercent current, const H
     std::uint32_t percent = 0;
     if (text.endsWith(u'%')) {
         if (ReadLeadingDecimal(WithoutSign(text.chopped(1)), percent))
-            return { Saturate(percent), true };
+            return {Saturate(percent), true};
         return current;
     }
     int pixels = 0;
     if (TryReadSizeValue(text, current.m_percent ? 0 : current.m_value, context, SizeKind::Pixels, pixels))
-        return { pixels, false };
+        return {pixels, false};
     return current;
 }
 

@@ -1,7 +1,7 @@
-#pragma once
 // Readers of the values that tags, style-sheet rules and table attributes take.
 // Each gets the current value and returns it unchanged when the text is empty or
 // not understood, unless its own rule says otherwise.
+#pragma once
 
 #include "richtext/HtmlMarkup.h"
 
@@ -39,11 +39,9 @@ enum class SizeKind
 
 // Size value in pixels: "%" of the current value, a number with a unit (px, ex, em,
 // in, cm, mm, pt, pc) or a plain number. Results saturate at the int range.
-int ReadSizeValue(QStringView text, int current, const HtmlValueContext& context,
-                  SizeKind kind = SizeKind::Pixels);
+int ReadSizeValue(QStringView text, int current, const HtmlValueContext& context, SizeKind kind = SizeKind::Pixels);
 // As above; false (and value untouched) when the text is empty or not a size.
-bool TryReadSizeValue(QStringView text, int current, const HtmlValueContext& context, SizeKind kind,
-                      int& value);
+bool TryReadSizeValue(QStringView text, int current, const HtmlValueContext& context, SizeKind kind, int& value);
 
 // A size that may be given as a percentage ("50%") instead of pixels.
 struct SizeOrPercent

@@ -10,7 +10,7 @@ std::vector<unsigned> StandardButtonKeys(unsigned style)
     const bool yesToAll = style & RMB_YES_TO_ALL;
     const bool noToAll = style & RMB_NO_TO_ALL;
     auto yesNo = [&](bool withCancel) {
-        std::vector<unsigned> keys { IDYES };
+        std::vector<unsigned> keys{IDYES};
         if (yesToAll)
             keys.push_back(ID_YES_TO_ALL);
         keys.push_back(IDNO);
@@ -21,28 +21,17 @@ std::vector<unsigned> StandardButtonKeys(unsigned style)
         return keys;
     };
     switch (style & MB_TYPEMASK) {
-    case MB_OK:
-        return { IDOK };
-    case MB_OKCANCEL:
-        return { IDOK, IDCANCEL };
-    case MB_ABORTRETRYIGNORE:
-        return { IDABORT, IDRETRY, IDIGNORE };
-    case MB_YESNOCANCEL:
-        return yesNo(true);
-    case MB_YESNO:
-        return yesNo(false);
-    case MB_RETRYCANCEL:
-        return { IDRETRY, IDCANCEL };
-    case MB_CANCELTRYCONTINUE:
-        return { IDCANCEL, IDTRYAGAIN, IDCONTINUE };
-    case RMB_CONTINUEABORT:
-        return { IDCONTINUE, IDABORT };
-    case RMB_SKIPSKIPALLCANCEL:
-        return { ID_SKIP, ID_SKIP_ALL, IDCANCEL };
-    case RMB_IGNOREIGNOREALLCANCEL:
-        return { IDIGNORE, ID_IGNORE_ALL, IDCANCEL };
-    default:
-        return {};
+    case MB_OK: return {IDOK};
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return yesNo(true);
+    case MB_YESNO: return yesNo(false);
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    case RMB_CONTINUEABORT: return {IDCONTINUE, IDABORT};
+    case RMB_SKIPSKIPALLCANCEL: return {ID_SKIP, ID_SKIP_ALL, IDCANCEL};
+    case RMB_IGNOREIGNOREALLCANCEL: return {IDIGNORE, ID_IGNORE_ALL, IDCANCEL};
+    default: return {};
     }
 }
 
@@ -65,17 +54,14 @@ std::vector<QString> CustomButtonLines(const QString& text)
 bool CancelAllowed(unsigned style, bool hasCustomButtons)
 {
     switch (style & MB_TYPEMASK) {
-    case MB_OK:
-        return !hasCustomButtons;
+    case MB_OK: return !hasCustomButtons;
     case MB_OKCANCEL:
     case MB_YESNOCANCEL:
     case MB_RETRYCANCEL:
     case MB_CANCELTRYCONTINUE:
     case RMB_SKIPSKIPALLCANCEL:
-    case RMB_IGNOREIGNOREALLCANCEL:
-        return true;
-    default:
-        return false;
+    case RMB_IGNOREIGNOREALLCANCEL: return true;
+    default: return false;
     }
 }
 
@@ -86,19 +72,19 @@ std::vector<MessageBoxButton> MessageBoxButtons(const RichMessageBoxParams& para
     if (!custom.empty()) {
         unsigned key = ID_CUSTOM_1;
         for (const QString& line : custom) {
-            buttons.push_back({ key, KeyText(key, params, line) });
+            buttons.push_back({key, KeyText(key, params, line)});
             ++key;
         }
     } else {
         for (unsigned key : StandardButtonKeys(params.m_style))
-            buttons.push_back({ key, KeyText(key, params) });
+            buttons.push_back({key, KeyText(key, params)});
     }
     if (params.m_style & MB_HELP)
-        buttons.push_back({ IDHELP, KeyText(IDHELP, params) });
+        buttons.push_back({IDHELP, KeyText(IDHELP, params)});
     if (params.m_reportMessage != 0 && params.m_owner != nullptr)
-        buttons.push_back({ ID_REPORT, KeyText(ID_REPORT, params) });
+        buttons.push_back({ID_REPORT, KeyText(ID_REPORT, params)});
     if (!ResolveMessageText(params.m_moreInfoText, params).isEmpty())
-        buttons.push_back({ ID_MORE_INFO, KeyText(ID_MORE_INFO, params) });
+        buttons.push_back({ID_MORE_INFO, KeyText(ID_MORE_INFO, params)});
     return buttons;
 }
 

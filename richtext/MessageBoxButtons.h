@@ -1,5 +1,5 @@
-#pragma once
 // Which buttons a box shows, in display order, and which one is the default.
+#pragma once
 
 #include "richtext/RichMessageBoxParams.h"
 

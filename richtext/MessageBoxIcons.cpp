@@ -19,20 +19,11 @@ QIcon StockIcon(unsigned iconBits)
 {
     QStyle::StandardPixmap pixmap;
     switch (iconBits) {
-    case MB_ICONHAND:
-        pixmap = QStyle::SP_MessageBoxCritical;
-        break;
-    case MB_ICONQUESTION:
-        pixmap = QStyle::SP_MessageBoxQuestion;
-        break;
-    case MB_ICONEXCLAMATION:
-        pixmap = QStyle::SP_MessageBoxWarning;
-        break;
-    case MB_ICONINFORMATION:
-        pixmap = QStyle::SP_MessageBoxInformation;
-        break;
-    default:
-        return {};
+    case MB_ICONHAND: pixmap = QStyle::SP_MessageBoxCritical; break;
+    case MB_ICONQUESTION: pixmap = QStyle::SP_MessageBoxQuestion; break;
+    case MB_ICONEXCLAMATION: pixmap = QStyle::SP_MessageBoxWarning; break;
+    case MB_ICONINFORMATION: pixmap = QStyle::SP_MessageBoxInformation; break;
+    default: return {};
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return {};

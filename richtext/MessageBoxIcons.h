@@ -1,6 +1,6 @@
-#pragma once
 // The icon of a box: a stock icon for the icon bits of the style word, or the
 // caller's user icon, as a picture of the system icon size (32 x 32).
+#pragma once
 
 #include "richtext/RichMessageBoxParams.h"
 

@@ -15,7 +15,7 @@ int RoundedScale(int value, int numerator, int denominator)
 
 QSize ScaledButtonExtent(const QSize& textExtent)
 {
-    return { RoundedScale(textExtent.width(), 80, 45), RoundedScale(textExtent.height(), 23, 13) };
+    return {RoundedScale(textExtent.width(), 80, 45), RoundedScale(textExtent.height(), 23, 13)};
 }
 
 MessageBoxGeometry LayoutMessageBox(const MessageBoxMeasures& m)
@@ -54,12 +54,12 @@ MessageBoxGeometry LayoutMessageBox(const MessageBoxMeasures& m)
         buttonWidth = std::max(buttonWidth, scaled.width());
         buttonHeight = std::max(buttonHeight, scaled.height());
     }
-    g.m_buttonSize = { buttonWidth, buttonHeight };
+    g.m_buttonSize = {buttonWidth, buttonHeight};
     g.m_controlHeight += buttonHeight;
 
     const int count = static_cast<int>(m.m_buttonCaptions.size());
     width = std::max(width, count * (buttonWidth + kButtonGap) + kButtonGap);
-    g.m_client = { width, g.m_headerHeight + g.m_messageHeight + g.m_controlHeight };
+    g.m_client = {width, g.m_headerHeight + g.m_messageHeight + g.m_controlHeight};
 
     // Placing, in the collapsed client rectangle.
     const int right = g.m_client.width();
@@ -85,8 +85,8 @@ MessageBoxGeometry LayoutMessageBox(const MessageBoxMeasures& m)
                                ? bottom - kControlMarginY - kCheckboxSide
                                : bottom - kControlMarginY - (buttonHeight + kControlMarginY) - kCheckboxSide;
         g.m_checkbox = QRect(kCheckboxLeft, checkY, kCheckboxSide, kCheckboxSide);
-        g.m_checkboxLabel = QRect(kCheckboxLeft + kCheckboxSide + kCheckboxSide / 2, checkY, m.m_checkboxLabel,
-                                  kCheckboxSide);
+        g.m_checkboxLabel =
+            QRect(kCheckboxLeft + kCheckboxSide + kCheckboxSide / 2, checkY, m.m_checkboxLabel, kCheckboxSide);
     }
     return g;
 }
@@ -96,5 +96,5 @@ QPoint CentredPosition(const QRect& r, const QSize& box)
     // As written: left + (right - width - left) / 2 with an exclusive right edge.
     const int right = r.x() + r.width();
     const int bottom = r.y() + r.height();
-    return { r.x() + (right - box.width() - r.x()) / 2, r.y() + (bottom - box.height() - r.y()) / 2 };
+    return {r.x() + (right - box.width() - r.x()) / 2, r.y() + (bottom - box.height() - r.y()) / 2};
 }

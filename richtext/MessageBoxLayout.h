@@ -1,9 +1,9 @@
-#pragma once
 // The measurements and placements of the rich message box, from the sizes of what
 // it shows. Pure arithmetic, so the formulas can be checked without a window.
 //
 // Sizes are of the client area: the window manager adds the frame and the title
 // bar that the system box counts in its window size.
+#pragma once
 
 #include <QRect>
 #include <QSize>
@@ -25,10 +25,10 @@ struct MessageBoxMeasures
 {
     bool m_hasHeader = false; // header minimum height not 0
     int m_headerMinHeight = 0;
-    QSize m_headerText;        // as the renderer measured it
-    int m_headerSeparatorCaption = -1; // caption width when the header has a separator, else -1
-    QSize m_messageText;       // 0 x 0 when there is no message text
-    QSize m_moreInfoText;      // 0 x 0 when there is no more-info text
+    QSize m_headerText;                  // as the renderer measured it
+    int m_headerSeparatorCaption = -1;   // caption width when the header has a separator, else -1
+    QSize m_messageText;                 // 0 x 0 when there is no message text
+    QSize m_moreInfoText;                // 0 x 0 when there is no more-info text
     bool m_controlBandDecorated = false; // control area with an effect or a separator
     int m_controlSeparatorCaption = -1;  // caption width when the control area has a separator, else -1
     int m_checkboxLabel = -1;            // label width when the box has a checkbox, else -1

@@ -1,7 +1,7 @@
-#pragma once
 // Remembered "Do not show again" answers, kept in the settings under the
 // organisation "Tavrel Deckmend": per program file, below an optional company
 // level, in the group "PPMessageBox", one value per name and index.
+#pragma once
 
 #include <QString>
 

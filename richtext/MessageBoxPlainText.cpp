@@ -21,16 +21,12 @@ QString HtmlPlainText(const QString& markup)
     };
     for (const HtmlItem& item : ReadHtmlItems(prepared, sheet, colors)) {
         switch (item.m_kind) {
-        case HtmlItemKind::Text:
-            plain += item.m_text;
-            break;
+        case HtmlItemKind::Text: plain += item.m_text; break;
         case HtmlItemKind::Break:
             for (int i = 0; i < item.m_count; ++i)
                 endLine();
             break;
-        case HtmlItemKind::Tab:
-            plain += u'\t';
-            break;
+        case HtmlItemKind::Tab: plain += u'\t'; break;
         case HtmlItemKind::CellStart:
             if (!plain.isEmpty() && !plain.endsWith(u'\n') && !plain.endsWith(u' '))
                 plain += u' ';
@@ -40,8 +36,7 @@ QString HtmlPlainText(const QString& markup)
             if (!plain.isEmpty() && !plain.endsWith(u'\n'))
                 endLine();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return plain.trimmed();

@@ -1,7 +1,7 @@
-#pragma once
 // A scripted-answer hook for tests: while a ScriptedMessageBoxes object lives,
 // every rich message box that would be shown is recorded and answered at once,
 // without a window, on whichever thread asked for it.
+#pragma once
 
 #include <QString>
 

@@ -24,14 +24,9 @@ void DrawLine(QPainter& painter, int left, int right, int y, int style)
         painter.fillRect(QRect(left, y, right - left, 1), ToQColor(GetSysColor(kColorBtnShadow)));
         painter.fillRect(QRect(left, y + 1, right - left, 1), ToQColor(GetSysColor(kColorBtnHighlight)));
         break;
-    case 2:
-        painter.fillRect(QRect(left, y, right - left, 1), Qt::black);
-        break;
-    case 3:
-        painter.fillRect(QRect(left, y, right - left, 1), Qt::white);
-        break;
-    default:
-        break;
+    case 2: painter.fillRect(QRect(left, y, right - left, 1), Qt::black); break;
+    case 3: painter.fillRect(QRect(left, y, right - left, 1), Qt::white); break;
+    default: break;
     }
 }
 

@@ -1,5 +1,5 @@
-#pragma once
 // A separator line across a band of the box, with an optional embossed caption.
+#pragma once
 
 #include <QFont>
 #include <QRect>

@@ -13,29 +13,29 @@ struct KeyTextEntry
     unsigned resourceId;
 };
 
-constexpr std::array<KeyTextEntry, 19> kKeyTexts { {
-    { IDOK, "OK", 9001 },
-    { IDCANCEL, "Cancel", 9002 },
-    { IDABORT, "Abort", 9005 },
-    { IDRETRY, "Retry", 9004 },
-    { IDIGNORE, "Ignore", 9003 },
-    { IDYES, "Yes", 9007 },
-    { IDNO, "No", 9008 },
-    { IDHELP, "Help", 9006 },
-    { IDTRYAGAIN, "Try again", 9015 },
-    { IDCONTINUE, "Continue", 9009 },
-    { ID_SKIP, "Skip", 9018 },
-    { ID_SKIP_ALL, "Skip all", 9019 },
-    { ID_IGNORE_ALL, "Ignore all", 9017 },
-    { ID_YES_TO_ALL, "Yes to all", 9013 },
-    { ID_NO_TO_ALL, "No to all", 9014 },
-    { ID_REPORT, "Report", 9016 },
-    { ID_LESS_INFO, "<< More", 9011 },
-    { ID_MORE_INFO, "More >>", 9010 },
-    { TEXT_KEY_CHECKBOX, "Do not show again", 9012 },
-} };
+constexpr std::array<KeyTextEntry, 19> kKeyTexts{{
+    {IDOK, "OK", 9001},
+    {IDCANCEL, "Cancel", 9002},
+    {IDABORT, "Abort", 9005},
+    {IDRETRY, "Retry", 9004},
+    {IDIGNORE, "Ignore", 9003},
+    {IDYES, "Yes", 9007},
+    {IDNO, "No", 9008},
+    {IDHELP, "Help", 9006},
+    {IDTRYAGAIN, "Try again", 9015},
+    {IDCONTINUE, "Continue", 9009},
+    {ID_SKIP, "Skip", 9018},
+    {ID_SKIP_ALL, "Skip all", 9019},
+    {ID_IGNORE_ALL, "Ignore all", 9017},
+    {ID_YES_TO_ALL, "Yes to all", 9013},
+    {ID_NO_TO_ALL, "No to all", 9014},
+    {ID_REPORT, "Report", 9016},
+    {ID_LESS_INFO, "<< More", 9011},
+    {ID_MORE_INFO, "More >>", 9010},
+    {TEXT_KEY_CHECKBOX, "Do not show again", 9012},
+}};
 
-constexpr KeyTextEntry kCountdownCaption { TEXT_KEY_COUNTDOWN_CAPTION, "%s (%d seconds remaining)", 9020 };
+constexpr KeyTextEntry kCountdownCaption{TEXT_KEY_COUNTDOWN_CAPTION, "%s (%d seconds remaining)", 9020};
 
 const KeyTextEntry* FindKey(unsigned key)
 {

@@ -1,6 +1,6 @@
-#pragma once
 // The texts of the rich message box: built-in button texts and their resource
 // ids, texts given by id, the per-key lookup order, and the countdown formats.
+#pragma once
 
 #include "richtext/RichMessageBoxParams.h"
 

@@ -29,7 +29,7 @@ int DefaultAnswer(const RichMessageBoxParams& params)
 
 PreparedMessageBox PrepareMessageBox(const RichMessageBoxParams& params, bool resolveOwner)
 {
-    PreparedMessageBox prepared { params, std::nullopt };
+    PreparedMessageBox prepared{params, std::nullopt};
     RichMessageBoxParams& p = prepared.m_params;
 
     // 2. No owner: the active window, or the modal box in front of it.

@@ -1,6 +1,6 @@
-#pragma once
 // The calls that show a rich message box: RichMessageBox with a full record, and
 // AppMessageBox, the program's one call for user messages.
+#pragma once
 
 #include "richtext/RichMessageBoxParams.h"
 

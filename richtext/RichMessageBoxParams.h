@@ -1,7 +1,7 @@
-#pragma once
 // What a caller hands the rich message box: the style word and its bits, the keys
 // of buttons and texts, the record of every setting, and the texts that may be
 // given either as text or as a string-resource id.
+#pragma once
 
 #include "controls/SystemColors.h"
 #include "platform/ColorRef.h"
@@ -88,8 +88,14 @@ class MessageText
 {
 public:
     MessageText() = default;
-    MessageText(const QString& text) : m_text(text) {}
-    MessageText(const char* text) : m_text(QString::fromUtf8(text)) {}
+    MessageText(const QString& text)
+        : m_text(text)
+    {
+    }
+    MessageText(const char* text)
+        : m_text(QString::fromUtf8(text))
+    {
+    }
     static MessageText FromId(unsigned id)
     {
         MessageText text;

@@ -31,7 +31,7 @@ public:
 
 private:
     std::promise<int> m_promise;
-    std::atomic<bool> m_set { false };
+    std::atomic<bool> m_set{false};
 };
 
 void ShowForWorker(const RichMessageBoxParams& params, const std::shared_ptr<PendingAnswer>& pending)

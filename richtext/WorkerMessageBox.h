@@ -1,7 +1,7 @@
-#pragma once
 // A rich message box asked for by a worker thread. The window thread shows it
 // without blocking (non-modal, or window-modal over its owner) and keeps serving
 // events; only the asking worker waits, until the box ends or is destroyed.
+#pragma once
 
 #include "richtext/RichMessageBoxParams.h"
 

@@ -31,7 +31,7 @@ double MsSinceProcessStart()
     for (int i = 3; i <= 22; ++i)
         fields >> field; // field 22 is the start time in clock ticks after boot
     const double startSeconds = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     return (now.tv_sec + now.tv_nsec / 1e9 - startSeconds) * 1000.0;
 }

@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -39,16 +39,22 @@ struct Options
 class TextMaker
 {
 public:
-    explicit TextMaker(std::uint32_t seed) : m_state(seed | 1) {}
+    explicit TextMaker(std::uint32_t seed)
+        : m_state(seed | 1)
+    {
+    }
 
     // XML-like lines: element and attribute names from a small vocabulary, numbers
     // and words that repeat the way an office document's markup does.
     std::string Make(std::size_t size)
     {
         static const char* const kWords[] = {
-            "draw:frame", "text:p", "text:span", "style:name", "presentation:class", "svg:width", "svg:height",
-            "draw:text-box", "table:cell", "Standard", "Outline", "title", "subtitle", "notes", "graphic",
-            "P1", "T2", "gr3", "pr4", "true", "false", "Sales", "quarter", "region", "total", "forecast"};
+            "draw:frame", "text:p",     "text:span",     "style:name", "presentation:class",
+            "svg:width",  "svg:height", "draw:text-box", "table:cell", "Standard",
+            "Outline",    "title",      "subtitle",      "notes",      "graphic",
+            "P1",         "T2",         "gr3",           "pr4",        "true",
+            "false",      "Sales",      "quarter",       "region",     "total",
+            "forecast"};
         constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
         std::string out;
         out.reserve(size + 256);
@@ -223,7 +229,7 @@ int MeasurePictureMemory(const fs::path& scratch, const Options& options)
     const pid_t child = ::fork();
     if (child == 0) {
         const double seconds = TimeOurs(work, scratch / "pictures.odp", 0);
-        rusage usage {};
+        rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         std::printf("%d pictures of %llu MiB: packed in %.2f s, peak resident %.1f MiB\n", options.pictures,
                     static_cast<unsigned long long>(options.pictureBytes >> 20), seconds,

@@ -9,20 +9,36 @@ namespace deckmend_bench {
 
 namespace {
 
-constexpr std::size_t kStoredEntry = 2 << 20;   // a "picture"
-constexpr std::size_t kTextEntry = 6 << 20;     // an XML-like part before compression
-constexpr std::uint64_t kHalf = 100ull << 20;   // bytes of each kind in the container
+constexpr std::size_t kStoredEntry = 2 << 20; // a "picture"
+constexpr std::size_t kTextEntry = 6 << 20;   // an XML-like part before compression
+constexpr std::uint64_t kHalf = 100ull << 20; // bytes of each kind in the container
 
 } // namespace
 
-static void Put16(std::string& o, unsigned v) { o += char(v & 0xFF); o += char((v >> 8) & 0xFF); }
-static void Put32(std::string& o, std::uint32_t v) { Put16(o, v & 0xFFFF); Put16(o, v >> 16); }
+static void Put16(std::string& o, unsigned v)
+{
+    o += char(v & 0xFF);
+    o += char((v >> 8) & 0xFF);
+}
+static void Put32(std::string& o, std::uint32_t v)
+{
+    Put16(o, v & 0xFFFF);
+    Put16(o, v >> 16);
+}
 
 std::string LocalHeader(const std::string& name, unsigned method, std::uint32_t crc, std::uint32_t c, std::uint32_t u)
 {
     std::string h = "PK\x03\x04";
-    Put16(h, 20); Put16(h, 0); Put16(h, method); Put16(h, 0x7D86); Put16(h, 0x3D70);
-    Put32(h, crc); Put32(h, c); Put32(h, u); Put16(h, static_cast<unsigned>(name.size())); Put16(h, 0);
+    Put16(h, 20);
+    Put16(h, 0);
+    Put16(h, method);
+    Put16(h, 0x7D86);
+    Put16(h, 0x3D70);
+    Put32(h, crc);
+    Put32(h, c);
+    Put32(h, u);
+    Put16(h, static_cast<unsigned>(name.size()));
+    Put16(h, 0);
     return h + name;
 }
 
@@ -30,7 +46,9 @@ std::string Incompressible(std::size_t size, std::uint32_t& x)
 {
     std::string s(size, '\0');
     for (char& c : s) {
-        x ^= x << 13; x ^= x >> 17; x ^= x << 5;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
         c = static_cast<char>(x >> 24);
     }
     return s;
@@ -63,9 +81,9 @@ static std::string Text(std::size_t size, std::uint32_t& x)
     while (s.size() < size) {
         const std::uint32_t r = next() % 10;
         if (r < 5) {
-            s += "<draw:frame draw:style-name=\"gr" + std::to_string(next() % 40) + "\" draw:layer=\"layout\" svg:width=\"" +
-                 measure(25) + "\" svg:height=\"" + measure(18) + "\" svg:x=\"" + measure(25) + "\" svg:y=\"" +
-                 measure(18) + "\"><draw:text-box>";
+            s += "<draw:frame draw:style-name=\"gr" + std::to_string(next() % 40) +
+                 "\" draw:layer=\"layout\" svg:width=\"" + measure(25) + "\" svg:height=\"" + measure(18) +
+                 "\" svg:x=\"" + measure(25) + "\" svg:y=\"" + measure(18) + "\"><draw:text-box>";
         } else if (r < 8) {
             s += "<text:p text:style-name=\"P" + std::to_string(next() % 60) + "\"><text:span text:style-name=\"T" +
                  std::to_string(next() % 30) + "\">";
@@ -94,9 +112,13 @@ void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& 
             "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" office:version=\"1.2\">"
             "<office:body><office:presentation><draw:page draw:name=\"page1\"/></office:presentation></office:body>"
             "</office:document-content>";
-        for (const auto& [name, data] : { std::pair { std::string("mimetype"), mimetype }, std::pair { std::string("content.xml"), content } }) {
-            const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-            out << LocalHeader(name, 0, crc, static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(data.size())) << data;
+        for (const auto& [name, data] :
+             {std::pair{std::string("mimetype"), mimetype}, std::pair{std::string("content.xml"), content}}) {
+            const auto crc = static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+            out << LocalHeader(name, 0, crc, static_cast<std::uint32_t>(data.size()),
+                               static_cast<std::uint32_t>(data.size()))
+                << data;
         }
     }
     std::uint32_t seed = 12345;
@@ -106,7 +128,8 @@ void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& 
     while (storedBytes < kHalf || deflatedBytes < kHalf) {
         if (storedBytes < kHalf) {
             const std::string data = Incompressible(kStoredEntry, seed);
-            const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+            const auto crc = static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
             out << LocalHeader("Pictures/p" + std::to_string(n) + ".png", 0, crc, kStoredEntry, kStoredEntry) << data;
             storedBytes += data.size();
         }
@@ -123,7 +146,8 @@ void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& 
             deflate(&zs, Z_FINISH);
             packed.resize(zs.total_out);
             deflateEnd(&zs);
-            const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+            const auto crc = static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
             out << LocalHeader("part" + std::to_string(n) + ".xml", 8, crc, static_cast<std::uint32_t>(packed.size()),
                                static_cast<std::uint32_t>(text.size()))
                 << packed;
@@ -135,6 +159,5 @@ void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& 
     // Where the central directory was: zeros.
     out << std::string(64 * 1024, '\0');
 }
-
 
 } // namespace deckmend_bench

@@ -1,7 +1,7 @@
-#pragma once
 // The generated damaged container shared by the benchmarks (about 200 MB: half
 // stored incompressible "pictures", half deflated presentation-like text, and
 // zeros where the central directory was).
+#pragma once
 
 #include <cstdint>
 #include <filesystem>

@@ -24,8 +24,8 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -101,8 +101,10 @@ int MeasureParts(const fs::path& file, const fs::path& work, std::uint64_t store
     const double inflated = Seconds(t);
     std::printf("scan:              %8.0f MB/s  (%.0f MB in %.3f s, %zu entries)\n", MB(fs::file_size(file)) / scan,
                 MB(fs::file_size(file)), scan, ui.EntryCount());
-    std::printf("stored copy:       %8.0f MB/s  (%.0f MB in %.3f s)\n", MB(storedBytes) / stored, MB(storedBytes), stored);
-    std::printf("inflated output:   %8.0f MB/s  (%.0f MB in %.3f s)\n", MB(textBytes) / inflated, MB(textBytes), inflated);
+    std::printf("stored copy:       %8.0f MB/s  (%.0f MB in %.3f s)\n", MB(storedBytes) / stored, MB(storedBytes),
+                stored);
+    std::printf("inflated output:   %8.0f MB/s  (%.0f MB in %.3f s)\n", MB(textBytes) / inflated, MB(textBytes),
+                inflated);
     return 0;
 }
 
@@ -216,9 +218,10 @@ void MeasureMemoryCases(const fs::path& folder)
     for (const char* name : {"long-names", "deep", "many"}) {
         const fs::path file = folder / (std::string(name) + ".odp");
         const auto t = Clock::now();
-        const long peak = RunChild({"bench", "--repair", file.string(), (folder / (std::string(name) + "-root")).string()});
-        std::printf("repair of %-10s %6.1f MiB peak memory, %.2f s  (%.1f MB input)\n", name, peak / 1024.0,
-                    Seconds(t), MB(fs::file_size(file)));
+        const long peak =
+            RunChild({"bench", "--repair", file.string(), (folder / (std::string(name) + "-root")).string()});
+        std::printf("repair of %-10s %6.1f MiB peak memory, %.2f s  (%.1f MB input)\n", name, peak / 1024.0, Seconds(t),
+                    MB(fs::file_size(file)));
         fs::remove_all(folder / (std::string(name) + "-root"));
         fs::remove(file);
     }
@@ -265,8 +268,8 @@ int main(int argc, char** argv)
                                      std::to_string(storedBytes), std::to_string(textBytes)});
     fs::remove_all(folder / "parts");
     const long searchPeak = RunChild({"bench", "--search", folder.string()});
-    const long jobPeak = RunChild({"bench", "--job", file.string(), (folder / "root").string(),
-                                   (folder / "NOVRAK_damaged.odp").string()});
+    const long jobPeak = RunChild(
+        {"bench", "--job", file.string(), (folder / "root").string(), (folder / "NOVRAK_damaged.odp").string()});
     const long claimPeak = RunChild({"bench", "--claim", folder.string()});
     std::printf("peak memory:       %8.1f MiB scan+extract, %.1f MiB signature search, %.1f MiB repair+save, "
                 "%.1f MiB for a 4 GiB claim\n",

@@ -16,9 +16,8 @@ namespace {
 
 constexpr int kRuns = 201;
 
-const QString kNotice = QStringLiteral(
-    "File(s) saving process has been completed.Saved file(s) location is:<br>"
-    "<a href='/srv/talks/Presentations'>/srv/talks/Presentations</a>");
+const QString kNotice = QStringLiteral("File(s) saving process has been completed.Saved file(s) location is:<br>"
+                                       "<a href='/srv/talks/Presentations'>/srv/talks/Presentations</a>");
 
 template <typename Work>
 double MedianMilliseconds(Work work)
@@ -53,10 +52,11 @@ int main(int argc, char** argv)
     icon.fill(Qt::transparent);
     QPainter(&icon).fillRect(4, 4, 24, 24, Qt::darkBlue);
     const QString boxText =
-        QStringLiteral("<table cellpadding=5><tr><td width=32><icon handle=0x51></td><td>%1</td></tr></table>").arg(kNotice);
+        QStringLiteral("<table cellpadding=5><tr><td width=32><icon handle=0x51></td><td>%1</td></tr></table>")
+            .arg(kNotice);
 
-    for (const auto& [name, text] : { std::pair { "notice", kNotice }, std::pair { "notice in the box's table", boxText } }) {
-        for (const int scale : { 1, 2 }) {
+    for (const auto& [name, text] : {std::pair{"notice", kNotice}, std::pair{"notice in the box's table", boxText}}) {
+        for (const int scale : {1, 2}) {
             CPPHtmlDrawer drawer;
             drawer.SetImageHandle(0x51, icon);
             const QSize size = drawer.Measure(text);

@@ -51,8 +51,8 @@ std::uint64_t RunQueueWaitNs()
 struct JobFigures
 {
     double seconds = 0;
-    double longestStallMs = 0; // the longest time between two runs of the window's timer
-    double longestStallAt = 0; // seconds into the job at which it ended
+    double longestStallMs = 0;     // the longest time between two runs of the window's timer
+    double longestStallAt = 0;     // seconds into the job at which it ended
     double longestStallWaitMs = 0; // of which the window thread waited for a CPU
     long stallsOver50 = 0;
     long ticks = 0;
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     int checkExit = 0;
     for (int round = 0; round < kRounds; ++round) {
         const JobFigures one = RunJob(*view, [&] {
-            view->AcceptSelection({ input });
+            view->AcceptSelection({input});
             view->OnStartRepairJob();
         });
         repair.seconds = std::min(repair.seconds, one.seconds);
@@ -176,7 +176,7 @@ int main(int argc, char** argv)
         repair.stallsOver50 += one.stallsOver50;
         repair.commandMs = std::max(repair.commandMs, one.commandMs);
         repair.ticks += one.ticks;
-        cliRepair = std::min(cliRepair, RunCli({ QStringLiteral("--quiet"), input }, checkExit));
+        cliRepair = std::min(cliRepair, RunCli({QStringLiteral("--quiet"), input}, checkExit));
     }
     const JobFigures save = RunJob(*view, [&] {
         view->Destination()->SetWindowText(QString::fromStdString(windowOut.string()));
@@ -186,24 +186,25 @@ int main(int argc, char** argv)
     const bool saved = fs::exists(windowOut / "NOVRAK_damaged-200.odp");
     std::printf("window repair (fastest of 3): %7.2f s  longest stall %6.1f ms at %.2f s (%.1f ms waiting for a CPU), "
                 "%ld over 50 ms  (%ld timer runs)\n",
-                repair.seconds, repair.longestStallMs, repair.longestStallAt, repair.longestStallWaitMs, repair.stallsOver50,
-                repair.ticks);
+                repair.seconds, repair.longestStallMs, repair.longestStallAt, repair.longestStallWaitMs,
+                repair.stallsOver50, repair.ticks);
     std::printf("window save:       %7.2f s  longest stall %6.1f ms at %.2f s (%.1f ms waiting for a CPU), "
                 "%ld over 50 ms  (%ld timer runs)%s\n",
-                save.seconds, save.longestStallMs, save.longestStallAt, save.longestStallWaitMs, save.stallsOver50, save.ticks,
-                saved ? "" : "  NO CONTAINER WRITTEN");
+                save.seconds, save.longestStallMs, save.longestStallAt, save.longestStallWaitMs, save.stallsOver50,
+                save.ticks, saved ? "" : "  NO CONTAINER WRITTEN");
     delete view;
 
     int outExit = 0;
-    const double cliBoth =
-        RunCli({ QStringLiteral("--quiet"), QStringLiteral("--out"), QString::fromStdString((folder / "cli-out").string()), input },
-               outExit);
+    const double cliBoth = RunCli({QStringLiteral("--quiet"), QStringLiteral("--out"),
+                                   QString::fromStdString((folder / "cli-out").string()), input},
+                                  outExit);
     std::printf("deckmend-cli check (repair only, fastest of 3): %7.2f s  (exit %d)\n", cliRepair, checkExit);
     const bool cliSaved = fs::exists(folder / "cli-out" / "NOVRAK_damaged-200.odp");
     std::printf("deckmend-cli --out (repair+save): %7.2f s  (exit %d)%s\n", cliBoth, outExit,
                 cliSaved ? "" : "  NO CONTAINER WRITTEN");
     std::printf("longest command on the window thread: repair %.1f ms (a new selection clears the last work area), "
-                "save %.1f ms\n", repair.commandMs, save.commandMs);
+                "save %.1f ms\n",
+                repair.commandMs, save.commandMs);
     std::printf("longest stall: %.1f ms (goal: under 50 ms)\n", std::max(repair.longestStallMs, save.longestStallMs));
     std::printf("repair, window / cli:             %.2f (goal: at most 1.2)\n", repair.seconds / cliRepair);
     std::printf("repair+save, window / cli --out:  %.2f\n", (repair.seconds + save.seconds) / cliBoth);

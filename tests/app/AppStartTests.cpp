@@ -37,7 +37,7 @@ TEST(CPellamApp, CommandLineFilesAreTheExistingOnesMadeAbsolute)
     const QString b = QString::fromStdString((temp / "b.ODP").string());
     const QString missing = QString::fromStdString((temp / "gone.odp").string());
     const QString folder = QString::fromStdString(temp.Path().string());
-    EXPECT_EQ(CPellamApp::FilesOf({ b, missing, folder, a }), (QStringList { b, a }));
+    EXPECT_EQ(CPellamApp::FilesOf({b, missing, folder, a}), (QStringList{b, a}));
 }
 
 // Real copies of the program on an X server of their own, in a network
@@ -45,12 +45,12 @@ TEST(CPellamApp, CommandLineFilesAreTheExistingOnesMadeAbsolute)
 TEST(SingleInstanceOnX, SecondCopyEndsWithTheMessageAndANewOneStartsAfterTheFirst)
 {
     const QString program = QStringLiteral(DECKMEND_BINARY_DIR "/app/deckmend");
-    for (const char* tool : { "xvfb-run", "xdotool", "unshare" })
+    for (const char* tool : {"xvfb-run", "xdotool", "unshare"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             GTEST_SKIP() << tool << " is not installed";
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "deckmend is not built";
-    if (QProcess::execute("unshare", { "-rn", "true" }) != 0)
+    if (QProcess::execute("unshare", {"-rn", "true"}) != 0)
         GTEST_SKIP() << "no network namespace can be made here";
 
     TempDir temp;
@@ -82,7 +82,7 @@ kill -9 $fourth
     env.insert("P", program);
     env.insert("T", QString::fromStdString(temp.Path().string()));
     run.setProcessEnvironment(env);
-    run.start("unshare", { "-rn", "xvfb-run", "-a", "-s", "-screen 0 1280x900x24", "bash", "-c", script });
+    run.start("unshare", {"-rn", "xvfb-run", "-a", "-s", "-screen 0 1280x900x24", "bash", "-c", script});
     ASSERT_TRUE(run.waitForFinished(120000));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     EXPECT_TRUE(out.contains("box shown")) << out.toStdString();

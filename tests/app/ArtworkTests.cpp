@@ -21,19 +21,19 @@ TEST(Artwork, EveryPictureHasItsSize)
 {
     deckmend::InitDeckmendResources();
     const Picture pictures[] = {
-        {":/bitmaps/311.png", 64, 62, true},   {":/bitmaps/312.png", 820, 62, true},
-        {":/bitmaps/315.png", 100, 72, true},  {":/bitmaps/316.png", 400, 72, true},
-        {":/bitmaps/319.png", 460, 260, true}, {":/bitmaps/327.png", 360, 334, true},
-        {":/bitmaps/330.png", 250, 50, false}, {":/bitmaps/351.png", 60, 20, false},
-        {":/bitmaps/352.png", 850, 300, true}, {":/png/331.png", 23, 20, false},
-        {":/png/332.png", 23, 20, false},      {":/png/333.png", 23, 20, false},
-        {":/png/334.png", 23, 20, false},      {":/png/335.png", 23, 20, false},
-        {":/png/336.png", 23, 20, false},      {":/png/337.png", 20, 20, false},
-        {":/png/359.png", 20, 20, false},      {":/toolbar/338.png", 7 * 48, 48, false},
+        {":/bitmaps/311.png", 64, 62, true},      {":/bitmaps/312.png", 820, 62, true},
+        {":/bitmaps/315.png", 100, 72, true},     {":/bitmaps/316.png", 400, 72, true},
+        {":/bitmaps/319.png", 460, 260, true},    {":/bitmaps/327.png", 360, 334, true},
+        {":/bitmaps/330.png", 250, 50, false},    {":/bitmaps/351.png", 60, 20, false},
+        {":/bitmaps/352.png", 850, 300, true},    {":/png/331.png", 23, 20, false},
+        {":/png/332.png", 23, 20, false},         {":/png/333.png", 23, 20, false},
+        {":/png/334.png", 23, 20, false},         {":/png/335.png", 23, 20, false},
+        {":/png/336.png", 23, 20, false},         {":/png/337.png", 20, 20, false},
+        {":/png/359.png", 20, 20, false},         {":/toolbar/338.png", 7 * 48, 48, false},
         {":/toolbar/128.png", 7 * 16, 16, false}, {":/cursors/354.png", 32, 32, false},
-        {":/icons/128/16.png", 16, 16, false}, {":/icons/128/22.png", 22, 22, false},
-        {":/icons/128/24.png", 24, 24, false}, {":/icons/128/32.png", 32, 32, false},
-        {":/icons/128/48.png", 48, 48, false}, {":/icons/128/64.png", 64, 64, false},
+        {":/icons/128/16.png", 16, 16, false},    {":/icons/128/22.png", 22, 22, false},
+        {":/icons/128/24.png", 24, 24, false},    {":/icons/128/32.png", 32, 32, false},
+        {":/icons/128/48.png", 48, 48, false},    {":/icons/128/64.png", 64, 64, false},
         {":/icons/128/128.png", 128, 128, false}, {":/icons/128/256.png", 256, 256, false},
     };
     for (const Picture& p : pictures) {
@@ -71,7 +71,13 @@ TEST(Artwork, FileListImagesInTheirCells)
 {
     deckmend::InitDeckmendResources();
     const QImage strip(QStringLiteral(":/bitmaps/351.png"));
-    struct Cell { int index; bool red; bool green; const char* meaning; };
+    struct Cell
+    {
+        int index;
+        bool red;
+        bool green;
+        const char* meaning;
+    };
     const Cell cells[] = {
         {0, true, false, "document with a red repair mark"},
         {1, false, true, "document with a green tick"},

@@ -10,13 +10,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -34,7 +34,7 @@ QString BoldCharacters(QTextEdit* hint)
 
 TEST_F(ViewFixture, DialogSelectionOfThreeWithOneListedAddsTwoAndWarnsOnce)
 {
-    m_view->AcceptSelection({ Input("harbour-talk-cut-60.odp") });
+    m_view->AcceptSelection({Input("harbour-talk-cut-60.odp")});
     // The listed one comes back in other capitals, through the real dialog.
     const QString upper = Input("harbour-talk-cut-60.odp").replace("harbour-talk-cut", "HARBOUR-talk-CUT");
     std::filesystem::copy_file(m_temp / "in" / "harbour-talk-cut-60.odp", m_temp / "in" / "HARBOUR-talk-CUT-60.odp");
@@ -45,11 +45,12 @@ TEST_F(ViewFixture, DialogSelectionOfThreeWithOneListedAddsTwoAndWarnsOnce)
         if (!dialog)
             return;
         poll.stop();
-        EXPECT_EQ(dialog->nameFilters(), QStringList { "Impress File (*.odp)" });
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Impress File (*.odp)"});
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
         dialog->setDirectory(QString::fromStdString((m_temp / "in").string()));
         dialog->findChild<QLineEdit*>("fileNameEdit")
-            ->setText("\"HARBOUR-talk-CUT-60.odp\" \"harbour-talk-no-directory.odp\" \"harbour-talk-zeroed-block.odp\"");
+            ->setText(
+                "\"HARBOUR-talk-CUT-60.odp\" \"harbour-talk-no-directory.odp\" \"harbour-talk-zeroed-block.odp\"");
         static_cast<QDialog*>(dialog)->accept();
     });
     poll.start();
@@ -75,7 +76,7 @@ TEST_F(ViewFixture, DialogSelectionOfThreeWithOneListedAddsTwoAndWarnsOnce)
 
 TEST_F(ViewFixture, CancelledDialogChangesNothing)
 {
-    Repair({ Input("harbour-talk-cut-60.odp") });
+    Repair({Input("harbour-talk-cut-60.odp")});
     QTimer::singleShot(50, [] {
         if (QWidget* dialog = QApplication::activeModalWidget())
             static_cast<QDialog*>(dialog)->reject();
@@ -84,7 +85,7 @@ TEST_F(ViewFixture, CancelledDialogChangesNothing)
     EXPECT_EQ(List().rowCount(), 1);
     EXPECT_TRUE(std::filesystem::exists(m_temp / "ImpTmp"));
     // A confirmed selection after a repair replaces the list and the work area.
-    m_view->AcceptSelection({ Input("harbour-talk-no-directory.odp") });
+    m_view->AcceptSelection({Input("harbour-talk-no-directory.odp")});
     ASSERT_EQ(List().rowCount(), 1);
     EXPECT_EQ(List().RowText(0), Input("harbour-talk-no-directory.odp"));
     EXPECT_FALSE(std::filesystem::exists(m_temp / "ImpTmp"));
@@ -92,7 +93,7 @@ TEST_F(ViewFixture, CancelledDialogChangesNothing)
 
 TEST_F(ViewFixture, RemovingTheOnlyRowResetsTheWindow)
 {
-    Repair({ Input("harbour-talk-cut-60.odp") });
+    Repair({Input("harbour-talk-cut-60.odp")});
     m_view->Destination()->SetWindowText(QString::fromStdString(m_temp.Path().string()));
     List().selectRow(0);
     m_view->OnRemoveFiles();
@@ -101,10 +102,12 @@ TEST_F(ViewFixture, RemovingTheOnlyRowResetsTheWindow)
     EXPECT_EQ(m_view->Preview()->NoticeCode(), 0);
     EXPECT_EQ(CPictureBox::NoticeText(0), "No .odp file(s) is available\n in the list");
     EXPECT_EQ(m_view->Log()->toPlainText(), "Click Select files to select .odp file(s) to repair....");
-    EXPECT_EQ(BoldCharacters(m_view->Hint()), QStringLiteral("______Select files___________.odp__________________________Repair files ___________preview ________odp ________"));
+    EXPECT_EQ(BoldCharacters(m_view->Hint()),
+              QStringLiteral("______Select files___________.odp__________________________Repair files "
+                             "___________preview ________odp ________"));
     EXPECT_FALSE(m_view->RepairAllowed());
     EXPECT_FALSE(m_view->SaveAllowed());
-    for (int id : { ID_VESK_BTN_REMOVE_FILES, ID_VESK_BTN_RECOVER_FILES, ID_VESK_BTN_SAVE_FILES, ID_VESK_BTN_BROWSE })
+    for (int id : {ID_VESK_BTN_REMOVE_FILES, ID_VESK_BTN_RECOVER_FILES, ID_VESK_BTN_SAVE_FILES, ID_VESK_BTN_BROWSE})
         EXPECT_FALSE(m_view->Button(id)->isEnabled()) << id;
     EXPECT_FALSE(m_view->Destination()->isEnabled());
     EXPECT_FALSE(m_view->ExtractMedia()->isEnabled());
@@ -173,7 +176,7 @@ TEST_F(ViewFixture, DropsOnTheWindowFollowTheirOwnRules)
     {
         QWidget* view;
         ~GiveBack() { view->setParent(nullptr); }
-    } giveBack { m_view.get() };
+    } giveBack{m_view.get()};
     frame.resize(1000, 700);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
@@ -193,11 +196,14 @@ TEST_F(ViewFixture, DropsOnTheWindowFollowTheirOwnRules)
         QStringList added; // rows appended, in order
     };
     const Case cases[] = {
-        { "three in drop order", { Input("harbour-talk-zeroed-block.odp"), Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp") },
-          { Input("harbour-talk-zeroed-block.odp"), Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp") } },
-        { "a listed file again", { Input("harbour-talk-cut-60.odp") }, { Input("harbour-talk-cut-60.odp") } },
-        { "capitals, another kind, a plain folder", { p + "/SHOUT.ODP", p + "/slides.pdf", p + "/plain folder" }, {} },
-        { "any file in a folder named .odp", { p + "/talks.odp.d/notes.txt" }, { p + "/talks.odp.d/notes.txt" } },
+        {"three in drop order",
+         {Input("harbour-talk-zeroed-block.odp"), Input("harbour-talk-cut-60.odp"),
+          Input("harbour-talk-no-directory.odp")},
+         {Input("harbour-talk-zeroed-block.odp"), Input("harbour-talk-cut-60.odp"),
+          Input("harbour-talk-no-directory.odp")}},
+        {"a listed file again", {Input("harbour-talk-cut-60.odp")}, {Input("harbour-talk-cut-60.odp")}},
+        {"capitals, another kind, a plain folder", {p + "/SHOUT.ODP", p + "/slides.pdf", p + "/plain folder"}, {}},
+        {"any file in a folder named .odp", {p + "/talks.odp.d/notes.txt"}, {p + "/talks.odp.d/notes.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,12 +240,12 @@ TEST_F(ViewFixture, DropsOnTheWindowFollowTheirOwnRules)
 
 TEST_F(ViewFixture, DropDuringARepairIsListedButNotRepaired)
 {
-    m_view->AcceptSelection({ Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp") });
+    m_view->AcceptSelection({Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp")});
     m_view->OnStartRepairJob();
     // Once the worker has taken its rows (its first lines are in the log).
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_view->Log()->toPlainText().isEmpty(); }, 10000));
     ASSERT_TRUE(m_view->JobRunning());
-    std::unique_ptr<QMimeData> data(FileUrls({ Input("harbour-talk-zeroed-block.odp") }));
+    std::unique_ptr<QMimeData> data(FileUrls({Input("harbour-talk-zeroed-block.odp")}));
     EXPECT_TRUE(DropOnWindow(m_view.get(), *data).dropAccepted);
     EXPECT_EQ(List().rowCount(), 3);
     ASSERT_TRUE(WaitForJob());
@@ -273,12 +279,13 @@ TEST_F(ViewFixture, KeysAndClicksPreviewTheRowMovedTo)
 
 TEST_F(ViewFixture, PreviewFallsBackToTheFirstPictureThenToNotice4)
 {
-    m_view->AcceptSelection({ Input("harbour-talk-cut-60.odp") });
+    m_view->AcceptSelection({Input("harbour-talk-cut-60.odp")});
     const std::filesystem::path folder = WorkFolderOf(m_temp / "ImpTmp", u"/in/harbour-talk-cut-60.odp", 0);
     std::filesystem::create_directories(folder / "Pictures" / "deep");
     WriteFileBytes(folder / "jpeg", "not a picture: no dot");
     WriteFileBytes(folder / "Pictures" / "deep" / "a.PNG", "");
-    QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString((folder / "Pictures" / "deep" / "a.PNG").string()), "PNG");
+    QImage(4, 4, QImage::Format_RGB32)
+        .save(QString::fromStdString((folder / "Pictures" / "deep" / "a.PNG").string()), "PNG");
     m_view->OnListItemSelect(0);
     EXPECT_TRUE(m_view->Preview()->HasPicture());
     EXPECT_EQ(m_view->Preview()->accessibleDescription(), "a.PNG");

@@ -1,7 +1,7 @@
-#pragma once
 // A created main frame (without the splash) over a private work root, its
 // settings in a test folder, every message box answered by script and the
 // desktop replaced by a recorder of what it was asked to open.
+#pragma once
 
 #include "app/CMainFrame.h"
 #include "app/CPellamView.h"
@@ -30,7 +30,7 @@ protected:
                            QString::fromStdString((m_temp / "config").string()));
         QSettings().remove("ApplicationLook");
         std::filesystem::create_directories(m_temp / "in");
-        for (const char* name : { "harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp" })
+        for (const char* name : {"harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp"})
             std::filesystem::copy_file(std::filesystem::path(DECKMEND_SOURCE_DIR) / "samples/damaged" / name,
                                        m_temp / "in" / name);
         m_frame = MakeFrame();
@@ -63,7 +63,7 @@ protected:
 
     void Repair()
     {
-        View().AcceptSelection({ Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp") });
+        View().AcceptSelection({Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp")});
         m_frame->OnCommand(32775);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !View().WorkerActive(); }, 30000));
         m_frame->UpdateCommandUi();

@@ -2,9 +2,9 @@
 // enabling, the keys, the close path, help and web pages, size and looks.
 #include "FrameFixture.h"
 
-#include "app/FrameCommands.h"
 #include "app/CAboutDlg.h"
 #include "app/CPellamDoc.h"
+#include "app/FrameCommands.h"
 #include "app/ViewIds.h"
 #include "controls/CXEditPrompt.h"
 
@@ -15,11 +15,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
-#include <QPushButton>
 #include <QToolButton>
 
 #include <functional>
@@ -67,7 +67,7 @@ struct ModalCatcher
 std::map<int, bool> Enabling(const CMainFrame& frame)
 {
     std::map<int, bool> states;
-    for (int id : { 32773, 32774, 32775, 32802, 32804, 57665, 32785, 32788, 32805 })
+    for (int id : {32773, 32774, 32775, 32802, 32804, 57665, 32785, 32788, 32805})
         states[id] = frame.Action(id)->isEnabled();
     return states;
 }
@@ -83,12 +83,12 @@ TEST_F(FrameFixture, MenuAndToolbarCarryTheStringTable)
     QStringList file;
     for (QAction* item : popups[0]->menu()->actions())
         file << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    EXPECT_EQ(file, (QStringList { "&Select File(s)\tCtrl+N", "-", "&Remove File(s)\tCtrl+O", "&Repair File(s)\tCtrl+S",
-                                   "-", "Browse folder", "Save file(s)", "-", "E&xit" }));
+    EXPECT_EQ(file, (QStringList{"&Select File(s)\tCtrl+N", "-", "&Remove File(s)\tCtrl+O", "&Repair File(s)\tCtrl+S",
+                                 "-", "Browse folder", "Save file(s)", "-", "E&xit"}));
     QStringList help;
     for (QAction* item : popups[1]->menu()->actions())
         help << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    EXPECT_EQ(help, (QStringList { "&About Tavrel Deckmend", "-", "Software Help", "Visit Software WebPage" }));
+    EXPECT_EQ(help, (QStringList{"&About Tavrel Deckmend", "-", "Software Help", "Visit Software WebPage"}));
 
     // Prompt, then tooltip; a string without a tooltip part serves as both.
     EXPECT_EQ(m_frame->Action(32773)->statusTip(), "Select corrupt .odp file(s)to repair");
@@ -110,22 +110,22 @@ TEST_F(FrameFixture, MenuAndToolbarCarryTheStringTable)
         ASSERT_NE(button, nullptr);
         EXPECT_GE(button->height(), 48);
     }
-    EXPECT_EQ(ids, (QList<int> { 32773, 32774, 32775, 32802, 32804, 32788, 32785 }));
+    EXPECT_EQ(ids, (QList<int>{32773, 32774, 32775, 32802, 32804, 32788, 32785}));
 }
 
 TEST_F(FrameFixture, CommandsFollowTheViewsThreeFlags)
 {
     using States = std::map<int, bool>;
-    const States always { { 57665, true }, { 32785, true }, { 32788, true }, { 32805, true } };
+    const States always{{57665, true}, {32785, true}, {32788, true}, {32805, true}};
     auto expect = [&](bool select, bool repair, bool save) {
         States states = always;
-        states.insert({ { 32773, select }, { 32774, repair }, { 32775, repair }, { 32802, save }, { 32804, save } });
+        states.insert({{32773, select}, {32774, repair}, {32775, repair}, {32802, save}, {32804, save}});
         return states;
     };
     m_frame->UpdateCommandUi();
     EXPECT_EQ(Enabling(*m_frame), expect(true, false, false)) << "at start";
 
-    View().AcceptSelection({ Input("harbour-talk-cut-60.odp") });
+    View().AcceptSelection({Input("harbour-talk-cut-60.odp")});
     m_frame->UpdateCommandUi();
     EXPECT_EQ(Enabling(*m_frame), expect(true, true, false)) << "with a listed file";
 
@@ -143,15 +143,15 @@ TEST_F(FrameFixture, CommandsFollowTheViewsThreeFlags)
 TEST_F(FrameFixture, MenuItemsFollowTheFlagsOnTheirOwn)
 {
     // No explicit update: the frame's timer brings the items along.
-    View().AcceptSelection({ Input("harbour-talk-cut-60.odp") });
+    View().AcceptSelection({Input("harbour-talk-cut-60.odp")});
     EXPECT_TRUE(QTest::qWaitFor([this] { return m_frame->Action(32775)->isEnabled(); }, 2000));
 }
 
 TEST_F(FrameFixture, CtrlOOpensTheFileDialogNotRemove)
 {
-    View().AcceptSelection({ Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp") });
+    View().AcceptSelection({Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp")});
     View().FileList()->selectRow(0);
-    for (Qt::Key key : { Qt::Key_O, Qt::Key_N }) {
+    for (Qt::Key key : {Qt::Key_O, Qt::Key_N}) {
         ModalCatcher catcher;
         QAction* bound = BoundTo(*m_frame, QKeySequence(Qt::CTRL | key));
         ASSERT_NE(bound, nullptr);
@@ -166,7 +166,7 @@ TEST_F(FrameFixture, CtrlOOpensTheFileDialogNotRemove)
 
 TEST_F(FrameFixture, CtrlSSavesOnlyOnceSaveIsAllowed)
 {
-    View().AcceptSelection({ Input("harbour-talk-cut-60.odp") });
+    View().AcceptSelection({Input("harbour-talk-cut-60.odp")});
     QAction* save = BoundTo(*m_frame, QKeySequence(Qt::CTRL | Qt::Key_S));
     ASSERT_NE(save, nullptr);
     save->trigger();
@@ -194,22 +194,22 @@ TEST_F(FrameFixture, ClosePathFromEveryRoute)
         QStringList m_texts;
     };
     const Case cases[] = {
-        { "during a job", true, 6, false, { "Please stop the running process before closing the application." } },
-        { "answered No", false, 7, false, { "Do you really want to exit?" } },
-        { "answered Yes", false, 6, true, { "Do you really want to exit?" } },
+        {"during a job", true, 6, false, {"Please stop the running process before closing the application."}},
+        {"answered No", false, 7, false, {"Do you really want to exit?"}},
+        {"answered Yes", false, 6, true, {"Do you really want to exit?"}},
     };
     // The close box and Alt+F4 arrive as a close request; File > Exit and the
     // view's Exit button must take the same path.
     const std::pair<const char*, std::function<void(CMainFrame&)>> routes[] = {
-        { "close request", [](CMainFrame& frame) { frame.close(); } },
-        { "File > Exit", [](CMainFrame& frame) { frame.Action(57665)->trigger(); } },
-        { "Exit button", [](CMainFrame& frame) { frame.View()->Button(ID_VESK_BTN_EXIT)->click(); } },
+        {"close request", [](CMainFrame& frame) { frame.close(); }},
+        {"File > Exit", [](CMainFrame& frame) { frame.Action(57665)->trigger(); }},
+        {"Exit button", [](CMainFrame& frame) { frame.View()->Button(ID_VESK_BTN_EXIT)->click(); }},
     };
     for (const auto& [route, request] : routes) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(route) + ", " + c.m_name);
             std::unique_ptr<CMainFrame> frame = MakeFrame();
-            frame->View()->AcceptSelection({ Input("harbour-talk-cut-60.odp") });
+            frame->View()->AcceptSelection({Input("harbour-talk-cut-60.odp")});
             frame->OnCommand(32775);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->View()->WorkerActive(); }, 30000));
             ASSERT_TRUE(std::filesystem::exists(m_temp / "ImpTmp"));
@@ -259,13 +259,13 @@ TEST_F(FrameFixture, HelpIsTheGuideBesideTheExecutable)
     WriteFileBytes(folder / "Tavrel for Deckmend.html", "<html></html>");
     m_frame->Action(32788)->trigger();
     EXPECT_EQ(m_boxes.Boxes().size(), 1u);
-    EXPECT_EQ(m_opened, QStringList { QString::fromStdString((folder / "Tavrel for Deckmend.html").string()) });
+    EXPECT_EQ(m_opened, QStringList{QString::fromStdString((folder / "Tavrel for Deckmend.html").string())});
 }
 
 TEST_F(FrameFixture, WebPageAndLogoOpenTheMakersAddresses)
 {
     m_frame->Action(32805)->trigger();
-    EXPECT_EQ(m_opened, QStringList { "https://tavrel.example.org/deckmend/" });
+    EXPECT_EQ(m_opened, QStringList{"https://tavrel.example.org/deckmend/"});
     EXPECT_TRUE(CMainFrame::ProductPage().startsWith(CAboutDlg::kMakerSite));
 
     QLabel* logo = m_frame->Logo();
@@ -284,7 +284,7 @@ TEST_F(FrameFixture, WebPageAndLogoOpenTheMakersAddresses)
 
 TEST_F(FrameFixture, LogoSitsAtTheRightOfTheToolbarRowOnEveryResize)
 {
-    for (QSize size : { QSize(1000, 700), QSize(650, 450), QSize(1280, 900) }) {
+    for (QSize size : {QSize(1000, 700), QSize(650, 450), QSize(1280, 900)}) {
         m_frame->resize(size);
         QApplication::processEvents();
         EXPECT_EQ(m_frame->Logo()->geometry(), QRect(m_frame->width() - 250, 28, 245, 50)) << size.width();
@@ -325,7 +325,7 @@ TEST_F(FrameFixture, StatusBarPaneZeroAndLocks)
     LockStates states;
     m_frame->SetLockStateSource([&] { return states; });
     EXPECT_EQ(m_frame->LockIndicator(0)->text(), "");
-    states = { true, false, true };
+    states = {true, false, true};
     m_frame->UpdateLockIndicators();
     EXPECT_EQ(m_frame->LockIndicator(0)->text(), "CAP");
     EXPECT_EQ(m_frame->LockIndicator(1)->text(), "");

@@ -63,7 +63,7 @@ TEST_F(ViewFixture, RepairOfThreeWithTheSecondUnopenable)
 
 TEST_F(ViewFixture, StopAnsweredYesStopsAndNoRunsOn)
 {
-    for (const int answer : { 6, 7 }) {
+    for (const int answer : {6, 7}) {
         SCOPED_TRACE(answer);
         ScriptedMessageBoxes* script = &m_boxes;
         script->QueueAnswer(answer);
@@ -96,7 +96,8 @@ TEST_F(ViewFixture, SaveWritesContainersAndMediaAndNoticeHasTheViewAsOwner)
     m_view->OnStartSaveJob();
     EXPECT_TRUE(m_view->FileProgress()->isHidden() || !m_view->TotalProgress()->isHidden());
     ASSERT_TRUE(WaitForJob());
-    for (const char* name : { "harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp", "harbour-talk-zeroed-block.odp" }) {
+    for (const char* name :
+         {"harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp", "harbour-talk-zeroed-block.odp"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(m_temp / "out" / (std::string("NOVRAK_") + name))) << name;
         EXPECT_TRUE(std::filesystem::is_directory(m_temp / "out" / (std::string(name) + "_MediaContent"))) << name;
     }
@@ -109,7 +110,7 @@ TEST_F(ViewFixture, SaveWritesContainersAndMediaAndNoticeHasTheViewAsOwner)
 
 TEST_F(ViewFixture, SaveRefusesAPromptAsDestination)
 {
-    Repair({ Input("harbour-talk-cut-60.odp") });
+    Repair({Input("harbour-talk-cut-60.odp")});
     m_view->OnStartSaveJob();
     ASSERT_TRUE(WaitForJob());
     ASSERT_FALSE(m_boxes.Boxes().empty());

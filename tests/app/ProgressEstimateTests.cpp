@@ -60,7 +60,7 @@ TEST_F(Estimate, RestartForgetsTheStartTime)
 
 TEST_F(Estimate, TextReadsWhiteOverTheFilledBar)
 {
-    for (const QColor highlight : { QColor(0, 120, 215), QColor(200, 30, 60) }) {
+    for (const QColor highlight : {QColor(0, 120, 215), QColor(200, 30, 60)}) {
         QPalette palette = QApplication::palette();
         palette.setColor(QPalette::Highlight, highlight);
         QApplication::setPalette(palette);

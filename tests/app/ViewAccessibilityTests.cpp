@@ -47,7 +47,8 @@ TEST_F(ViewFixture, LogAndHintTextIsReadableAtAnyOffsets)
     const QString all = log->text(0, log->characterCount());
     EXPECT_TRUE(all.endsWith("\nfirst.odp  Repaired....\nsecond.odp not Repaired....\n")) << all.toStdString();
     const int red = static_cast<int>(all.indexOf("second.odp"));
-    EXPECT_TRUE(log->attributes(red, &from, &to).contains("fg-color:255,0,0")) << log->attributes(red, &from, &to).toStdString();
+    EXPECT_TRUE(log->attributes(red, &from, &to).contains("fg-color:255,0,0"))
+        << log->attributes(red, &from, &to).toStdString();
     EXPECT_EQ(log->text(from, to), "second.odp not Repaired....");
 }
 
@@ -74,7 +75,7 @@ TEST_F(ViewFixture, LogKeepsItsScrollingAndColoursWhileReadable)
 TEST_F(ViewFixture, ProgressValuesAreReadableWhileARepairRuns)
 {
     int seen = 0;
-    for (CEstProgressCtrl* bar : { m_view->FileProgress(), m_view->TotalProgress() }) {
+    for (CEstProgressCtrl* bar : {m_view->FileProgress(), m_view->TotalProgress()}) {
         QObject::connect(bar, &QProgressBar::valueChanged, bar, [bar, &seen](int value) {
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar);
             ASSERT_NE(iface, nullptr);

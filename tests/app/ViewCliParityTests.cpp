@@ -70,7 +70,7 @@ TEST_F(ViewFixture, SavedContainersEqualThoseOfTheCommandLine)
     ASSERT_TRUE(WaitForJob());
 
     QProcess cli;
-    cli.start(DECKMEND_CLI, QStringList { "--quiet", "--out", QString::fromStdString(cliOut.string()) } + Samples());
+    cli.start(DECKMEND_CLI, QStringList{"--quiet", "--out", QString::fromStdString(cliOut.string())} + Samples());
     ASSERT_TRUE(cli.waitForFinished(60000));
     ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(cli.exitCode(), 2) << cli.readAllStandardError().toStdString();

@@ -38,7 +38,7 @@ void Browse(CPellamView& view, const std::function<void(QFileDialog*)>& act)
 TEST_F(ViewFixture, BrowserCancelKeepsTheDestinationAndAChosenFolderFillsIt)
 {
     EXPECT_FALSE(m_view->Button(ID_VESK_BTN_BROWSE)->isEnabled()); // before any repair
-    Repair({ Input("harbour-talk-cut-60.odp") });
+    Repair({Input("harbour-talk-cut-60.odp")});
     CXEditPrompt* edit = m_view->Destination();
     const auto cancel = [](QFileDialog* dialog) { dialog->reject(); };
     const std::filesystem::path chosen = m_temp / "chosen out";
@@ -71,7 +71,7 @@ TEST_F(ViewFixture, BrowserCancelKeepsTheDestinationAndAChosenFolderFillsIt)
 
 TEST_F(ViewFixture, SaveJobNeverReadsThePromptAsTheDestination)
 {
-    Repair({ Input("harbour-talk-cut-60.odp") });
+    Repair({Input("harbour-talk-cut-60.odp")});
     CXEditPrompt* edit = m_view->Destination();
     ASSERT_TRUE(edit->IsPrompting());
     // Setting an empty text keeps the prompt; the job reads an empty path.
@@ -95,7 +95,7 @@ TEST_F(ViewFixture, SaveJobNeverReadsThePromptAsTheDestination)
     m_view->ExtractMedia()->setChecked(false);
     m_view->OnStartSaveJob();
     ASSERT_TRUE(WaitForJob());
-    EXPECT_EQ(ListTree(typed), std::vector<std::string> { "NOVRAK_harbour-talk-cut-60.odp" });
+    EXPECT_EQ(ListTree(typed), std::vector<std::string>{"NOVRAK_harbour-talk-cut-60.odp"});
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#pragma once
 // A main view in a window of its own over a private work root, with every
 // message box answered by script, and the damaged samples copied in.
+#pragma once
 
 #include "app/CPellamView.h"
 #include "controls/CVeskListCtrl.h"
@@ -23,8 +23,8 @@ protected:
     {
         SetWorkRoot(m_temp / "ImpTmp");
         std::filesystem::create_directories(m_temp / "in");
-        for (const char* name : { "harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp",
-                                  "harbour-talk-zeroed-block.odp" })
+        for (const char* name :
+             {"harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp", "harbour-talk-zeroed-block.odp"})
             std::filesystem::copy_file(std::filesystem::path(DECKMEND_SOURCE_DIR) / "samples/damaged" / name,
                                        m_temp / "in" / name);
         m_view = std::make_unique<CPellamView>();
@@ -42,8 +42,8 @@ protected:
     QString Input(const char* name) const { return QString::fromStdString((m_temp / "in" / name).string()); }
     QStringList Samples() const
     {
-        return { Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp"),
-                 Input("harbour-talk-zeroed-block.odp") };
+        return {Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp"),
+                Input("harbour-talk-zeroed-block.odp")};
     }
 
     bool WaitForJob()

@@ -38,7 +38,7 @@ TEST_F(ViewFixture, StartStateMatchesTheTable)
     EXPECT_FALSE(v.SaveAllowed());
     EXPECT_TRUE(v.Button(ID_VESK_BTN_SELECT_FILES)->isEnabled());
     EXPECT_TRUE(v.Button(ID_VESK_BTN_EXIT)->isEnabled());
-    for (int id : { ID_VESK_BTN_REMOVE_FILES, ID_VESK_BTN_RECOVER_FILES, ID_VESK_BTN_SAVE_FILES, ID_VESK_BTN_BROWSE })
+    for (int id : {ID_VESK_BTN_REMOVE_FILES, ID_VESK_BTN_RECOVER_FILES, ID_VESK_BTN_SAVE_FILES, ID_VESK_BTN_BROWSE})
         EXPECT_FALSE(v.Button(id)->isEnabled()) << id;
     EXPECT_FALSE(v.Destination()->isEnabled());
     EXPECT_FALSE(v.ExtractMedia()->isEnabled());
@@ -53,13 +53,26 @@ TEST_F(ViewFixture, StartStateMatchesTheTable)
     for (QObject* child : v.children())
         if (child->isWidgetType())
             names << child->objectName();
-    EXPECT_EQ(names, (QStringList { "ID_VESK_LIST_CTRL", "ID_VESK_BTN_SELECT_FILES", "ID_VESK_BTN_REMOVE_FILES",
-                                    "ID_VESK_BTN_RECOVER_FILES", "ID_VESK_BTN_SAVE_FILES", "ID_VESK_BTN_STOP",
-                                    "ID_VESK_BTN_EXIT", "IDC_VESK_STATIC", "IDC_VESK_STATIC_PICTURE_CTRL",
-                                    "ID_VESK_EDIT_CTRL", "ID_VESK_RICH_EDIT_CTRL", "ID_VESK_BROWSE_EDIT_CTRL",
-                                    "ID_VESK_BTN_BROWSE", "IDC_VESK_STATIC", "ID_VESK_SCAN_LIST_CTRL",
-                                    "ID_CHECK_BTN_EXTRACT_FILE_CONTENT", "IDC_VESK_STATIC", "IDC_VESK_STATIC",
-                                    "ID_FIRST_PROGRESS_CTRL", "ID_SECOND_PROGRESS_CTRL" }));
+    EXPECT_EQ(names, (QStringList{"ID_VESK_LIST_CTRL",
+                                  "ID_VESK_BTN_SELECT_FILES",
+                                  "ID_VESK_BTN_REMOVE_FILES",
+                                  "ID_VESK_BTN_RECOVER_FILES",
+                                  "ID_VESK_BTN_SAVE_FILES",
+                                  "ID_VESK_BTN_STOP",
+                                  "ID_VESK_BTN_EXIT",
+                                  "IDC_VESK_STATIC",
+                                  "IDC_VESK_STATIC_PICTURE_CTRL",
+                                  "ID_VESK_EDIT_CTRL",
+                                  "ID_VESK_RICH_EDIT_CTRL",
+                                  "ID_VESK_BROWSE_EDIT_CTRL",
+                                  "ID_VESK_BTN_BROWSE",
+                                  "IDC_VESK_STATIC",
+                                  "ID_VESK_SCAN_LIST_CTRL",
+                                  "ID_CHECK_BTN_EXTRACT_FILE_CONTENT",
+                                  "IDC_VESK_STATIC",
+                                  "IDC_VESK_STATIC",
+                                  "ID_FIRST_PROGRESS_CTRL",
+                                  "ID_SECOND_PROGRESS_CTRL"}));
 }
 
 TEST_F(ViewFixture, ControlsFollowTheFormulas)
@@ -70,8 +83,8 @@ TEST_F(ViewFixture, ControlsFollowTheFormulas)
         bool fileRow, totalRow;
         int logBottom;
     };
-    for (const Case& c : { Case { 1000, 700, false, false, 630 }, Case { 1000, 700, true, true, 595 },
-                           Case { 1000, 700, false, true, 610 }, Case { 586, 334, true, true, 229 } }) {
+    for (const Case& c : {Case{1000, 700, false, false, 630}, Case{1000, 700, true, true, 595},
+                          Case{1000, 700, false, true, 610}, Case{586, 334, true, true, 229}}) {
         m_view->ShowProgressRows(c.fileRow, c.totalRow);
         m_view->resize(c.cx, c.cy);
         const int cx = c.cx, cy = c.cy, h = cy / 2;
@@ -126,7 +139,8 @@ TEST_F(ViewFixture, BodyIsYellowAndLabelsHaveNoBoxes)
 TEST_F(ViewFixture, StartHintHasItsBoldRanges)
 {
     EXPECT_EQ(BoldCharacters(m_view->Hint()),
-              QStringLiteral("______Select files___________.odp__________________________Repair files ___________________________odp ________"));
+              QStringLiteral("______Select files___________.odp__________________________Repair files "
+                             "___________________________odp ________"));
 }
 
 TEST_F(ViewFixture, MouseOverControlSendsItsText)

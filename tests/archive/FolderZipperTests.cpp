@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <tuple>
-#include <unistd.h>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,7 +35,7 @@ std::vector<std::string> DepthFirstFiles(const fs::path& root)
 {
     std::vector<std::string> files;
     std::function<void(const fs::path&, const std::string&)> walk = [&](const fs::path& folder,
-                                                                          const std::string& prefix) {
+                                                                        const std::string& prefix) {
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             const std::string name = prefix + entry.path().filename().string();
             if (entry.is_symlink())
@@ -104,15 +104,16 @@ TEST_F(FolderZipperTest, TopFolderWithTrailingSeparatorGivesTheSameNames)
     ASSERT_TRUE(zipper.ZipFolder(m_top.string() + "/", Container()));
     std::vector<std::string> names = Names(Written());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> {"Pictures/a.png", "content.xml"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Pictures/a.png", "content.xml"}));
 }
 
 // Names go back into the container as the bytes they have on disk, whether
 // those are UTF-8 or single bytes of another code page.
 TEST_F(FolderZipperTest, EntryNamesAreTheNameBytesOnDiskNotDecodedText)
 {
-    const std::vector<std::string> names = {"Pictures/Gr\xC3\xB6\xC3\x9F" "e.png", "Pictures/caf\xE9.png",
-                                            "\xE2\x82\xAC.xml"};
+    const std::vector<std::string> names = {"Pictures/Gr\xC3\xB6\xC3\x9F"
+                                            "e.png",
+                                            "Pictures/caf\xE9.png", "\xE2\x82\xAC.xml"};
     for (const std::string& name : names)
         Put(name, name);
     CFolderZipper zipper;
@@ -185,7 +186,7 @@ TEST_F(FolderZipperTest, SymbolicLinksInTheTreeAreNotFollowed)
 
     CFolderZipper zipper;
     ASSERT_TRUE(zipper.ZipFolder(m_top, Container()));
-    EXPECT_EQ(Names(Written()), std::vector<std::string> {"content.xml"});
+    EXPECT_EQ(Names(Written()), std::vector<std::string>{"content.xml"});
 }
 
 TEST_F(FolderZipperTest, ContainerThatCannotBeCreatedIsReportedAndNothingWritten)
@@ -216,12 +217,12 @@ TEST_F(FolderZipperTest, RefusedFilesAreLeftOutWithTheirReasonAndTheRestIsWritte
     EXPECT_EQ(result.error, 0);
     std::vector<std::string> names = Names(Written());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> {"content.xml", "styles.xml"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"content.xml", "styles.xml"}));
     std::vector<std::tuple<std::string, ZipWriterResult, int>> leftOut;
     for (const ZipLeftOut& refused : result.leftOut)
         leftOut.emplace_back(refused.name, refused.result, refused.error);
     std::sort(leftOut.begin(), leftOut.end());
-    EXPECT_EQ(leftOut, (std::vector<std::tuple<std::string, ZipWriterResult, int>> {
+    EXPECT_EQ(leftOut, (std::vector<std::tuple<std::string, ZipWriterResult, int>>{
                            {"Pictures/huge.png", ZipWriterSourceFailed, EFBIG},
                            {longName, ZipWriterBadArguments, ENAMETOOLONG}}));
 }

@@ -1,3 +1,4 @@
+// Reading back a written container record by record, for the writer's tests.
 #include "tests/archive/WrittenZip.h"
 
 #include "tests/support/ZipBytes.h"
@@ -6,8 +7,8 @@
 
 #include <cstdlib>
 #include <stdexcept>
-#include <utility>
 #include <sys/wait.h>
+#include <utility>
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string_view Slice(std::string_view bytes, std::size_t offset, std::size_t s
 // Reads the shared run of fields, from the version needed through the name and
 // extra lengths, which start at "at" in the fixed part; returns the two lengths.
 std::pair<std::uint16_t, std::uint16_t> ReadSharedFields(std::string_view fixed, std::size_t at,
-                                                          WrittenHeaderFields& fields)
+                                                         WrittenHeaderFields& fields)
 {
     fields.versionNeeded = GetU16(fixed, at);
     fields.flags = GetU16(fixed, at + 2);
@@ -105,7 +106,7 @@ WrittenZip ParseWrittenZip(std::string_view bytes)
 
 std::string InflateRaw(std::string_view data)
 {
-    z_stream zs {};
+    z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK)
         throw std::runtime_error("inflateInit2");
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));

@@ -1,6 +1,6 @@
-#pragma once
 // An independent reader of the containers the writer produces, for byte-level
 // checks: every field of every record, read from the end record backwards.
+#pragma once
 
 #include <cstdint>
 #include <string>

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t kWriteTime = 1289911452; // 2010-11-16 12:44:12 UTC
+constexpr std::int64_t kWriteTime = 1289911452;  // 2010-11-16 12:44:12 UTC
 constexpr std::int64_t kAccessTime = 1289998800; // 2010-11-17 13:00:00 UTC
 
 // Sets TZ for one test; the writer must take the offset in force now.
@@ -74,7 +74,7 @@ public:
     }
 
 private:
-    rlimit m_old {};
+    rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
 
@@ -86,7 +86,9 @@ void SetTimes(const fs::path& path, std::int64_t access, std::int64_t write)
 
 std::uint32_t CreationTimeOf(const fs::path& path)
 {
-    struct statx st {};
+    struct statx st
+    {
+    };
     EXPECT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &st), 0);
     return static_cast<std::uint32_t>((st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec);
 }
@@ -153,7 +155,8 @@ TEST_F(ZipWriterTest, DeflatedEntryMatchesTheRecordLayoutFieldByField)
     const WrittenZip zip = ParseWrittenZip(bytes);
     ASSERT_EQ(zip.entries.size(), 1u);
     const WrittenEntry& e = zip.entries[0];
-    const std::string localExtra = std::string("UT\x0D\x00\x07", 5) + Le32(kWriteTime) + Le32(kAccessTime) + Le32(creation);
+    const std::string localExtra =
+        std::string("UT\x0D\x00\x07", 5) + Le32(kWriteTime) + Le32(kAccessTime) + Le32(creation);
     const std::string centralExtra = std::string("UT\x05\x00\x07", 5) + Le32(kWriteTime);
 
     EXPECT_EQ(bytes.substr(0, 4), "PK\x03\x04");
@@ -200,10 +203,8 @@ TEST_F(ZipWriterTest, DeflatedEntryMatchesTheRecordLayoutFieldByField)
 TEST_F(ZipWriterTest, EveryEntryReadsBackWithItsSourceBytesInOrder)
 {
     const std::vector<std::pair<std::u16string, std::string>> files = {
-        {u"mimetype", "application/vnd.oasis.opendocument.presentation"},
-        {u"content.xml", XmlText(1'500'000)},
-        {u"Pictures\\big.png", IncompressibleBytes(700'000, 3)},
-        {u"empty", ""},
+        {u"mimetype", "application/vnd.oasis.opendocument.presentation"}, {u"content.xml", XmlText(1'500'000)},
+        {u"Pictures\\big.png", IncompressibleBytes(700'000, 3)},          {u"empty", ""},
         {u"Objects\\data.gz", IncompressibleBytes(100'000, 4)},
     };
     std::vector<std::pair<std::u16string, fs::path>> sources;
@@ -252,7 +253,8 @@ TEST_F(ZipWriterTest, StrictReadersAcceptTheContainer)
     }
     if (HaveCommand("python3")) {
         EXPECT_EQ(RunCommand("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                             "sys.exit(z.testzip() is not None)' '" + Container().string() + "'"),
+                             "sys.exit(z.testzip() is not None)' '" +
+                             Container().string() + "'"),
                   0);
         checked = true;
     }
@@ -503,7 +505,7 @@ TEST_F(ZipWriterTest, AddAfterCloseIsRefusedAndASecondCloseDoesNothing)
 
     EXPECT_EQ(ZipWriterAddFile(writer.get(), u"a.xml", source), ZipWriterAlreadyClosed);
     const std::vector<ZipWriterSource> batch = {{u"a.xml", source}};
-    EXPECT_EQ(ZipWriterAddFiles(writer.get(), batch), std::vector<ZipWriterResult> {ZipWriterAlreadyClosed});
+    EXPECT_EQ(ZipWriterAddFiles(writer.get(), batch), std::vector<ZipWriterResult>{ZipWriterAlreadyClosed});
     EXPECT_EQ(ZipWriterClose(writer.get()), ZipWriterOk);
     EXPECT_EQ(ReadFileBytes(Container()), closed);
 }
@@ -528,7 +530,7 @@ TEST_F(ZipWriterTest, SourcesThatCannotBeReadAreRefusedBeforeAnythingIsWritten)
     fs::create_symlink(good, link);
     // A sparse file: refused on its size alone, so nothing of it is read.
     const fs::path huge = Source("huge.png", "");
-    ASSERT_EQ(::truncate(huge.c_str(), off_t {1} << 32), 0);
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 32), 0);
 
     ZipWriterHandle writer = ZipWriterCreate(Container());
     ASSERT_TRUE(writer);
@@ -618,7 +620,7 @@ TEST_F(ZipWriterTest, The65536thEntryIsRefused)
     EXPECT_EQ(ZipWriterAddFile(writer.get(), u"e.gz", source), ZipWriterBadArguments);
     const std::vector<ZipWriterSource> more = {{u"f.gz", source}};
     EXPECT_EQ(ZipWriterAddSources(writer.get(), more),
-              (std::vector<ZipWriterOutcome> {{ZipWriterBadArguments, EMFILE}}));
+              (std::vector<ZipWriterOutcome>{{ZipWriterBadArguments, EMFILE}}));
     EXPECT_EQ(FileSize(Container()), before);
     ASSERT_EQ(ZipWriterClose(writer.get()), ZipWriterOk);
     const WrittenZip zip = Written();

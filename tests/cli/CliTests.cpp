@@ -37,9 +37,9 @@ struct CliRun
 // How a run is started, beyond its arguments.
 struct CliSetup
 {
-    std::vector<std::string> env;  // added to TMPDIR and PATH
+    std::vector<std::string> env; // added to TMPDIR and PATH
     std::optional<fs::path> cwd;
-    bool stdoutReaderGone = false; // standard output is a pipe nobody reads any more
+    bool stdoutReaderGone = false;     // standard output is a pipe nobody reads any more
     std::optional<fs::path> stdinFile; // standard input reads this file
 };
 
@@ -298,7 +298,8 @@ TEST_F(CliTest, BadFilesGetALineAndTheRunGoesOn)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("deckmend-cli: " + missing.string() + ": No such file or directory\n"), std::string::npos);
     EXPECT_NE(r.err.find("folder.odp: Is a directory\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\"path\": \"" + m_file.string() + "\", \"repaired\": true, \"outcome\": \"repaired\", \"detail\": \"\", \"entriesFound\": 3, "
+    EXPECT_NE(r.out.find("\"path\": \"" + m_file.string() +
+                         "\", \"repaired\": true, \"outcome\": \"repaired\", \"detail\": \"\", \"entriesFound\": 3, "
                          "\"entriesExtracted\": 3, \"entriesDropped\": 0, \"contentXml\": \"salvaged\", "
                          "\"workFolder\": null"),
               std::string::npos)
@@ -375,8 +376,8 @@ TEST_F(CliTest, AKilledRunsLeftoversGoWithTheNextRunButARunningOnesStay)
     WriteFileBytes(large, LargePresentation());
     const fs::path out = m_dir / "out";
     fs::create_directory(out);
-    const CliRun killed = RunCli({"--out", out.string(), large.string()}, m_tmp, CliSetup{},
-                                 SignalsMidSave(out, {SIGKILL}));
+    const CliRun killed =
+        RunCli({"--out", out.string(), large.string()}, m_tmp, CliSetup{}, SignalsMidSave(out, {SIGKILL}));
     ASSERT_EQ(killed.status, 128 + SIGKILL) << "killed while saving";
     const std::vector<std::string> left = Names(m_private);
     ASSERT_EQ(left.size(), 1u);
@@ -409,7 +410,8 @@ TEST_F(CliTest, StopSignalsStopTheSaveAndLeaveNoTemporary)
 {
     const fs::path large = m_dir / "large.odp";
     WriteFileBytes(large, LargePresentation());
-    for (const auto& [signal, status] : std::vector<std::pair<int, int>>{{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}}) {
+    for (const auto& [signal, status] :
+         std::vector<std::pair<int, int>>{{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}}) {
         const fs::path out = m_dir / ("out" + std::to_string(signal));
         fs::create_directory(out);
         const CliRun r = RunCli({"--json", "--out", out.string(), large.string(), m_file.string()}, m_tmp, CliSetup{},
@@ -431,8 +433,8 @@ TEST_F(CliTest, ASecondInterruptEndsTheRunAtOnce)
     WriteFileBytes(large, LargePresentation());
     const fs::path out = m_dir / "out";
     fs::create_directory(out);
-    const CliRun r = RunCli({"--out", out.string(), large.string()}, m_tmp, CliSetup{},
-                            SignalsMidSave(out, {SIGINT, SIGINT}));
+    const CliRun r =
+        RunCli({"--out", out.string(), large.string()}, m_tmp, CliSetup{}, SignalsMidSave(out, {SIGINT, SIGINT}));
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_FALSE(fs::exists(out / "NOVRAK_large.odp"));
 
@@ -446,13 +448,14 @@ TEST_F(CliTest, AnInterruptStopsALongEntryPromptly)
     WriteFileBytes(huge, HugeInflatingPresentation());
     ASSERT_LT(fs::file_size(huge), std::uintmax_t{32} << 20);
     std::optional<Clock::time_point> sentAt;
-    const CliRun r = RunCli({"--log", huge.string(), m_file.string()}, m_tmp, CliSetup{}, [&](pid_t pid, const CliRun& sofar) {
-        if (sentAt || sofar.out.find("file is open") == std::string::npos)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well into the big entry
-        kill(pid, SIGINT);
-        sentAt = Clock::now();
-    });
+    const CliRun r =
+        RunCli({"--log", huge.string(), m_file.string()}, m_tmp, CliSetup{}, [&](pid_t pid, const CliRun& sofar) {
+            if (sentAt || sofar.out.find("file is open") == std::string::npos)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well into the big entry
+            kill(pid, SIGINT);
+            sentAt = Clock::now();
+        });
     ASSERT_TRUE(sentAt);
     EXPECT_LT(Clock::now() - *sentAt, std::chrono::seconds(10));
     EXPECT_EQ(r.status, 130) << r.err;
@@ -532,7 +535,8 @@ std::string ContentLostContainer()
 {
     ZipBytes z;
     z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
-    z.Deflated("styles.xml", "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>");
+    z.Deflated("styles.xml",
+               "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>");
     z.Deflated("Pictures/a.png", IncompressibleBytes(2000, 5));
     return z.Bytes();
 }
@@ -621,9 +625,12 @@ TEST_F(CliOutcomeTest, OptionFormsMeanTheSame)
 {
     const fs::path out = m_dir / "o";
     const std::string o = out.string();
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"-o", o, "-m", "-q"}, {"--out", o, "--media", "--quiet"}, {"--out=" + o, "-mq"}, {"-o" + o, "-qm"},
-             {"--ou=" + o, "--med", "--qui"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-o", o, "-m", "-q"},
+                                               {"--out", o, "--media", "--quiet"},
+                                               {"--out=" + o, "-mq"},
+                                               {"-o" + o, "-qm"},
+                                               {"--ou=" + o, "--med", "--qui"}}) {
         fs::remove_all(out);
         std::vector<std::string> run = args;
         run.push_back(m_file.string());
@@ -640,9 +647,14 @@ TEST_F(CliOutcomeTest, OptionFormsMeanTheSame)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Lines(r.out), std::vector<std::string>{dashed.string() + ": repaired"});
 
-    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
-             {"-x", "a.odp"}, {"--quiet=yes", "a.odp"}, {"-o"}, {"--out="}, {"-q", "-v", "a.odp"},
-             {"--log", "--json", "a.odp"}, {"-n", "a.odp"}, {"-", "-"}}) {
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{{"-x", "a.odp"},
+                                                                                       {"--quiet=yes", "a.odp"},
+                                                                                       {"-o"},
+                                                                                       {"--out="},
+                                                                                       {"-q", "-v", "a.odp"},
+                                                                                       {"--log", "--json", "a.odp"},
+                                                                                       {"-n", "a.odp"},
+                                                                                       {"-", "-"}}) {
         const CliRun bad = RunCli(wrong, m_tmp);
         EXPECT_EQ(bad.status, 2) << wrong[0];
         EXPECT_NE(bad.err.find("usage: deckmend-cli"), std::string::npos) << wrong[0];
@@ -666,8 +678,8 @@ TEST_F(CliOutcomeTest, RecursiveTakesTheOdpFilesBelowInOrderWithoutFollowingLink
     fs::create_directories(top / "b");
     fs::create_directories(top / "a/deep");
     fs::create_directories(m_dir / "outside");
-    for (const fs::path& file : {top / "b/one.odp", top / "a/deep/Two.ODP", top / "a/three.Odp", top / "z.odp",
-                                 m_dir / "outside/hidden.odp"})
+    for (const fs::path& file :
+         {top / "b/one.odp", top / "a/deep/Two.ODP", top / "a/three.Odp", top / "z.odp", m_dir / "outside/hidden.odp"})
         WriteFileBytes(file, DamagedContainer());
     WriteFileBytes(top / "a/notes.odp.txt", "x");
     fs::create_symlink(m_file, top / "a/link.odp");
@@ -675,9 +687,9 @@ TEST_F(CliOutcomeTest, RecursiveTakesTheOdpFilesBelowInOrderWithoutFollowingLink
     const CliRun r = RunCli({"-r", top.string()}, m_tmp);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string t = top.string();
-    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{t + "/a/deep/Two.ODP: repaired", t + "/a/three.Odp: repaired",
-                                                       t + "/b/one.odp: repaired", t + "/z.odp: repaired",
-                                                       "4 files: 4 repaired"}));
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{t + "/a/deep/Two.ODP: repaired", t + "/a/three.Odp: repaired",
+                                        t + "/b/one.odp: repaired", t + "/z.odp: repaired", "4 files: 4 repaired"}));
 
     // A folder holding no presentation is a problem, not a success.
     fs::create_directory(m_dir / "empty");
@@ -698,7 +710,8 @@ TEST_F(CliOutcomeTest, StandardInputIsRepairedFromAPrivateCopy)
     const CliRun r = RunCli({"-o", out.string(), "-"}, m_tmp, setup);
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(Lines(r.out), std::vector<std::string>{"standard input: repaired with losses: slides replaced by an "
-                                                     "empty slide; saved as " + (out / "NOVRAK_stdin.odp").string()});
+                                                     "empty slide; saved as " +
+                                                     (out / "NOVRAK_stdin.odp").string()});
     EXPECT_TRUE(fs::is_empty(m_private)) << "the private copy is gone";
 
     setup.stdinFile = m_text;
@@ -737,9 +750,8 @@ TEST_F(CliOutcomeTest, OddNamesArePrintedSafelyAndKeptOnDisk)
     for (const std::string& name : {newline, latin1, escape})
         WriteFileBytes(m_dir / name, DamagedContainer());
     const fs::path out = m_dir / "out";
-    const CliRun r = RunCli({"-o", out.string(), (m_dir / newline).string(), (m_dir / latin1).string(),
-                             (m_dir / escape).string()},
-                            m_tmp);
+    const CliRun r = RunCli(
+        {"-o", out.string(), (m_dir / newline).string(), (m_dir / latin1).string(), (m_dir / escape).string()}, m_tmp);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string d = m_dir.Path().string();
     const std::string o = out.string();
@@ -749,7 +761,7 @@ TEST_F(CliOutcomeTest, OddNamesArePrintedSafelyAndKeptOnDisk)
                                         d + "/bell\\x1b[31m.odp: repaired; saved as " + o + "/NOVRAK_bell\\x1b[31m.odp",
                                         "3 files: 3 repaired"}));
     EXPECT_EQ(Names(out), (std::vector<std::string>{"NOVRAK_bell\x1b[31m.odp", "NOVRAK_caf\xe9 deck.odp",
-                                                     "NOVRAK_two\nlines.odp"}));
+                                                    "NOVRAK_two\nlines.odp"}));
     EXPECT_TRUE(fs::is_empty(m_private));
 }
 

@@ -1,6 +1,6 @@
-#pragma once
 // Small helpers of the drawing-effect tests: canvases, pixel reads as colour
 // values, and pictures of a canvas as rows of letters.
+#pragma once
 
 #include "platform/ColorRef.h"
 

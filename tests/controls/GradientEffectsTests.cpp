@@ -58,7 +58,7 @@ TEST(GradientEffects, BandBoundariesOnWideRectangle)
 {
     // 130 pixels: bands of 2 or 3 pixels (band 63 has three); boundaries at floor(i * 130 / 64).
     const QImage image = Paint(kEffectHGradient, QRect(0, 0, 130, 1), {130, 1}, kRed, 0, kBlue);
-    const std::vector<std::pair<int, int>> pixelBand = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2},
+    const std::vector<std::pair<int, int>> pixelBand = {{0, 0}, {1, 0},   {2, 1},   {3, 1},    {4, 2},
                                                         {5, 2}, {64, 31}, {65, 32}, {127, 63}, {129, 63}};
     for (const auto& [x, band] : pixelBand)
         EXPECT_EQ(ColourAt(image, x, 0), BandColour(kRed, kBlue, band)) << "x " << x;
@@ -98,7 +98,8 @@ TEST_P(SplitGradients, HalvesAreCompleteGradientsSplitAtHalfTheExtent)
     for (int k = 0; k < extent; ++k) {
         const ColorRef expected = k < 64 ? BandColour(c.firstFrom, c.firstTo, BandAt(k, 64))
                                          : BandColour(c.secondFrom, c.secondTo, BandAt(k - 64, 65));
-        const QPoint p = c.horizontal ? QPoint(rect.left() + k, rect.top() + 1) : QPoint(rect.left() + 1, rect.top() + k);
+        const QPoint p =
+            c.horizontal ? QPoint(rect.left() + k, rect.top() + 1) : QPoint(rect.left() + 1, rect.top() + k);
         ASSERT_EQ(ColourAt(image, p.x(), p.y()), expected) << "offset " << k;
     }
 }

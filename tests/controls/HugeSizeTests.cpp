@@ -35,8 +35,8 @@ struct HugeBackground
 
 void PrintTo(const HugeBackground& c, std::ostream* out)
 {
-    *out << "effect " << c.effect << " at " << c.rect.left() << "," << c.rect.top() << " to " << c.rect.right()
-         << "," << c.rect.bottom();
+    *out << "effect " << c.effect << " at " << c.rect.left() << "," << c.rect.top() << " to " << c.rect.right() << ","
+         << c.rect.bottom();
 }
 
 class HugeBackgrounds : public ::testing::TestWithParam<HugeBackground>
@@ -90,8 +90,7 @@ TEST(HugeImages, ImageCellStretchedToASaturatedWidth)
     QImage canvas = Canvas(6, 2, kUntouched);
     {
         QPainter painter(&canvas);
-        CPPDrawManager().PaintImageCell(painter, 2, 0, INT_MAX, 1, strip, 1, 2, 1, false, 0, 0, false, 0, 0, 0, 0,
-                                        0);
+        CPPDrawManager().PaintImageCell(painter, 2, 0, INT_MAX, 1, strip, 1, 2, 1, false, 0, 0, false, 0, 0, 0, 0, 0);
     }
     const std::vector<std::string> expected = {"..3344", "......"};
     EXPECT_EQ(Picture(canvas, {{kUntouched, '.'}, {MakeColorRef(30, 30, 30), '3'}, {MakeColorRef(40, 40, 40), '4'}}),

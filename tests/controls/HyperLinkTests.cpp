@@ -49,10 +49,7 @@ struct LinkFixture
         QApplication::sendEvent(link, &move);
     }
     void Leave() { cursor = parent.mapToGlobal(QPoint(280, 90)); }
-    void Click()
-    {
-        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
-    }
+    void Click() { QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); }
 };
 
 TEST(HyperLink, ColoursFollowHoverAndVisit)
@@ -89,7 +86,13 @@ TEST(HyperLink, HoverColourIsWhatIsDrawn)
 
 TEST(HyperLink, UnderlineModes)
 {
-    struct Case { int mode; bool before; bool hovered; bool after; };
+    struct Case
+    {
+        int mode;
+        bool before;
+        bool hovered;
+        bool after;
+    };
     const Case cases[] = {
         {-1, false, true, false}, // only while hovered
         {0, false, false, false}, // never

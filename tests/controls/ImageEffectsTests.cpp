@@ -53,27 +53,24 @@ TEST_P(ColourEffects, AppliedInOrderGreyDarkerLighterReplaceInvert)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, ColourEffects,
-    ::testing::Values(FlagCase{"none", qRgb(200, 100, 50), 0, 0x00C86432},
-                      FlagCase{"grey", qRgb(200, 100, 50), kImageEffectGray, 0x007C7C7C},
-                      // 0.587 x 160 + 0.114 x 220 is exactly 119, though not in floating point.
-                      FlagCase{"grey exact", qRgb(0, 160, 220), kImageEffectGray, 0x00777777},
-                      FlagCase{"darker", qRgb(200, 100, 50), kImageEffectDarker, 0x00964B25},
-                      FlagCase{"lighter", qRgb(200, 100, 50), kImageEffectLighter, 0x00FA7D3E},
-                      FlagCase{"lighter limited", qRgb(220, 210, 10), kImageEffectLighter, 0x00FFFF0C},
-                      FlagCase{"replace", qRgb(200, 100, 50), kImageEffectReplace, 0x00332211},
-                      FlagCase{"invert", qRgb(200, 100, 50), kImageEffectInvert, 0x00379BCD},
-                      FlagCase{"grey then darker", qRgb(200, 100, 50), kImageEffectGray | kImageEffectDarker,
-                               0x005D5D5D},
-                      FlagCase{"grey darker invert", qRgb(200, 100, 50),
-                               kImageEffectGray | kImageEffectDarker | kImageEffectInvert, 0x00A2A2A2},
-                      FlagCase{"darker then lighter", qRgb(200, 100, 50), kImageEffectDarker | kImageEffectLighter,
-                               0x00BB5D2E},
-                      FlagCase{"replace after lighter", qRgb(200, 100, 50), kImageEffectLighter | kImageEffectReplace,
-                               0x00332211},
-                      FlagCase{"replace then invert", qRgb(200, 100, 50), kImageEffectReplace | kImageEffectInvert,
-                               0x00CCDDEE},
-                      FlagCase{"shadow bits change no colour", qRgb(200, 100, 50),
-                               kImageEffectShadow | kImageEffectSoftShadow, 0x00C86432}));
+    ::testing::Values(
+        FlagCase{"none", qRgb(200, 100, 50), 0, 0x00C86432},
+        FlagCase{"grey", qRgb(200, 100, 50), kImageEffectGray, 0x007C7C7C},
+        // 0.587 x 160 + 0.114 x 220 is exactly 119, though not in floating point.
+        FlagCase{"grey exact", qRgb(0, 160, 220), kImageEffectGray, 0x00777777},
+        FlagCase{"darker", qRgb(200, 100, 50), kImageEffectDarker, 0x00964B25},
+        FlagCase{"lighter", qRgb(200, 100, 50), kImageEffectLighter, 0x00FA7D3E},
+        FlagCase{"lighter limited", qRgb(220, 210, 10), kImageEffectLighter, 0x00FFFF0C},
+        FlagCase{"replace", qRgb(200, 100, 50), kImageEffectReplace, 0x00332211},
+        FlagCase{"invert", qRgb(200, 100, 50), kImageEffectInvert, 0x00379BCD},
+        FlagCase{"grey then darker", qRgb(200, 100, 50), kImageEffectGray | kImageEffectDarker, 0x005D5D5D},
+        FlagCase{"grey darker invert", qRgb(200, 100, 50), kImageEffectGray | kImageEffectDarker | kImageEffectInvert,
+                 0x00A2A2A2},
+        FlagCase{"darker then lighter", qRgb(200, 100, 50), kImageEffectDarker | kImageEffectLighter, 0x00BB5D2E},
+        FlagCase{"replace after lighter", qRgb(200, 100, 50), kImageEffectLighter | kImageEffectReplace, 0x00332211},
+        FlagCase{"replace then invert", qRgb(200, 100, 50), kImageEffectReplace | kImageEffectInvert, 0x00CCDDEE},
+        FlagCase{"shadow bits change no colour", qRgb(200, 100, 50), kImageEffectShadow | kImageEffectSoftShadow,
+                 0x00C86432}));
 
 TEST(BuildEffectImage, TransparentPixelsBecomeZeroAndAreStillInverted)
 {
@@ -84,8 +81,8 @@ TEST(BuildEffectImage, TransparentPixelsBecomeZeroAndAreStillInverted)
     const QImage plain = manager.BuildEffectImage(source, 2, 1, kImageEffectDarker, true, kMagenta, 0);
     EXPECT_EQ(RawAt(plain, 0, 0), 0x00000000u);
     EXPECT_EQ(RawAt(plain, 1, 0), 0x00964B25u);
-    const QImage mask = manager.BuildEffectImage(source, 2, 1, kImageEffectReplace | kImageEffectInvert, true,
-                                                 kMagenta, 0x00FFFFFF);
+    const QImage mask =
+        manager.BuildEffectImage(source, 2, 1, kImageEffectReplace | kImageEffectInvert, true, kMagenta, 0x00FFFFFF);
     EXPECT_EQ(RawAt(mask, 0, 0), 0x00FFFFFFu) << "transparent pixels are white in the mask";
     EXPECT_EQ(RawAt(mask, 1, 0), 0x00000000u) << "image pixels are black in the mask";
 }
@@ -98,8 +95,8 @@ TEST(BuildEffectImage, KeepsAlphaAndNotesIt)
     EXPECT_EQ(RawAt(result, 0, 0), 0x40964B25u);
     EXPECT_TRUE(manager.AlphaSeen());
     // A pixel with alpha is never the transparent colour: all 32 bits are compared.
-    const QImage keyed = manager.BuildEffectImage(OnePixel(qRgba(255, 0, 255, 0xFF), QImage::Format_ARGB32), 1, 1, 0,
-                                                  true, kMagenta, 0);
+    const QImage keyed =
+        manager.BuildEffectImage(OnePixel(qRgba(255, 0, 255, 0xFF), QImage::Format_ARGB32), 1, 1, 0, true, kMagenta, 0);
     EXPECT_EQ(RawAt(keyed, 0, 0), 0xFFFF00FFu);
 }
 
@@ -179,11 +176,7 @@ TEST(PaintImage, StretchesToTheRequestedSizeAndMovesInOffsetModeWithoutShadow)
         manager.PaintImage(painter, 0, 0, 4, 2, source, false, 0, 0, true, 3, 2, 7, 7, 0x00808080);
     }
     const std::vector<std::string> expected = {
-        "........",
-        "........",
-        "...RRBB.",
-        "...RRBB.",
-        "........",
+        "........", "........", "...RRBB.", "...RRBB.", "........",
     };
     EXPECT_EQ(Picture(canvas, {{0x00FFFFFF, '.'}, {0x000000FF, 'R'}, {0x00FF0000, 'B'}}), expected);
 }
@@ -196,8 +189,8 @@ TEST(BlendByAlpha, TruncatesTheExactWeightedSum)
     };
     // Equal source and target must stay put whatever the alpha; floating point
     // would give 2 for the first case.
-    const std::vector<Case> cases = {{3, 5, 3, 3}, {77, 51, 77, 77}, {200, 128, 100, 150}, {255, 255, 0, 255},
-                                     {255, 0, 9, 9}, {0, 254, 255, 1}};
+    const std::vector<Case> cases = {{3, 5, 3, 3},       {77, 51, 77, 77}, {200, 128, 100, 150},
+                                     {255, 255, 0, 255}, {255, 0, 9, 9},   {0, 254, 255, 1}};
     for (const Case& c : cases) {
         QImage source(1, 1, QImage::Format_ARGB32);
         source.setPixel(0, 0, qRgba(c.source, c.source, c.source, c.alpha));
@@ -231,9 +224,9 @@ TEST(PaintImageCell, DrawsTheCellRowByRowAndNothingPastTheLast)
         int expectedGrey; // 0: nothing drawn
     };
     const std::vector<Case> cases = {
-        {12, 0, 4, 4, 10},  {12, 2, 4, 4, 12}, {12, 4, 4, 4, 14},  {12, 5, 4, 4, 15},
-        {12, 6, 4, 4, 0},   {12, -1, 4, 4, 0}, {12, 0, 0, 4, 0},   {12, 0, 4, 0, 0},
-        {12, 0, 13, 4, 0},  {12, 0, 4, 9, 0},  {14, 5, 4, 4, 15}, // a partial column is no cell
+        {12, 0, 4, 4, 10}, {12, 2, 4, 4, 12}, {12, 4, 4, 4, 14}, {12, 5, 4, 4, 15},
+        {12, 6, 4, 4, 0},  {12, -1, 4, 4, 0}, {12, 0, 0, 4, 0},  {12, 0, 4, 0, 0},
+        {12, 0, 13, 4, 0}, {12, 0, 4, 9, 0},  {14, 5, 4, 4, 15}, // a partial column is no cell
         {14, 6, 4, 4, 0},
     };
     for (const Case& c : cases) {

@@ -40,13 +40,7 @@ const std::vector<std::string> kBlank5x4 = {".....", ".....", ".....", "....."};
 TEST(PaintFrameLines, WidthOneLightsTopAndLeftDarkensRightAndBottom)
 {
     const std::vector<std::string> expected = {
-        "..........",
-        "..........",
-        "..LLLLLLLD",
-        "..L......D",
-        "..L......D",
-        "..LDDDDDDD",
-        "..........",
+        "..........", "..........", "..LLLLLLLD", "..L......D", "..L......D", "..LDDDDDDD", "..........",
     };
     EXPECT_EQ(Frame({10, 7}, QRect(QPoint(2, 2), QPoint(9, 5)), kPenSolid, 1), expected);
 }
@@ -54,14 +48,8 @@ TEST(PaintFrameLines, WidthOneLightsTopAndLeftDarkensRightAndBottom)
 TEST(PaintFrameLines, WidthTwoIsInsetByHalfThePen)
 {
     const std::vector<std::string> expected = {
-        "...........",
-        "...........",
-        "..LLLLLDD..",
-        "..LLLLLDD..",
-        "..LL...DD..",
-        "..LDDDDDD..",
-        "..LDDDDDD..",
-        "...........",
+        "...........", "...........", "..LLLLLDD..", "..LLLLLDD..",
+        "..LL...DD..", "..LDDDDDD..", "..LDDDDDD..", "...........",
     };
     EXPECT_EQ(Frame({11, 8}, QRect(QPoint(2, 2), QPoint(9, 7)), kPenSolid, 2), expected);
 }
@@ -69,20 +57,9 @@ TEST(PaintFrameLines, WidthTwoIsInsetByHalfThePen)
 TEST(PaintFrameLines, DoublePenDrawsASecondFrameTwiceThePenWidthInside)
 {
     const std::vector<std::string> expected = {
-        "................",
-        ".LLLLLLLLLLLDD..",
-        ".LLLLLLLLLLLDD..",
-        ".LL.........DD..",
-        ".LL.........DD..",
-        ".LL..LLLDD..DD..",
-        ".LL..LDDDD..DD..",
-        ".LL..LDDDD..DD..",
-        ".LL.........DD..",
-        ".LL.........DD..",
-        ".LDDDDDDDDDDDD..",
-        ".LDDDDDDDDDDDD..",
-        "................",
-        "................",
+        "................", ".LLLLLLLLLLLDD..", ".LLLLLLLLLLLDD..", ".LL.........DD..", ".LL.........DD..",
+        ".LL..LLLDD..DD..", ".LL..LDDDD..DD..", ".LL..LDDDD..DD..", ".LL.........DD..", ".LL.........DD..",
+        ".LDDDDDDDDDDDD..", ".LDDDDDDDDDDDD..", "................", "................",
     };
     EXPECT_EQ(Frame({16, 14}, QRect(QPoint(1, 1), QPoint(14, 12)), kPenDouble, 2), expected);
 }
@@ -121,36 +98,22 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"width1_end_left_out", {1, 1}, {4, 1}, kPenSolid, 1, {".....", ".DDD.", ".....", "....."}},
         LineCase{"width1_backwards", {4, 1}, {1, 1}, kPenSolid, 1, {".....", "..DDD", ".....", "....."}},
         LineCase{"width2", {1, 2}, {4, 2}, kPenSolid, 2, {".....", "DDDD.", "DDDD.", "....."}},
-        LineCase{"double_horizontal_below",
-                 {1, 1},
-                 {4, 1},
-                 kPenDouble,
-                 1,
-                 {".....", ".DDD.", ".....", ".DDD.", "....."}},
+        LineCase{
+            "double_horizontal_below", {1, 1}, {4, 1}, kPenDouble, 1, {".....", ".DDD.", ".....", ".DDD.", "....."}},
         LineCase{"double_width2",
                  {1, 1},
                  {3, 1},
                  kPenDouble,
                  2,
                  {"DDD..", "DDD..", ".....", ".....", "DDD..", "DDD..", "....."}},
-        LineCase{"double_vertical_right",
-                 {1, 0},
-                 {1, 3},
-                 kPenDouble,
-                 1,
-                 {".D.D.", ".D.D.", ".D.D.", "....."}},
+        LineCase{"double_vertical_right", {1, 0}, {1, 3}, kPenDouble, 1, {".D.D.", ".D.D.", ".D.D.", "....."}},
         LineCase{"double_slanted_both_ways",
                  {0, 3},
                  {3, 0},
                  kPenDouble,
                  1,
                  {"......", "..D...", ".D....", "D...D.", "...D..", "..D..."}},
-        LineCase{"dotted",
-                 {0, 0},
-                 {14, 0},
-                 kPenDotted,
-                 1,
-                 {"DDD...DDD...DD."}}),
+        LineCase{"dotted", {0, 0}, {14, 0}, kPenDotted, 1, {"DDD...DDD...DD."}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(PaintLine, DashedAndDashDotPatterns)
@@ -158,7 +121,7 @@ TEST(PaintLine, DashedAndDashDotPatterns)
     const auto row = [](int type) { return Line({48, 1}, {0, 0}, {48, 0}, type, 1).front(); };
     EXPECT_EQ(row(kPenDashed), std::string(18, 'D') + std::string(6, '.') + std::string(18, 'D') + std::string(6, '.'));
     EXPECT_EQ(row(kPenDashDot), std::string(9, 'D') + "......DDD......" + std::string(9, 'D') + "......DDD......");
-    EXPECT_EQ(row(kPenDashDotDot).substr(0, 24), std::string(9, 'D') + "...DDD...DDD..." );
+    EXPECT_EQ(row(kPenDashDotDot).substr(0, 24), std::string(9, 'D') + "...DDD...DDD...");
     EXPECT_EQ(row(kPenSolid), std::string(48, 'D'));
     EXPECT_EQ(row(99), std::string(48, 'D'));
 }

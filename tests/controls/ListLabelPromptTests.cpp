@@ -19,7 +19,7 @@ struct ListFixture : ::testing::Test
     void SetUp() override
     {
         list.resize(400, 300);
-        for (const char* name : { "/d/a.odp", "/d/b.odp", "/d/c.odp" })
+        for (const char* name : {"/d/a.odp", "/d/b.odp", "/d/c.odp"})
             list.AppendRow(QString::fromLatin1(name), 2, 0);
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -76,7 +76,7 @@ TEST_F(ListFixture, RowsKeepImageAndItemData)
 {
     QPixmap red(20, 20);
     red.fill(Qt::red);
-    list.SetImageList({ QIcon(red), QIcon(red), QIcon(red) });
+    list.SetImageList({QIcon(red), QIcon(red), QIcon(red)});
     list.InsertRow(1, QStringLiteral("/d/x.odp"), 1, 1);
     EXPECT_EQ(list.RowText(1), QStringLiteral("/d/x.odp"));
     EXPECT_EQ(list.RowImage(1), 1);
@@ -112,7 +112,7 @@ TEST(XEditPrompt, PromptIsNeverReadAsText)
 
 TEST(XEditPrompt, FirstKeyOrClickEndsPrompting)
 {
-    for (const bool byKey : { true, false }) {
+    for (const bool byKey : {true, false}) {
         CXEditPrompt edit;
         edit.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));

@@ -95,7 +95,7 @@ TEST(PaletteEffects, HardbumpBandsAreWidestOnTheMiddleRow)
 {
     // 60 x 21 at granularity 0: e = 10, the middle row is y = 10.
     const QImage image = PaintEffect(kEffectHardBump, 60, 21, 0);
-    const std::vector<std::pair<int, int>> middleRow = {{0, 255}, {5, 191}, {9, 140}, {10, 128},
+    const std::vector<std::pair<int, int>> middleRow = {{0, 255},  {5, 191},  {9, 140}, {10, 128},
                                                         {50, 128}, {51, 115}, {55, 64}, {59, 12}};
     for (const auto& [x, index] : middleRow)
         EXPECT_EQ(IndexAt(image, x, 10), index) << "middle row, x " << x;
@@ -192,8 +192,8 @@ TEST(PaletteEffects, RepeatsExactlyAndDrawsAlikeOnEveryTargetFormat)
         const QImage first = PaintEffect(effect, 41, 17, 5, 0x0051ECFD, 0x00A9F3FE, 0x00804000);
         const QImage again = PaintEffect(effect, 41, 17, 5, 0x0051ECFD, 0x00A9F3FE, 0x00804000);
         EXPECT_EQ(first, again) << effect;
-        const QImage premultiplied = PaintEffect(effect, 41, 17, 5, 0x0051ECFD, 0x00A9F3FE, 0x00804000,
-                                                 QImage::Format_ARGB32_Premultiplied);
+        const QImage premultiplied =
+            PaintEffect(effect, 41, 17, 5, 0x0051ECFD, 0x00A9F3FE, 0x00804000, QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(premultiplied.convertToFormat(QImage::Format_RGB32), first) << effect;
     }
 }

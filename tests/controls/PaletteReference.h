@@ -1,6 +1,6 @@
-#pragma once
 // The palette-image effects computed pixel by pixel exactly as their formulas
 // read, with the generator written out again: what the effect tests compare with.
+#pragma once
 
 #include "controls/DrawingEffects.h"
 

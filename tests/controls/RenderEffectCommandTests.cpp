@@ -53,8 +53,8 @@ TEST_F(RenderEffectCommand, PaletteEffectsMatchTheFormulas)
             for (const int g : {0, 5}) {
                 const QString file = Out(QString("e%1.png").arg(effect));
                 ASSERT_EQ(Run({"--effect", QString::number(effect), "--size",
-                               QString("%1x%2").arg(size.width()).arg(size.height()), "--colors",
-                               "0xFFFFFF,8421504,0", "--granularity", QString::number(g), file}),
+                               QString("%1x%2").arg(size.width()).arg(size.height()), "--colors", "0xFFFFFF,8421504,0",
+                               "--granularity", QString::number(g), file}),
                           0);
                 const QImage image(file);
                 ASSERT_EQ(image.size(), size);

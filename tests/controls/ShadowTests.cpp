@@ -47,8 +47,7 @@ TEST(PaintShadow, RowSumsStayInsideThePaddedRow)
         }
         EXPECT_EQ(ColourAt(canvas, 0, 0), MakeColorRef(0, 0, 0)) << "soft " << soft;
         EXPECT_EQ(ColourAt(canvas, 1, 1), MakeColorRef(0, 0, 0)) << "soft " << soft;
-        EXPECT_EQ(ColourAt(canvas, 2, 2), soft ? MakeColorRef(200, 100, 50) : MakeColorRef(0, 0, 0))
-            << "soft " << soft;
+        EXPECT_EQ(ColourAt(canvas, 2, 2), soft ? MakeColorRef(200, 100, 50) : MakeColorRef(0, 0, 0)) << "soft " << soft;
     }
 }
 
@@ -122,23 +121,16 @@ QImage DrawWithShadow(std::uint32_t flags, int blur)
     picture.setPixel(3, 3, qRgb(255, 0, 255));
     QImage canvas = Canvas(9, 9, 0x00FFFFFF);
     QPainter painter(&canvas);
-    CPPDrawManager().PaintImage(painter, 1, 1, 4, 4, picture, true, MakeColorRef(255, 0, 255), flags, true, 2, 2,
-                                blur, blur, MakeColorRef(128, 128, 128));
+    CPPDrawManager().PaintImage(painter, 1, 1, 4, 4, picture, true, MakeColorRef(255, 0, 255), flags, true, 2, 2, blur,
+                                blur, MakeColorRef(128, 128, 128));
     return canvas;
 }
 
 TEST(ImageShadows, HardShadowFollowsTheImageShape)
 {
     const std::vector<std::string> expected = {
-        ".........",
-        ".RRRR....",
-        ".RRRR....",
-        ".RRRRss..",
-        ".RRRsss..",
-        "...ssss..",
-        "...sss...",
-        ".........",
-        ".........",
+        ".........", ".RRRR....", ".RRRR....", ".RRRRss..", ".RRRsss..",
+        "...ssss..", "...sss...", ".........", ".........",
     };
     // Shadow pixels: trunc(255 x 128 / 255) = 128. The keyed corner of the image
     // shows the shadow below it, and the shadow has a keyed corner of its own.

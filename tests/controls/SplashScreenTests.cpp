@@ -36,7 +36,8 @@ TEST(SplashRegion, RunsOfNonKeyPixelsRowByRow)
 {
     const RegionCase cases[] = {
         {"no key pixel gives the whole rectangle", {{P, P, P}, {P, P, P}}, {QRect(0, 0, 3, 2)}},
-        {"a key pixel splits its row", {{P, P, K, P}, {P, P, P, P}},
+        {"a key pixel splits its row",
+         {{P, P, K, P}, {P, P, P, P}},
          {QRect(0, 0, 2, 1), QRect(3, 0, 1, 1), QRect(0, 1, 4, 1)}},
         {"a lone pixel in the last column is kept", {{K, K, K, P}, {K, K, K, K}}, {QRect(3, 0, 1, 1)}},
         {"key pixels at both ends", {{K, P, P, K}}, {QRect(1, 0, 2, 1)}},
@@ -84,7 +85,8 @@ TEST(SplashScreen, PictureSizeCentredAndShaped)
     ASSERT_TRUE(splash->SetBitmap());
     EXPECT_EQ(splash->size(), QSize(460, 260));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(splash->pos(), QPoint(screen.left() + (screen.width() - 460) / 2, screen.top() + (screen.height() - 260) / 2));
+    EXPECT_EQ(splash->pos(),
+              QPoint(screen.left() + (screen.width() - 460) / 2, screen.top() + (screen.height() - 260) / 2));
     const QRegion mask = splash->mask();
     EXPECT_FALSE(mask.isEmpty());
     EXPECT_TRUE(QRect(0, 0, 460, 260).contains(mask.boundingRect()));

@@ -42,11 +42,8 @@ TEST(ContentFallback, ThresholdTable)
         bool keeps;
     };
     const Case cases[] = {
-        {std::nullopt, false},
-        {std::string(3458, 'a'), false},
-        {std::string(3459, 'a'), true},
-        {std::string(9000, 'b'), true},
-        {std::string(), false},
+        {std::nullopt, false},          {std::string(3458, 'a'), false}, {std::string(3459, 'a'), true},
+        {std::string(9000, 'b'), true}, {std::string(), false},
     };
     for (const Case& c : cases) {
         TempDir work;
@@ -78,11 +75,10 @@ TEST(ContentFallback, ShortWholeDocumentIsKeptAndOnlyAShortCutOneReplaced)
         {"no body", SmallContent(kOfficeBinding, "<office:scripts/>"), false},
         {"office bound elsewhere", SmallContent(Bound("office", "urn:example:office"), "<office:body/>"), false},
         {"office unbound", SmallContent("", "<office:body/>"), false},
-        {"rebound on the body",
-         SmallContent(kOfficeBinding, "<office:body " + Bound("office", "urn:example") + "/>"), false},
-        {"another prefix", SmallContent(kOfficeBinding + " " + Bound("o", kOffice), "<o:body/>"), false},
-        {"body not below the root", SmallContent(kOfficeBinding, "<office:text><office:body/></office:text>"),
+        {"rebound on the body", SmallContent(kOfficeBinding, "<office:body " + Bound("office", "urn:example") + "/>"),
          false},
+        {"another prefix", SmallContent(kOfficeBinding + " " + Bound("o", kOffice), "<o:body/>"), false},
+        {"body not below the root", SmallContent(kOfficeBinding, "<office:text><office:body/></office:text>"), false},
         {"encoding expat does not know",
          "<?xml version=\"1.0\" encoding=\"windows-1252\"?><office:document-content " + kOfficeBinding +
              "><office:body/></office:document-content>",

@@ -308,7 +308,11 @@ TEST(ExtractionFailures, InputOutputFailuresAreLoggedInRedWithTheReason)
          {" entry caf\xC3\xA9/" + std::string(300, 'n') + " could not be written: File name too long....\r\n"},
          1},
         {"no temporary file can be made (a UTF-8 name)",
-         [&](ZipBytes& z) { z.Deflated("Gr\xC3\xB6\xC3\x9F" "e.xml", kLongXml); },
+         [&](ZipBytes& z) {
+             z.Deflated("Gr\xC3\xB6\xC3\x9F"
+                        "e.xml",
+                        kLongXml);
+         },
          [&](const fs::path& source, int&) { ::setenv("TMPDIR", source.c_str(), 1); },
          [&] {
              if (oldTmpdir != nullptr)
@@ -316,7 +320,8 @@ TEST(ExtractionFailures, InputOutputFailuresAreLoggedInRedWithTheReason)
              else
                  ::unsetenv("TMPDIR");
          },
-         {" entry Gr\xC3\xB6\xC3\x9F" "e.xml could not be unpacked, as no temporary file could be made: Not a "
+         {" entry Gr\xC3\xB6\xC3\x9F"
+          "e.xml could not be unpacked, as no temporary file could be made: Not a "
           "directory....\r\n"},
          1},
         {"the input cannot be read",
@@ -381,10 +386,17 @@ TEST(ExtractionFailures, InputOutputFailuresAreLoggedInRedWithTheReason)
 TEST_F(ExtractionTest, NamesKeepTheirBytesOnDisk)
 {
     ZipBytes z;
-    z.Stored("Pictures/Gr\xC3\xB6\xC3\x9F" "e.png", "utf8").Stored("Pictures\\caf\xE9.png", "latin1");
+    z.Stored("Pictures/Gr\xC3\xB6\xC3\x9F"
+             "e.png",
+             "utf8")
+        .Stored("Pictures\\caf\xE9.png", "latin1");
     Repair(z.Bytes());
-    EXPECT_EQ(Salvaged(), (std::vector<std::string>{"Pictures/Gr\xC3\xB6\xC3\x9F" "e.png", "Pictures/caf\xE9.png"}));
-    EXPECT_EQ(ReadFileBytes(m_work / "Pictures/Gr\xC3\xB6\xC3\x9F" "e.png"), "utf8");
+    EXPECT_EQ(Salvaged(), (std::vector<std::string>{"Pictures/Gr\xC3\xB6\xC3\x9F"
+                                                    "e.png",
+                                                    "Pictures/caf\xE9.png"}));
+    EXPECT_EQ(ReadFileBytes(m_work / "Pictures/Gr\xC3\xB6\xC3\x9F"
+                                     "e.png"),
+              "utf8");
     EXPECT_EQ(ReadFileBytes(m_work / "Pictures/caf\xE9.png"), "latin1");
 }
 
@@ -441,8 +453,7 @@ TEST(ExtractionLinks, WorkFolderThatIsALinkIsNotUsed)
     EXPECT_TRUE(fs::is_empty(dir / "target"));
     EXPECT_EQ(report.entriesFailedIo, 1u);
     ASSERT_FALSE(ui.log.empty());
-    EXPECT_EQ(ui.log.back(), (dir / "in.odp").string() +
-                                 " work folder could not be opened: Not a directory....\r\n");
+    EXPECT_EQ(ui.log.back(), (dir / "in.odp").string() + " work folder could not be opened: Not a directory....\r\n");
     EXPECT_EQ(ui.logColours.back(), kLogRed);
 }
 
@@ -536,9 +547,7 @@ TEST(ExtractionFreeSpace, EntryThatWouldGoPastTheReserveIsDroppedAndLogged)
          3,
          0},
         {"the OPC temporary file counts too",
-         [](int fd, std::uint64_t, int) {
-             return PathOf(fd).find("/OPC") != std::string::npos ? ENOSPC : 0;
-         },
+         [](int fd, std::uint64_t, int) { return PathOf(fd).find("/OPC") != std::string::npos ? ENOSPC : 0; },
          {" entry text.xml" + noSpace},
          1,
          0},
@@ -606,8 +615,8 @@ TEST(ExtractionStop, StopAbandonsTheEntryInProgressAndTheRowsAfterIt)
         const char* what = deflated ? "deflated" : "stored";
         EXPECT_TRUE(report.stopped) << what;
         EXPECT_EQ(report.entriesExtracted, 1u) << what;
-        EXPECT_EQ(ListTree(work), (std::vector<std::string>{"META-INF/manifest.xml", "content.xml", "first.txt",
-                                                            "mimetype"}))
+        EXPECT_EQ(ListTree(work),
+                  (std::vector<std::string>{"META-INF/manifest.xml", "content.xml", "first.txt", "mimetype"}))
             << what;
         EXPECT_EQ(ReadFileBytes(work / "content.xml"), std::string(ContentTemplate())) << what;
         EXPECT_EQ(ui.calls.back(), "SetProgressPos file 3") << what;
@@ -706,10 +715,10 @@ TEST_F(ExtractionTest, ProgressShowsEachRowThenTheEnd)
     for (const auto& call : m_ui.calls)
         if (call.find(" file") != std::string::npos && call.rfind("AppendLog", 0) != 0)
             progress.push_back(call);
-    EXPECT_EQ(progress, (std::vector<std::string>{"RestartEstimate file", "SetProgressRange file 0 3",
-                                                  "SetProgressPos file 0", "SetProgressPos file 0",
-                                                  "SetProgressPos file 1", "SetProgressPos file 2",
-                                                  "SetProgressPos file 3"}));
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"RestartEstimate file", "SetProgressRange file 0 3", "SetProgressPos file 0",
+                                        "SetProgressPos file 0", "SetProgressPos file 1", "SetProgressPos file 2",
+                                        "SetProgressPos file 3"}));
     ASSERT_EQ(m_ui.extractions.size(), 1u);
     EXPECT_EQ(m_ui.extractions[0].entriesFound, 3u);
     EXPECT_EQ(m_ui.extractions[0].entriesExtracted, 3u);

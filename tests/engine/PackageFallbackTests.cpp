@@ -114,22 +114,22 @@ TEST_F(PackageFallbackTest, RebuildsTheExampleManifestByteForByte)
 
     EXPECT_TRUE(Run());
 
-    const std::string expected
-        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
-          "manifest:version=\"1.3\">\n"
-          " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" "
-          "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>\n"
-          " <manifest:file-entry manifest:full-path=\"Pictures/a.png\" manifest:media-type=\"image/png\"/>\n"
-          " <manifest:file-entry manifest:full-path=\"Thumbnails/thumbnail.png\" manifest:media-type=\"image/png\"/>\n"
-          " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
-          " <manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>\n"
-          "</manifest:manifest>";
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+        "manifest:version=\"1.3\">\n"
+        " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>\n"
+        " <manifest:file-entry manifest:full-path=\"Pictures/a.png\" manifest:media-type=\"image/png\"/>\n"
+        " <manifest:file-entry manifest:full-path=\"Thumbnails/thumbnail.png\" manifest:media-type=\"image/png\"/>\n"
+        " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
+        " <manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>\n"
+        "</manifest:manifest>";
     ASSERT_EQ(expected.size(), 679u);
     EXPECT_EQ(Manifest(), expected);
-    EXPECT_EQ(ListTree(m_dir.Path()), (std::vector<std::string>{"META-INF/manifest.xml", "Pictures/a.png",
-                                                                 "Thumbnails/thumbnail.png", "content.xml",
-                                                                 "mimetype", "styles.xml"}));
+    EXPECT_EQ(ListTree(m_dir.Path()),
+              (std::vector<std::string>{"META-INF/manifest.xml", "Pictures/a.png", "Thumbnails/thumbnail.png",
+                                        "content.xml", "mimetype", "styles.xml"}));
 }
 
 TEST_F(PackageFallbackTest, LeavesASoundPackageByteForByteUnchanged)
@@ -178,7 +178,8 @@ struct MalformedPartCase
 };
 
 class MalformedPartTest : public PackageFallbackTest, public ::testing::WithParamInterface<MalformedPartCase>
-{};
+{
+};
 
 TEST_P(MalformedPartTest, IsRemovedAndNotListed)
 {
@@ -194,9 +195,9 @@ TEST_P(MalformedPartTest, IsRemovedAndNotListed)
     EXPECT_TRUE(Run());
 
     if (part == "META-INF/manifest.xml") {
-        EXPECT_EQ(ListedEntries(Manifest()), (std::vector<std::string>{"content.xml text/xml", "meta.xml text/xml",
-                                                                        "settings.xml text/xml",
-                                                                        "styles.xml text/xml"}));
+        EXPECT_EQ(ListedEntries(Manifest()),
+                  (std::vector<std::string>{"content.xml text/xml", "meta.xml text/xml", "settings.xml text/xml",
+                                            "styles.xml text/xml"}));
         EXPECT_EQ(CountOf(Manifest(), "manifest:version=\"1.2\""), 2u);
     } else {
         EXPECT_FALSE(Exists(part));
@@ -229,7 +230,8 @@ struct WellFormednessCase
 };
 
 class WellFormednessTest : public PackageFallbackTest, public ::testing::WithParamInterface<WellFormednessCase>
-{};
+{
+};
 
 // meta.xml carries each case: kept when well-formed, removed otherwise.
 TEST_P(WellFormednessTest, DecidesWhetherThePartStays)
@@ -268,8 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
         WellFormednessCase{"Latin9", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><a/>", false},
         WellFormednessCase{"Empty", "", false},
         WellFormednessCase{"DeclarationOnly", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", false},
-        WellFormednessCase{"MismatchedTag", "<a><b></a></b>", false},
-        WellFormednessCase{"TwoRoots", "<a/><b/>", false},
+        WellFormednessCase{"MismatchedTag", "<a><b></a></b>", false}, WellFormednessCase{"TwoRoots", "<a/><b/>", false},
         WellFormednessCase{"UndefinedEntity", "<a>&nbsp;</a>", false},
         WellFormednessCase{"DuplicateAttribute", "<a x=\"1\" x=\"2\"/>", false},
         WellFormednessCase{"NulByte", std::string("<a>\0</a>", 8), false},
@@ -306,7 +307,8 @@ struct VersionCase
 };
 
 class ManifestVersionTest : public PackageFallbackTest, public ::testing::WithParamInterface<VersionCase>
-{};
+{
+};
 
 TEST_P(ManifestVersionTest, FollowsTheDocument)
 {
@@ -326,20 +328,20 @@ TEST_P(ManifestVersionTest, FollowsTheDocument)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ManifestVersionTest,
-    ::testing::Values(VersionCase{"Content13", "1.3", "1.2", true, "1.3"},
-                      VersionCase{"Content11", "1.1", "1.3", true, ""},
-                      VersionCase{"Content12NoStyles", "1.2", std::nullopt, false, "1.2"},
-                      VersionCase{"ContentWithoutVersionTakesStyles", std::nullopt, "1.3", true, "1.3"},
-                      VersionCase{"NeitherHasOne", std::nullopt, std::nullopt, true, ""},
-                      VersionCase{"EmptyVersionIsNotReplaced", "", "1.3", true, ""},
-                      VersionCase{"TwoDigitMinor", "1.10", std::nullopt, false, "1.10"},
-                      VersionCase{"Major2", "2.0", std::nullopt, false, "2.0"},
-                      VersionCase{"ThreeParts", "1.2.1", std::nullopt, false, ""},
-                      VersionCase{"LeadingBlank", " 1.3", std::nullopt, false, ""},
-                      VersionCase{"NotDigits", "1.x", std::nullopt, false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ManifestVersionTest,
+                         ::testing::Values(VersionCase{"Content13", "1.3", "1.2", true, "1.3"},
+                                           VersionCase{"Content11", "1.1", "1.3", true, ""},
+                                           VersionCase{"Content12NoStyles", "1.2", std::nullopt, false, "1.2"},
+                                           VersionCase{"ContentWithoutVersionTakesStyles", std::nullopt, "1.3", true,
+                                                       "1.3"},
+                                           VersionCase{"NeitherHasOne", std::nullopt, std::nullopt, true, ""},
+                                           VersionCase{"EmptyVersionIsNotReplaced", "", "1.3", true, ""},
+                                           VersionCase{"TwoDigitMinor", "1.10", std::nullopt, false, "1.10"},
+                                           VersionCase{"Major2", "2.0", std::nullopt, false, "2.0"},
+                                           VersionCase{"ThreeParts", "1.2.1", std::nullopt, false, ""},
+                                           VersionCase{"LeadingBlank", " 1.3", std::nullopt, false, ""},
+                                           VersionCase{"NotDigits", "1.x", std::nullopt, false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageFallbackTest, VersionIsTakenOnlyFromTheRootElement)
 {
@@ -366,7 +368,8 @@ struct MimetypeCase
 };
 
 class MimetypeTest : public PackageFallbackTest, public ::testing::WithParamInterface<MimetypeCase>
-{};
+{
+};
 
 TEST_P(MimetypeTest, IsWrittenUnlessItHoldsAnOpenDocumentType)
 {
@@ -384,8 +387,7 @@ const std::string kWritten(kPresentation);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MimetypeTest,
-    ::testing::Values(MimetypeCase{"Missing", std::nullopt, kWritten},
-                      MimetypeCase{"Empty", std::string(), kWritten},
+    ::testing::Values(MimetypeCase{"Missing", std::nullopt, kWritten}, MimetypeCase{"Empty", std::string(), kWritten},
                       MimetypeCase{"Garbled", std::string("applic\x01tion/vnd.oasis.opendocument.presentation"),
                                    kWritten},
                       MimetypeCase{"LongerGarbage", std::string(100, 'Z'), kWritten},
@@ -400,9 +402,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PackageFallbackTest, MakesAnEmptyFileForEveryLostPictureAndListsIt)
 {
     Write("mimetype", kPresentation);
-    Write("content.xml", Content("1.3", Image("Pictures/kept.png") + Image("Pictures/lost.png")
-                                            + Image("Pictures/lost.png") + Image("http://example.org/web.png")
-                                            + Image("Media/a&amp;b&#46;gif")));
+    Write("content.xml",
+          Content("1.3", Image("Pictures/kept.png") + Image("Pictures/lost.png") + Image("Pictures/lost.png") +
+                             Image("http://example.org/web.png") + Image("Media/a&amp;b&#46;gif")));
     Write("styles.xml", Styles("1.3", Image("./Pictures//bg.jpg")));
     Write("Pictures/kept.png", "kept");
 
@@ -430,7 +432,7 @@ TEST_F(PackageFallbackTest, EmbeddedObjectsGetNoPlaceholder)
     EXPECT_FALSE(Exists("Object 1"));
     EXPECT_FALSE(Exists("Object 2"));
     EXPECT_FALSE(Exists("ObjectReplacements")); // the object's preview
-    EXPECT_EQ(Read("Object 3"), ""); // only the two object elements are exempt
+    EXPECT_EQ(Read("Object 3"), "");            // only the two object elements are exempt
 }
 
 TEST_F(PackageFallbackTest, ReferencesAreMadeInDocumentOrder)
@@ -442,8 +444,8 @@ TEST_F(PackageFallbackTest, ReferencesAreMadeInDocumentOrder)
     EXPECT_TRUE(fs::is_regular_file(PathOf("z")));
     EXPECT_TRUE(fs::is_directory(PathOf("y")));
     EXPECT_EQ(Read("y/v.png"), "");
-    EXPECT_EQ(ListedEntries(Manifest()), (std::vector<std::string>{"content.xml text/xml", "y/v.png image/png",
-                                                                   "z application/octet-stream"}));
+    EXPECT_EQ(ListedEntries(Manifest()),
+              (std::vector<std::string>{"content.xml text/xml", "y/v.png image/png", "z application/octet-stream"}));
 }
 
 TEST_F(PackageFallbackTest, APlaceholderThatCannotBeMadeIsSkippedAndItsFoldersStay)
@@ -507,22 +509,21 @@ TEST_F(PackageFallbackTest, ListsEveryFileButMimetypeAndMetaInfSortedByBytes)
     Write("content.xml", Content("1.3"));
     Write("mimetype", kPresentation);
     Write("META-INF/documentsignatures.xml", "<s/>");
-    for (const char* name : {"styles.xml", "meta.xml", "Thumbnails/thumbnail.png", "Pictures/b.png",
-                             "Pictures/B.png", "Pictures/a", "Pictures/a.png", "ObjectReplacements/Object 1",
-                             "Object 2", "Pictures/\xC3\xA9.png", "Pictures/z.png"})
+    for (const char* name :
+         {"styles.xml", "meta.xml", "Thumbnails/thumbnail.png", "Pictures/b.png", "Pictures/B.png", "Pictures/a",
+          "Pictures/a.png", "ObjectReplacements/Object 1", "Object 2", "Pictures/\xC3\xA9.png", "Pictures/z.png"})
         Write(name, "<x/>");
     fs::create_directories(PathOf("Configurations2/empty"));
 
     EXPECT_TRUE(Run());
 
-    EXPECT_EQ(ListedEntries(Manifest()),
-              (std::vector<std::string>{"Object 2 application/octet-stream",
-                                        "ObjectReplacements/Object 1 application/octet-stream",
-                                        "Pictures/B.png image/png", "Pictures/a application/octet-stream",
-                                        "Pictures/a.png image/png", "Pictures/b.png image/png",
-                                        "Pictures/z.png image/png", "Pictures/\xC3\xA9.png image/png",
-                                        "Thumbnails/thumbnail.png image/png", "content.xml text/xml",
-                                        "meta.xml text/xml", "styles.xml text/xml"}));
+    EXPECT_EQ(
+        ListedEntries(Manifest()),
+        (std::vector<std::string>{
+            "Object 2 application/octet-stream", "ObjectReplacements/Object 1 application/octet-stream",
+            "Pictures/B.png image/png", "Pictures/a application/octet-stream", "Pictures/a.png image/png",
+            "Pictures/b.png image/png", "Pictures/z.png image/png", "Pictures/\xC3\xA9.png image/png",
+            "Thumbnails/thumbnail.png image/png", "content.xml text/xml", "meta.xml text/xml", "styles.xml text/xml"}));
 }
 
 TEST_F(PackageFallbackTest, EscapesPathsAndLeavesOutThoseXmlCannotHold)
@@ -537,9 +538,9 @@ TEST_F(PackageFallbackTest, EscapesPathsAndLeavesOutThoseXmlCannotHold)
     // Sorted before escaping: "'" (0x27) comes before "<" (0x3C), although "&lt;" would not.
     EXPECT_EQ(ListedEntries(Manifest()),
               (std::vector<std::string>{"a&amp;b.png image/png", "a'.png image/png", "a&lt;.png image/png",
-                                        "content.xml text/xml", "cr&#13;x.png image/png",
-                                        "del\x7f.png image/png", "lf&#10;x.png image/png",
-                                        "q&quot;&lt;&gt;.png image/png", "tab&#9;x.png image/png"}));
+                                        "content.xml text/xml", "cr&#13;x.png image/png", "del\x7f.png image/png",
+                                        "lf&#10;x.png image/png", "q&quot;&lt;&gt;.png image/png",
+                                        "tab&#9;x.png image/png"}));
 }
 
 TEST_F(PackageFallbackTest, ListsALatin1NameAsUtf8)
@@ -625,14 +626,15 @@ TEST_F(PackageFallbackTest, LinksAreNeitherListedNorEntered)
 struct FolderInPlaceCase
 {
     const char* name;
-    const char* hostile;                // a file whose folders stand in a package file's place
-    std::vector<std::string> tree;      // the files afterwards
-    std::vector<std::string> listed;    // the rebuilt manifest's entries
-    bool versioned;                     // whether the manifest carries content.xml's 1.3
+    const char* hostile;             // a file whose folders stand in a package file's place
+    std::vector<std::string> tree;   // the files afterwards
+    std::vector<std::string> listed; // the rebuilt manifest's entries
+    bool versioned;                  // whether the manifest carries content.xml's 1.3
 };
 
 class FolderInPlaceTest : public PackageFallbackTest, public ::testing::WithParamInterface<FolderInPlaceCase>
-{};
+{
+};
 
 TEST_P(FolderInPlaceTest, IsRemovedAndTheFilesOwnRuleApplied)
 {
@@ -664,19 +666,20 @@ const std::vector<std::string> kSoundTree = {"META-INF/manifest.xml", "Pictures/
 const std::vector<std::string> kSoundListing = {"Pictures/a.png image/png", "content.xml text/xml",
                                                 "styles.xml text/xml"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FolderInPlaceTest,
-    ::testing::Values(
-        // The template stands in; it says 1.1, so the manifest has no version.
-        FolderInPlaceCase{"Content", "content.xml/x/y", kSoundTree, kSoundListing, false},
-        FolderInPlaceCase{"Mimetype", "mimetype/x", kSoundTree, kSoundListing, true},
-        FolderInPlaceCase{"Manifest", "META-INF/manifest.xml/x", kSoundTree, kSoundListing, true},
-        FolderInPlaceCase{"Styles", "styles.xml/x",
-                          {"META-INF/manifest.xml", "Pictures/a.png", "content.xml", "mimetype"},
-                          {"Pictures/a.png image/png", "content.xml text/xml"}, true},
-        FolderInPlaceCase{"Meta", "meta.xml/x", kSoundTree, kSoundListing, true},
-        FolderInPlaceCase{"FileNamedMetaInf", "META-INF", kSoundTree, kSoundListing, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FolderInPlaceTest,
+                         ::testing::Values(
+                             // The template stands in; it says 1.1, so the manifest has no version.
+                             FolderInPlaceCase{"Content", "content.xml/x/y", kSoundTree, kSoundListing, false},
+                             FolderInPlaceCase{"Mimetype", "mimetype/x", kSoundTree, kSoundListing, true},
+                             FolderInPlaceCase{"Manifest", "META-INF/manifest.xml/x", kSoundTree, kSoundListing, true},
+                             FolderInPlaceCase{"Styles",
+                                               "styles.xml/x",
+                                               {"META-INF/manifest.xml", "Pictures/a.png", "content.xml", "mimetype"},
+                                               {"Pictures/a.png image/png", "content.xml text/xml"},
+                                               true},
+                             FolderInPlaceCase{"Meta", "meta.xml/x", kSoundTree, kSoundListing, true},
+                             FolderInPlaceCase{"FileNamedMetaInf", "META-INF", kSoundTree, kSoundListing, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageFallbackTest, FolderInContentsPlaceBecomesTheTemplate)
 {
@@ -695,17 +698,21 @@ TEST_F(PackageFallbackTest, RefusedNamesAreRemovedBeforeEveryOtherRule)
     Write("content.xml", Content("1.3"));
     Write("META-INF/manifest.xml", "<manifest:manifest/>");
     const std::vector<std::string> kept = {
-        "META-INF/documentsignatures.xml", "META-INF/macrosignatures.xml", "Pictures/tab\tlf\ncr\r.png",
-        "Pictures/\xEF\xBF\xBD.png", // U+FFFD is a character like any other
+        "META-INF/documentsignatures.xml",
+        "META-INF/macrosignatures.xml",
+        "Pictures/tab\tlf\ncr\r.png",
+        "Pictures/\xEF\xBF\xBD.png",     // U+FFFD is a character like any other
         "Pictures/\xEF\xBF\xBE\xE9.png", // not UTF-8, so read as Latin-1: no U+FFFE in it
         "Pictures/del\x7F.png",
     };
     const std::vector<std::string> refused = {
-        std::string("META-INF/mani\x05" "est.xml"),
+        std::string("META-INF/mani\x05"
+                    "est.xml"),
         "META-INF/extra.xml",
         "META-INF/Sub/manifest.xml",
         std::string("Configurations2/images/Bitmaps/PK\x03\x04\x14", 35),
-        "Pictures/bad\x1F" "folder/a.png",
+        "Pictures/bad\x1F"
+        "folder/a.png",
         "Pictures/\xEF\xBF\xBE.png", // U+FFFE
         "Pictures/\xEF\xBF\xBF.png", // U+FFFF
     };
@@ -730,7 +737,9 @@ TEST_F(PackageFallbackTest, RefusedNamesAreRemovedBeforeEveryOtherRule)
 TEST_F(PackageFallbackTest, RefusedNamesAreNeitherKeptNorListedInARebuiltManifest)
 {
     Write("content.xml", Content("1.3"));
-    Write("META-INF/mani\x05" "est.xml", "<manifest:manifest/>");
+    Write("META-INF/mani\x05"
+          "est.xml",
+          "<manifest:manifest/>");
     Write("Bitmaps/PK\x03\x04\x14", "x");
 
     EXPECT_TRUE(Run());
@@ -744,35 +753,36 @@ TEST_F(PackageFallbackTest, RefusedNamesAreNeitherKeptNorListedInARebuiltManifes
 TEST_F(PackageFallbackTest, PreviewOfAnObjectOrTableGetsNoPlaceholderButAFallbackPictureDoes)
 {
     Write("content.xml",
-          Content("1.2", "<draw:frame><table:table/><draw:image xlink:href=\"Pictures/TablePreview1.svm\"/></draw:frame>"
-                         "<draw:frame><draw:object-ole xlink:href=\"./Object 2\"/>"
-                         "<draw:image xlink:href=\"./ObjectReplacements/Object 2\"/>"
-                         "<draw:image xlink:href=\"./ObjectReplacements/Object 2.png\"/></draw:frame>"
-                         // An SVG and its PNG fallback: both are pictures of their own.
-                         "<draw:frame><draw:image xlink:href=\"Pictures/s.svg\"/>"
-                         "<draw:image xlink:href=\"Pictures/s.png\"/></draw:frame>"
-                         // The picture before the table is no preview; a frame inside is its own.
-                         "<draw:frame><draw:image xlink:href=\"Pictures/before.png\"/><table:table>"
-                         "<draw:frame><draw:image xlink:href=\"Pictures/inner.png\"/></draw:frame>"
-                         "</table:table><draw:image xlink:href=\"Pictures/after.png\"/></draw:frame>"
-                         // The next frame starts afresh.
-                         "<draw:frame><draw:image xlink:href=\"Pictures/next.png\"/></draw:frame>"
-                         "<draw:image xlink:href=\"Pictures/frameless.png\"/>"));
+          Content("1.2",
+                  "<draw:frame><table:table/><draw:image xlink:href=\"Pictures/TablePreview1.svm\"/></draw:frame>"
+                  "<draw:frame><draw:object-ole xlink:href=\"./Object 2\"/>"
+                  "<draw:image xlink:href=\"./ObjectReplacements/Object 2\"/>"
+                  "<draw:image xlink:href=\"./ObjectReplacements/Object 2.png\"/></draw:frame>"
+                  // An SVG and its PNG fallback: both are pictures of their own.
+                  "<draw:frame><draw:image xlink:href=\"Pictures/s.svg\"/>"
+                  "<draw:image xlink:href=\"Pictures/s.png\"/></draw:frame>"
+                  // The picture before the table is no preview; a frame inside is its own.
+                  "<draw:frame><draw:image xlink:href=\"Pictures/before.png\"/><table:table>"
+                  "<draw:frame><draw:image xlink:href=\"Pictures/inner.png\"/></draw:frame>"
+                  "</table:table><draw:image xlink:href=\"Pictures/after.png\"/></draw:frame>"
+                  // The next frame starts afresh.
+                  "<draw:frame><draw:image xlink:href=\"Pictures/next.png\"/></draw:frame>"
+                  "<draw:image xlink:href=\"Pictures/frameless.png\"/>"));
 
     EXPECT_TRUE(Run());
 
     EXPECT_EQ(ListTree(m_dir.Path()),
               (std::vector<std::string>{"META-INF/manifest.xml", "Pictures/before.png", "Pictures/frameless.png",
-                                        "Pictures/inner.png", "Pictures/next.png", "Pictures/s.png",
-                                        "Pictures/s.svg", "content.xml", "mimetype"}));
+                                        "Pictures/inner.png", "Pictures/next.png", "Pictures/s.png", "Pictures/s.svg",
+                                        "content.xml", "mimetype"}));
 }
 
 TEST_F(PackageFallbackTest, PreviewRuleHoldsInStylesToo)
 {
     Write("content.xml", Content("1.2"));
     Write("styles.xml", Styles("1.2", "<draw:frame><draw:object xlink:href=\"Object 1\"/>"
-                                      "<draw:image xlink:href=\"ObjectReplacements/Object 1\"/></draw:frame>"
-                                      + Image("Pictures/bg.png")));
+                                      "<draw:image xlink:href=\"ObjectReplacements/Object 1\"/></draw:frame>" +
+                                          Image("Pictures/bg.png")));
 
     EXPECT_TRUE(Run());
 
@@ -783,23 +793,28 @@ TEST_F(PackageFallbackTest, PreviewRuleHoldsInStylesToo)
 // Files are named with the entry names' own bytes; references are UTF-8.
 TEST_F(PackageFallbackTest, NamesAreComparedAndListedAsTheirBytes)
 {
-    const std::string utf8 = "Pictures/Gr\xC3\xB6\xC3\x9F" "e.png";
-    Write("content.xml", Content("1.3", Image("Pictures/Größe.png") + Image("Pictures/Gr&#246;&#223;e2.png")
-                                            + Image("Pictures/\xC3\xA9.png")));
+    const std::string utf8 = "Pictures/Gr\xC3\xB6\xC3\x9F"
+                             "e.png";
+    Write("content.xml", Content("1.3", Image("Pictures/Größe.png") + Image("Pictures/Gr&#246;&#223;e2.png") +
+                                            Image("Pictures/\xC3\xA9.png")));
     Write(utf8, "picture");
-    Write("Pictures/\xE9.png", "latin-1");      // reads as the reference, but its bytes differ
+    Write("Pictures/\xE9.png", "latin-1");       // reads as the reference, but its bytes differ
     Write("Pictures/\xC3\xA9\xE9.png", "mixed"); // not UTF-8 as a whole: every byte is Latin-1
 
     EXPECT_TRUE(Run());
 
     EXPECT_EQ(Read(utf8), "picture");
-    EXPECT_EQ(Read("Pictures/Gr\xC3\xB6\xC3\x9F" "e2.png"), "");
+    EXPECT_EQ(Read("Pictures/Gr\xC3\xB6\xC3\x9F"
+                   "e2.png"),
+              "");
     EXPECT_EQ(Read("Pictures/\xC3\xA9.png"), "");
     EXPECT_EQ(Read("Pictures/\xE9.png"), "latin-1");
     EXPECT_EQ(ListTree(m_dir.Path()).size(), 8u); // no file under another spelling
     EXPECT_EQ(ListedEntries(Manifest()),
-              (std::vector<std::string>{"Pictures/Gr\xC3\xB6\xC3\x9F" "e.png image/png",
-                                        "Pictures/Gr\xC3\xB6\xC3\x9F" "e2.png image/png",
+              (std::vector<std::string>{"Pictures/Gr\xC3\xB6\xC3\x9F"
+                                        "e.png image/png",
+                                        "Pictures/Gr\xC3\xB6\xC3\x9F"
+                                        "e2.png image/png",
                                         "Pictures/\xC3\x83\xC2\xA9\xC3\xA9.png image/png",
                                         "Pictures/\xC3\xA9.png image/png", // once, for two files
                                         "content.xml text/xml"}));
@@ -876,7 +891,7 @@ TEST_F(PackageFallbackTest, DeepTreeNeedsNoDescriptorPerLevel)
     Write("content.xml", Content("1.3"));
     fs::create_directory(PathOf("Deep"));
     const std::string bottom = MakeDeepTree(PathOf("Deep"), 2000, {"a.png", "bad\x01.png"});
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit lowered = saved;
     lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);

@@ -1,6 +1,6 @@
-#pragma once
 // A job interface that records every call in order, for checking what the
 // engine asks of the window. The file list is given by the test.
+#pragma once
 
 #include "engine/JobUi.h"
 #include "platform/Text.h"
@@ -27,10 +27,10 @@ public:
     }
 
     std::vector<Row> rows;
-    std::vector<std::string> calls;      // every call, in order
-    std::vector<std::string> log;        // the log lines' texts
+    std::vector<std::string> calls; // every call, in order
+    std::vector<std::string> log;   // the log lines' texts
     std::vector<ColorRef> logColours;
-    std::vector<std::string> messages;   // texts of Message calls
+    std::vector<std::string> messages; // texts of Message calls
     int messageAnswer = kAnswerOk;
     std::u16string destination;
     bool destinationPrompt = false;
@@ -137,10 +137,7 @@ public:
         messages.push_back(platform::ToUtf8(text));
         return messageAnswer;
     }
-    void CompletionNotice(std::u16string_view text) override
-    {
-        Record("CompletionNotice " + platform::ToUtf8(text));
-    }
+    void CompletionNotice(std::u16string_view text) override { Record("CompletionNotice " + platform::ToUtf8(text)); }
     void ReportExtraction(const ExtractionReport& report) override { extractions.push_back(report); }
     bool WantsEntryReports() override { return true; }
     void ReportSave(bool saved, const std::filesystem::path& container) override

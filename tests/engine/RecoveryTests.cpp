@@ -201,8 +201,7 @@ TEST(CentralDirectoryAssistance, RecordsThatDoNotCheckOutAddNoRow)
         std::function<void(std::string&)> damage;
     };
     const std::vector<Case> cases = {
-        {"its data fails the record's checksum",
-         [&](std::string& b) { b[header + 30 + 11 + 40] ^= 0x55; }},
+        {"its data fails the record's checksum", [&](std::string& b) { b[header + 30 + 11 + 40] ^= 0x55; }},
         {"its offset points past the end of the file",
          [&](std::string& b) {
              std::string offset;
@@ -215,10 +214,8 @@ TEST(CentralDirectoryAssistance, RecordsThatDoNotCheckOutAddNoRow)
              PutU32(size, 0xFFFFFFFFu);
              b.replace(contentRecord + 24, 4, size);
          }},
-        {"its local header carries another name",
-         [&](std::string& b) { b[header + 30] = 'C'; }},
-        {"the record is cut by the end of the file",
-         [&](std::string& b) { b.resize(contentRecord + 50); }},
+        {"its local header carries another name", [&](std::string& b) { b[header + 30] = 'C'; }},
+        {"the record is cut by the end of the file", [&](std::string& b) { b.resize(contentRecord + 50); }},
     };
     for (const Case& k : cases) {
         std::string bytes = whole;

@@ -65,24 +65,56 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
     Run(ui);
     const std::vector<std::string> expected = {
         "SetHint Please wait while .odp file(s) are Repairing.... 19-30",
-        "SetMenuFlag 1 0", "EnableControl 2 0", "EnableControl 1 0", "EnableControl 3 1", "ShowControl 3 1",
-        "EnableControl 0 0", "SetMenuFlag 0 0", "SetPreviewState 2", "ClearLog",
-        "SetProgressPos file 0", "SetProgressPos total 0",
+        "SetMenuFlag 1 0",
+        "EnableControl 2 0",
+        "EnableControl 1 0",
+        "EnableControl 3 1",
+        "ShowControl 3 1",
+        "EnableControl 0 0",
+        "SetMenuFlag 0 0",
+        "SetPreviewState 2",
+        "ClearLog",
+        "SetProgressPos file 0",
+        "SetProgressPos total 0",
         // the worker
-        "FileCount", "ShowProgressRows 11", "RestartEstimate total", "SetProgressRange total 0 1",
-        "SetProgressPos total 0", "FilePath 0", "ClearEntries",
-        "AppendLog " + p + " file is open....\r\n 0", "AppendLog " + p + " file is extracted....\r\n 0",
+        "FileCount",
+        "ShowProgressRows 11",
+        "RestartEstimate total",
+        "SetProgressRange total 0 1",
+        "SetProgressPos total 0",
+        "FilePath 0",
+        "ClearEntries",
+        "AppendLog " + p + " file is open....\r\n 0",
+        "AppendLog " + p + " file is extracted....\r\n 0",
         "AppendLog " + p + " file is closed....\r\n 0",
-        "RestartEstimate file", "SetProgressRange file 0 3", "SetProgressPos file 0", "SetProgressPos file 0",
-        "SetProgressPos file 1", "SetProgressPos file 2", "SetProgressPos file 3",
-        "SetFileRow 0 1", "AppendLog " + p + " preview of file is available....\r\n 0",
-        "AppendLog " + p + "  Repaired....\r\n 39168", "AppendLog " + kSep + " 0", "SetRepairedMark 0 1",
+        "RestartEstimate file",
+        "SetProgressRange file 0 3",
+        "SetProgressPos file 0",
+        "SetProgressPos file 0",
+        "SetProgressPos file 1",
+        "SetProgressPos file 2",
+        "SetProgressPos file 3",
+        "SetFileRow 0 1",
+        "AppendLog " + p + " preview of file is available....\r\n 0",
+        "AppendLog " + p + "  Repaired....\r\n 39168",
+        "AppendLog " + kSep + " 0",
+        "SetRepairedMark 0 1",
         "SetProgressPos total 1",
         // the end of the job
-        "SetProgressPos total 1", "SetPreviewState 3", "AppendLog Repairing process completed....\r\n 0",
+        "SetProgressPos total 1",
+        "SetPreviewState 3",
+        "AppendLog Repairing process completed....\r\n 0",
         "AppendLog " + kRule + " 0",
-        "EnableControl 0 1", "SetMenuFlag 0 1", "ShowControl 3 0", "SetMenuFlag 2 1", "EnableControl 4 1",
-        "EnableControl 5 1", "EnableControl 6 1", "EnableControl 7 1", "SetMenuFlag 1 1", "EnableControl 2 1",
+        "EnableControl 0 1",
+        "SetMenuFlag 0 1",
+        "ShowControl 3 0",
+        "SetMenuFlag 2 1",
+        "EnableControl 4 1",
+        "EnableControl 5 1",
+        "EnableControl 6 1",
+        "EnableControl 7 1",
+        "SetMenuFlag 1 1",
+        "EnableControl 2 1",
         "EnableControl 1 1",
         "SetHint Click item in the list to see the preview in right side.\nClick Browse folder to select "
         "destination path.\nClick Save.... to save .odp file(s) 6-22 62-76 110-118 127-132",
@@ -110,13 +142,21 @@ TEST_F(RepairJobTest, UnopenableFileInTheMiddle)
     ui.rows[1].image = RowImageRepaired;
     ui.rows[1].mark = 1;
     Run(ui);
-    const std::vector<std::string> expectedLog = {
-        a + " file is open....\r\n", a + " file is extracted....\r\n", a + " file is closed....\r\n",
-        a + " preview of file is available....\r\n", a + "  Repaired....\r\n", kSep,
-        missing + " extraction of file failed....\r\n",
-        c + " file is open....\r\n", c + " file is extracted....\r\n", c + " file is closed....\r\n",
-        c + " preview of file is available....\r\n", c + "  Repaired....\r\n", kSep,
-        "Repairing process completed....\r\n", kRule};
+    const std::vector<std::string> expectedLog = {a + " file is open....\r\n",
+                                                  a + " file is extracted....\r\n",
+                                                  a + " file is closed....\r\n",
+                                                  a + " preview of file is available....\r\n",
+                                                  a + "  Repaired....\r\n",
+                                                  kSep,
+                                                  missing + " extraction of file failed....\r\n",
+                                                  c + " file is open....\r\n",
+                                                  c + " file is extracted....\r\n",
+                                                  c + " file is closed....\r\n",
+                                                  c + " preview of file is available....\r\n",
+                                                  c + "  Repaired....\r\n",
+                                                  kSep,
+                                                  "Repairing process completed....\r\n",
+                                                  kRule};
     EXPECT_EQ(ui.log, expectedLog);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"No such file or directory"});
     EXPECT_EQ(ui.rows[0].image, RowImageRepaired);
@@ -155,9 +195,8 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
                   " its slides could not be salvaged: the repaired file opens as one empty slide....\r\n"}));
     for (int i : {2, 3}) {
         EXPECT_EQ(ui.LogFor(paths[static_cast<std::size_t>(i)]),
-                  (std::vector<std::string>{
-                      " file is not extracting as process has been stop by the user.... \r\n",
-                      " not Repaired....\r\n"}));
+                  (std::vector<std::string>{" file is not extracting as process has been stop by the user.... \r\n",
+                                            " not Repaired....\r\n"}));
         EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].image, RowImageNotRepaired);
         EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].mark, 0);
     }
@@ -239,8 +278,7 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
 
     const std::vector<std::string> lost = ui.LogFor(slidesLost);
     ASSERT_FALSE(lost.empty());
-    EXPECT_EQ(lost.back(),
-              " its slides could not be salvaged: the repaired file opens as one empty slide....\r\n");
+    EXPECT_EQ(lost.back(), " its slides could not be salvaged: the repaired file opens as one empty slide....\r\n");
     EXPECT_EQ(ui.rows[1].mark, 1) << "its pictures and styles were salvaged";
 
     const std::vector<std::string> longLines = ui.LogFor(longName);
@@ -258,7 +296,6 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
         }
     }
 }
-
 
 TEST_F(RepairJobTest, PartlyKeptSlidesAndChecksumMismatchesGetTheirLines)
 {

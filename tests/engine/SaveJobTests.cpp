@@ -102,7 +102,8 @@ TEST_F(SaveJobTest, TwoRepairedFilesAreSavedUnderTheirPrefixedNames)
               (std::vector<std::string>{" saving of file starts....\r\n", " saving of file done....\r\n"}));
     EXPECT_EQ(m_ui.log.back(), std::string(64, '_') + "\r\n\r\n");
     EXPECT_EQ(m_ui.calls.back(), "CompletionNotice File(s) saving process has been completed.Saved file(s) location "
-                                 "is:<br><a href='" + m_dest.string() + "'>" + m_dest.string() + "</a>");
+                                 "is:<br><a href='" +
+                                     m_dest.string() + "'>" + m_dest.string() + "</a>");
     EXPECT_FALSE(m_running.load());
     EXPECT_EQ(m_ui.saves, (std::vector<bool>{true, true}));
 }
@@ -122,7 +123,8 @@ TEST_F(SaveJobTest, InvalidDestinationIsRefusedBeforeAnythingChanges)
     for (const std::string& destination : {std::string(), (m_dir / "missing").string(), Path(0)}) {
         m_ui.calls.clear();
         EXPECT_EQ(Save(destination), 0);
-        EXPECT_EQ(m_ui.calls, (std::vector<std::string>{"ReadDestination", "Message Please select a valid folder path. 64"}));
+        EXPECT_EQ(m_ui.calls,
+                  (std::vector<std::string>{"ReadDestination", "Message Please select a valid folder path. 64"}));
     }
     m_ui.calls.clear();
     m_ui.destinationPrompt = true;
@@ -155,8 +157,7 @@ TEST_F(SaveJobTest, MediaRules)
     WriteFileBytes(m_dest / "c.odp_MediaContent/mine.doc", "user's");
     m_ui.mediaSwitch = true;
     Save(m_dest.string());
-    EXPECT_EQ(ListTree(m_dest / "a.odp_MediaContent"),
-              (std::vector<std::string>{"thumbnail.png", "x.png", "y.JPG"}));
+    EXPECT_EQ(ListTree(m_dest / "a.odp_MediaContent"), (std::vector<std::string>{"thumbnail.png", "x.png", "y.JPG"}));
     EXPECT_EQ(ReadFileBytes(m_dest / "a.odp_MediaContent/x.png"), "bytes of Pictures/x.png");
     EXPECT_FALSE(fs::exists(m_dest / "b.odp_MediaContent")) << "an empty media folder is removed";
     EXPECT_EQ(ReadFileBytes(m_dest / "c.odp_MediaContent/mine.doc"), "user's");
@@ -187,7 +188,8 @@ TEST_F(SaveJobTest, UnrepairedFileInTheMiddle)
     EXPECT_EQ(m_ui.LogFor(Path(1)), std::vector<std::string>{" cannot be saved,as it is not Repaired.\r\n"});
     EXPECT_FALSE(fs::exists(m_dest / "NOVRAK_b.odp"));
     EXPECT_TRUE(fs::exists(m_dest / "NOVRAK_c.odp"));
-    const auto red = std::find(m_ui.log.begin(), m_ui.log.end(), Path(1) + " cannot be saved,as it is not Repaired.\r\n");
+    const auto red =
+        std::find(m_ui.log.begin(), m_ui.log.end(), Path(1) + " cannot be saved,as it is not Repaired.\r\n");
     ASSERT_NE(red, m_ui.log.end());
     EXPECT_EQ(m_ui.logColours[static_cast<std::size_t>(red - m_ui.log.begin())], kLogRed);
     EXPECT_EQ(*(red + 1), kSep);
@@ -195,7 +197,9 @@ TEST_F(SaveJobTest, UnrepairedFileInTheMiddle)
 
 TEST_F(SaveJobTest, StopDuringTheSecondOfThreeAfterAnUnrepairedOne)
 {
-    List({{"a.odp", {"content.xml"}}, {"b.odp", {"content.xml"}}, {"u.odp", {"content.xml"}},
+    List({{"a.odp", {"content.xml"}},
+          {"b.odp", {"content.xml"}},
+          {"u.odp", {"content.xml"}},
           {"c.odp", {"content.xml"}}});
     m_ui.rows[2].mark = 0;
     m_ui.onLog = [&](const std::string& line) {
@@ -264,11 +268,13 @@ TEST_F(SaveJobTest, ControlsAndFlagsAtStartAndEnd)
     List({{"a.odp", {"content.xml"}}});
     Save(m_dest.string());
     const std::vector<std::string> start = {
-        "ReadDestination", "SetProgressPos file 0", "SetProgressPos total 0", "SetMenuFlag 2 0",
-        "EnableControl 4 0", "EnableControl 5 0", "EnableControl 6 0", "EnableControl 7 0", "ClearLog",
-        "SetMenuFlag 0 0", "SetMenuFlag 1 0", "EnableControl 0 0", "EnableControl 2 0", "EnableControl 1 0",
-        "SetHint Please wait while .odp file(s) are saving.... 19-30", "EnableControl 3 1", "ShowControl 3 1",
-        "FileCount", "ShowProgressRows 01", "RestartEstimate total", "SetProgressRange total 0 1",
+        "ReadDestination",       "SetProgressPos file 0", "SetProgressPos total 0",
+        "SetMenuFlag 2 0",       "EnableControl 4 0",     "EnableControl 5 0",
+        "EnableControl 6 0",     "EnableControl 7 0",     "ClearLog",
+        "SetMenuFlag 0 0",       "SetMenuFlag 1 0",       "EnableControl 0 0",
+        "EnableControl 2 0",     "EnableControl 1 0",     "SetHint Please wait while .odp file(s) are saving.... 19-30",
+        "EnableControl 3 1",     "ShowControl 3 1",       "FileCount",
+        "ShowProgressRows 01",   "RestartEstimate total", "SetProgressRange total 0 1",
         "SetProgressPos total 0"};
     ASSERT_GE(m_ui.calls.size(), start.size());
     EXPECT_EQ(std::vector<std::string>(m_ui.calls.begin(), m_ui.calls.begin() + static_cast<long>(start.size())),
@@ -276,9 +282,18 @@ TEST_F(SaveJobTest, ControlsAndFlagsAtStartAndEnd)
     const std::vector<std::string> end = {
         "SetHint Saving of .odp file(s) completed....\n Click exit to end the application or \nSelect new .odp "
         "file(s) to repair.... 11-22",
-        "ShowControl 3 0", "SetMenuFlag 2 1", "EnableControl 4 1", "EnableControl 5 1", "EnableControl 6 1",
-        "EnableControl 7 1", "SetMenuFlag 0 1", "SetMenuFlag 1 1", "EnableControl 0 1", "EnableControl 2 1",
-        "EnableControl 1 1", "ShowProgressRows 00"};
+        "ShowControl 3 0",
+        "SetMenuFlag 2 1",
+        "EnableControl 4 1",
+        "EnableControl 5 1",
+        "EnableControl 6 1",
+        "EnableControl 7 1",
+        "SetMenuFlag 0 1",
+        "SetMenuFlag 1 1",
+        "EnableControl 0 1",
+        "EnableControl 2 1",
+        "EnableControl 1 1",
+        "ShowProgressRows 00"};
     const auto hint = std::find(m_ui.calls.begin(), m_ui.calls.end(), end.front());
     ASSERT_NE(hint, m_ui.calls.end());
     EXPECT_EQ(std::vector<std::string>(hint, hint + static_cast<long>(end.size())), end);
@@ -304,15 +319,15 @@ TEST_F(SaveJobTest, SameFileNameInTwoRowsGetsTheFirstFreeNumberedName)
     EXPECT_EQ(EntryNames(ReadFileBytes(m_dest / "NOVRAK_talk (3).odp")), std::vector<std::string>{"meta.xml"});
     EXPECT_EQ(ListTree(m_dest / "talk.odp_MediaContent"), std::vector<std::string>{"a.png"});
     EXPECT_EQ(ListTree(m_dest / "talk (2).odp_MediaContent"), std::vector<std::string>{"b.png"});
-    EXPECT_EQ(m_ui.LogFor(Path(0)), (std::vector<std::string>{" saving of file starts....\r\n",
-                                                               " Media extration is done....\r\n",
-                                                               " saving of file done....\r\n"}));
-    EXPECT_EQ(m_ui.LogFor(Path(1)),
-              (std::vector<std::string>{
-                  " saving of file starts....\r\n", " Media extration is done....\r\n",
-                  " media content is in " + (m_dest / "talk (2).odp_MediaContent").string() + "....\r\n",
-                  " is saved as " + (m_dest / "NOVRAK_talk (2).odp").string() + "....\r\n",
-                  " saving of file done....\r\n"}));
+    EXPECT_EQ(m_ui.LogFor(Path(0)),
+              (std::vector<std::string>{" saving of file starts....\r\n", " Media extration is done....\r\n",
+                                        " saving of file done....\r\n"}));
+    EXPECT_EQ(
+        m_ui.LogFor(Path(1)),
+        (std::vector<std::string>{
+            " saving of file starts....\r\n", " Media extration is done....\r\n",
+            " media content is in " + (m_dest / "talk (2).odp_MediaContent").string() + "....\r\n",
+            " is saved as " + (m_dest / "NOVRAK_talk (2).odp").string() + "....\r\n", " saving of file done....\r\n"}));
     EXPECT_EQ(m_ui.saves, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(m_ui.containers, (std::vector<fs::path>{m_dest / "NOVRAK_talk.odp", m_dest / "NOVRAK_talk (2).odp",
                                                       m_dest / "NOVRAK_talk (3).odp"}))
@@ -360,7 +375,8 @@ TEST_F(SaveJobTest, MediaCopyOnAFullDiskLeavesNoPartPicture)
     EXPECT_EQ(ListTree(m_dest / "a.odp_MediaContent"), std::vector<std::string>{"small.png"})
         << "whole pictures or none, no temporaries";
     const std::vector<std::string> lines = m_ui.LogFor(Path(0));
-    const std::string red = " picture could not be copied: Pictures/big.png: " + platform::ErrorText(EFBIG) + "....\r\n";
+    const std::string red =
+        " picture could not be copied: Pictures/big.png: " + platform::ErrorText(EFBIG) + "....\r\n";
     const auto line = std::find(m_ui.log.begin(), m_ui.log.end(), Path(0) + red);
     ASSERT_NE(line, m_ui.log.end());
     EXPECT_EQ(m_ui.logColours[static_cast<std::size_t>(line - m_ui.log.begin())], kLogRed);

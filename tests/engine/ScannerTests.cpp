@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <malloc.h>
 #include <sys/file.h>
 #include <thread>
@@ -60,7 +60,8 @@ ScanResult Scan(const std::string& bytes)
     EXPECT_EQ(input.Valid(), result.ok);
     for (std::size_t i = 0; i < ui.EntryCount(); ++i) {
         const SalvagedEntry e = ui.EntryRecord(i);
-        result.rows.push_back(Row{platform::ToUtf8(ui.EntryName(i)), e.compressedSize, e.uncompressedSize, e.dataOffset});
+        result.rows.push_back(
+            Row{platform::ToUtf8(ui.EntryName(i)), e.compressedSize, e.uncompressedSize, e.dataOffset});
         result.records.push_back(e);
     }
     for (const auto& line : ui.log)
@@ -100,7 +101,8 @@ TEST(SalvageScanner, IntactContainerGivesOneRowPerLocalHeaderInFileOrder)
 
 TEST(SalvageScanner, FindsTheFirstHeaderAfterGarbageOfAnyLength)
 {
-    for (const std::string& garbage : std::vector<std::string>{"x", "PK", "PK\x03", "garbage!", std::string(70000, 'P')}) {
+    for (const std::string& garbage :
+         std::vector<std::string>{"x", "PK", "PK\x03", "garbage!", std::string(70000, 'P')}) {
         ZipBytes zip;
         zip.Raw(garbage).Stored("a.txt", "hello");
         const ScanResult r = Scan(zip.Bytes());
@@ -122,7 +124,8 @@ std::vector<LayoutCase> LayoutCases()
     {
         ZipBytes z;
         z.Local(Header("Pictures/", 0, 0, 0), "").Local(Header("", 0, 3, 3), "abc").Stored("b", "x");
-        cases.push_back({"a folder entry and an empty name leave no row", z.Bytes(), {{"b", 1, 1, 30 + 9 + 30 + 3 + 30 + 1}}});
+        cases.push_back(
+            {"a folder entry and an empty name leave no row", z.Bytes(), {{"b", 1, 1, 30 + 9 + 30 + 3 + 30 + 1}}});
     }
     {
         ZipBytes z;
@@ -134,18 +137,21 @@ std::vector<LayoutCase> LayoutCases()
         ZipBytes z;
         const std::string packed = RawDeflate(std::string(300, 'c'));
         z.Local(Header("lost.xml", 8, 0, 0), packed).Raw(std::string(12, '\0')).Stored("next", "n");
-        cases.push_back({"no descriptor signature: the entry is dropped", z.Bytes(),
+        cases.push_back({"no descriptor signature: the entry is dropped",
+                         z.Bytes(),
                          {{"next", 1, 1, 38 + packed.size() + 12 + 34}}});
     }
     {
         ZipBytes z;
         z.Local(Header("lost.xml", 8, 0, 0), "abc").Stored("next", "n").Descriptor(1, 2, 3);
-        cases.push_back({"the next local header before the descriptor: dropped", z.Bytes(), {{"next", 1, 1, 38 + 3 + 34}}});
+        cases.push_back(
+            {"the next local header before the descriptor: dropped", z.Bytes(), {{"next", 1, 1, 38 + 3 + 34}}});
     }
     {
         ZipBytes z;
         z.Local(Header("stored0", 0, 0, 0), "").Descriptor(1, 5, 5).Stored("next", "n");
-        cases.push_back({"a stored entry with zero sizes and no flag bit 3 is an empty file, no look-ahead", z.Bytes(),
+        cases.push_back({"a stored entry with zero sizes and no flag bit 3 is an empty file, no look-ahead",
+                         z.Bytes(),
                          {{"stored0", 0, 0, 37}, {"next", 1, 1, 37 + 16 + 34}}});
     }
     {
@@ -153,7 +159,8 @@ std::vector<LayoutCase> LayoutCases()
         f.flags = 0x0008;
         ZipBytes z;
         z.Local(f, "12345").Descriptor(0xCBF53A1C, 5, 5).Stored("next", "n");
-        cases.push_back({"a stored entry with flag bit 3 takes its sizes from the signed descriptor", z.Bytes(),
+        cases.push_back({"a stored entry with flag bit 3 takes its sizes from the signed descriptor",
+                         z.Bytes(),
                          {{"enc\\data.bin", 5, 5, 42}, {"next", 1, 1, 42 + 5 + 16 + 34}}});
     }
     {
@@ -161,8 +168,8 @@ std::vector<LayoutCase> LayoutCases()
         f.flags = 0x0008;
         ZipBytes z;
         z.Local(f, "12345").Stored("next", "n");
-        cases.push_back({"a stored entry with flag bit 3 and no descriptor is dropped", z.Bytes(),
-                         {{"next", 1, 1, 41 + 5 + 34}}});
+        cases.push_back(
+            {"a stored entry with flag bit 3 and no descriptor is dropped", z.Bytes(), {{"next", 1, 1, 41 + 5 + 34}}});
     }
     {
         ZipBytes z;
@@ -172,8 +179,8 @@ std::vector<LayoutCase> LayoutCases()
     {
         ZipBytes z;
         z.Stored("first", "1").Local(Header("far", 8, 1000000, 2000000), "tail");
-        cases.push_back({"data past the end: the row stays", z.Bytes(),
-                         {{"first", 1, 1, 35}, {"far", 1000000, 2000000, 36 + 33}}});
+        cases.push_back(
+            {"data past the end: the row stays", z.Bytes(), {{"first", 1, 1, 35}, {"far", 1000000, 2000000, 36 + 33}}});
     }
     {
         ZipBytes z;
@@ -183,7 +190,8 @@ std::vector<LayoutCase> LayoutCases()
     {
         ZipBytes z;
         z.Stored("caf\xE9/\xFC.txt", "x");
-        cases.push_back({"non-ASCII bytes are read as ISO 8859-1", z.Bytes(), {{"caf\xC3\xA9\\\xC3\xBC.txt", 1, 1, 40}}});
+        cases.push_back(
+            {"non-ASCII bytes are read as ISO 8859-1", z.Bytes(), {{"caf\xC3\xA9\\\xC3\xBC.txt", 1, 1, 40}}});
     }
     {
         ZipBytes z;
@@ -209,7 +217,8 @@ std::vector<LayoutCase> LayoutCases()
         ZipBytes inner;
         inner.Stored("inner", "i");
         z.Raw(inner.Bytes().substr(0, 36)).Raw("xxxx").Stored("after", "a");
-        cases.push_back({"a skipped entry hides the signatures inside its data", z.Bytes(),
+        cases.push_back({"a skipped entry hides the signatures inside its data",
+                         z.Bytes(),
                          {{"hides", 40, 40, 35}, {"after", 1, 1, 35 + 40 + 35}}});
     }
     cases.push_back({"a file shorter than four bytes", "PK\x03", {}});
@@ -251,7 +260,8 @@ TEST(SalvageScanner, DamagedSizeFieldCostsOnlyItsOwnEntry)
     {
         ZipBytes z;
         z.Stored("first", "1").Local(Header("far", 8, 1000000, 2000000), "").Stored("after", "a");
-        cases.push_back({"compressed size past the end", z.Bytes(),
+        cases.push_back({"compressed size past the end",
+                         z.Bytes(),
                          {{"first", 1, 1, 35}, {"far", 1000000, 2000000, 69}, {"after", 1, 1, 104}},
                          {true, false, true}});
     }
@@ -259,21 +269,25 @@ TEST(SalvageScanner, DamagedSizeFieldCostsOnlyItsOwnEntry)
         const std::string packed = RawDeflate(std::string(300, 'c'));
         ZipBytes z;
         z.Local(Header("bad.xml", 8, 0, 0), packed).Descriptor(0, 0x7FFFFFF0, 0x7FFFFFF0).Stored("next", "n");
-        cases.push_back({"descriptor sizes past the end", z.Bytes(),
+        cases.push_back({"descriptor sizes past the end",
+                         z.Bytes(),
                          {{"bad.xml", 0x7FFFFFF0, 0x7FFFFFF0, 37}, {"next", 1, 1, 37 + packed.size() + 16 + 34}},
                          {false, true}});
     }
     {
         ZipBytes z;
         z.Local(Header("x", 0, 999999, 999999), "").Local(Header("y", 0, 888888, 888888), "").Stored("z", "z");
-        cases.push_back({"two damaged headers in a row", z.Bytes(),
+        cases.push_back({"two damaged headers in a row",
+                         z.Bytes(),
                          {{"x", 999999, 999999, 31}, {"y", 888888, 888888, 62}, {"z", 1, 1, 93}},
                          {false, false, true}});
     }
     {
         ZipBytes z;
         z.Stored("whole", "w").Local(Header("last", 0, 5, 5), "1234");
-        cases.push_back({"data one byte short at the very end", z.Bytes(), {{"whole", 1, 1, 35}, {"last", 5, 5, 70}},
+        cases.push_back({"data one byte short at the very end",
+                         z.Bytes(),
+                         {{"whole", 1, 1, 35}, {"last", 5, 5, 70}},
                          {true, false}});
     }
     for (const Case& c : cases) {
@@ -324,12 +338,18 @@ TEST(SalvageScanner, SummaryCountsEveryLocalHeaderKeptOrNot)
 TEST(SalvageScanner, NamesAreKeptAsTheirBytes)
 {
     ZipBytes z;
-    z.Stored("Pictures/Gr\xC3\xB6\xC3\x9F" "e.png", "x").Stored("caf\xE9/\xFC.txt", "y").Stored("a\\b", "z");
+    z.Stored("Pictures/Gr\xC3\xB6\xC3\x9F"
+             "e.png",
+             "x")
+        .Stored("caf\xE9/\xFC.txt", "y")
+        .Stored("a\\b", "z");
     z.Stored("bad\xC0\xAF", "w"); // an overlong form is no valid UTF-8
     const ScanResult r = Scan(z.Bytes());
     ASSERT_EQ(r.records.size(), 4u);
-    EXPECT_EQ(r.records[0].name, "Pictures/Gr\xC3\xB6\xC3\x9F" "e.png");
-    EXPECT_EQ(r.rows[0].name, "Pictures\\Gr\xC3\xB6\xC3\x9F" "e.png");
+    EXPECT_EQ(r.records[0].name, "Pictures/Gr\xC3\xB6\xC3\x9F"
+                                 "e.png");
+    EXPECT_EQ(r.rows[0].name, "Pictures\\Gr\xC3\xB6\xC3\x9F"
+                              "e.png");
     EXPECT_EQ(r.records[1].name, "caf\xE9/\xFC.txt");
     EXPECT_EQ(r.rows[1].name, "caf\xC3\xA9\\\xC3\xBC.txt");
     EXPECT_EQ(r.records[2].name, "a\\b");
@@ -443,13 +463,15 @@ TEST(ScanReader, TellsAFailedOrShortRead)
     const int file = ::open((dir / "ten").c_str(), O_RDONLY);
     ScanReader shrunk(file, 100);
     bool stopped = false;
-    EXPECT_FALSE(shrunk.FindSignature(0, {0x03, 0x04}, std::nullopt, [] { return true; }, stopped));
+    EXPECT_FALSE(shrunk.FindSignature(
+        0, {0x03, 0x04}, std::nullopt, [] { return true; }, stopped));
     EXPECT_EQ(shrunk.Failure(), ScanReader::kFileShrank);
     ::close(file);
 
     const int whole = ::open((dir / "ten").c_str(), O_RDONLY);
     ScanReader fine(whole, 10);
-    EXPECT_FALSE(fine.FindSignature(0, {0x03, 0x04}, std::nullopt, [] { return true; }, stopped));
+    EXPECT_FALSE(fine.FindSignature(
+        0, {0x03, 0x04}, std::nullopt, [] { return true; }, stopped));
     EXPECT_EQ(fine.Range(8, 4), nullptr);
     EXPECT_EQ(fine.Failure(), 0) << "the end of the file is no failure";
     ::close(whole);
@@ -582,14 +604,14 @@ TEST(FormatEntryTime, FormatsAndRejects)
         {(30 << 9) | (11 << 5) | 16, (15 << 11) | (45 << 5) | 6, u"Tuesday, November 16, 2010 03:45:12 PM "},
         {(0 << 9) | (1 << 5) | 1, 0, u"Tuesday, January 01, 1980 12:00:00 AM "},
         {(20 << 9) | (2 << 5) | 29, (12 << 11) | (5 << 5) | 29, u"Tuesday, February 29, 2000 12:05:58 PM "},
-        {(21 << 9) | (2 << 5) | 29, 0, u""},             // not a leap year
-        {(30 << 9) | (2 << 5) | 30, 0, u""},             // 30 February
-        {(30 << 9) | (13 << 5) | 1, 0, u""},             // month 13
-        {(30 << 9) | (0 << 5) | 1, 0, u""},              // month 0
-        {(30 << 9) | (1 << 5) | 0, 0, u""},              // day 0
-        {(30 << 9) | (1 << 5) | 1, 24 << 11, u""},       // hour 24
-        {(30 << 9) | (1 << 5) | 1, 60 << 5, u""},        // minute 60
-        {(30 << 9) | (1 << 5) | 1, 30, u""},             // seconds 60
+        {(21 << 9) | (2 << 5) | 29, 0, u""},       // not a leap year
+        {(30 << 9) | (2 << 5) | 30, 0, u""},       // 30 February
+        {(30 << 9) | (13 << 5) | 1, 0, u""},       // month 13
+        {(30 << 9) | (0 << 5) | 1, 0, u""},        // month 0
+        {(30 << 9) | (1 << 5) | 0, 0, u""},        // day 0
+        {(30 << 9) | (1 << 5) | 1, 24 << 11, u""}, // hour 24
+        {(30 << 9) | (1 << 5) | 1, 60 << 5, u""},  // minute 60
+        {(30 << 9) | (1 << 5) | 1, 30, u""},       // seconds 60
         {(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29, u"Saturday, December 31, 2107 11:59:58 PM "},
     };
     for (const Case& c : cases)

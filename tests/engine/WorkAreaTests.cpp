@@ -27,11 +27,8 @@ TEST(WorkFolderNames, PlainNamesKeepTheirFormAndNamesEndingInADigitGetASeparator
         int row;
         std::string folder;
     } cases[] = {
-        {u"/d/talk.odp", 2, "talk.odp2"},
-        {u"C:\\d\\talk.odp", 0, "talk.odp0"},
-        {u"/d/a.odp1", 0, "a.odp1#0"},
-        {u"/d/backup#", 3, "backup##3"},
-        {u"/d/a.odp", 10, "a.odp10"},
+        {u"/d/talk.odp", 2, "talk.odp2"}, {u"C:\\d\\talk.odp", 0, "talk.odp0"}, {u"/d/a.odp1", 0, "a.odp1#0"},
+        {u"/d/backup#", 3, "backup##3"},  {u"/d/a.odp", 10, "a.odp10"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WorkFolderOf(root, c.listed, c.row), root / c.folder) << c.folder;
@@ -61,7 +58,9 @@ TEST(WorkFolderCreation, PlantedFolderOrLinkIsRefusedNotFollowed)
     EXPECT_FALSE(handle.Valid());
 
     ASSERT_EQ(CreateWorkFolder(dir / "talk.odp2", handle), 0);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat((dir / "talk.odp2").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "nobody else can plant anything below it";
     // Reached through the handle, a renamed folder is still the one we made.

@@ -7,9 +7,9 @@
 #include "engine/ContentFallback.h"
 #include "engine/EntryExtraction.h"
 #include "engine/MediaExport.h"
-#include "engine/SaveJob.h"
 #include "engine/NullJobUi.h"
 #include "engine/SalvageScanner.h"
+#include "engine/SaveJob.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 

@@ -45,7 +45,7 @@ public:
     ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_old); }
 
 private:
-    rlimit m_old {};
+    rlimit m_old{};
 };
 
 // A chain of depth folders named "d", with a file at the bottom; built through

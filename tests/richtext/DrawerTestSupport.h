@@ -1,5 +1,5 @@
-#pragma once
 // Helpers of the renderer tests: the body font, pictures of a text, pixel checks.
+#pragma once
 
 #include "richtext/HtmlDrawer.h"
 #include "richtext/HtmlFont.h"

@@ -36,9 +36,8 @@ TEST(HtmlDrawer, LinesStackAndTheWidestSetsTheWidth)
         std::vector<const char*> lines; // text of each line
         int breaks;                     // line heights in all
     };
-    for (const Case& c : { Case { "ab<br>abcdef", { "ab", "abcdef" }, 2 },
-                           Case { "abcdef\nab", { "abcdef", "ab" }, 2 },
-                           Case { "one<br=3>two", { "one", "two" }, 4 } }) {
+    for (const Case& c : {Case{"ab<br>abcdef", {"ab", "abcdef"}, 2}, Case{"abcdef\nab", {"abcdef", "ab"}, 2},
+                          Case{"one<br=3>two", {"one", "two"}, 4}}) {
         CPPHtmlDrawer drawer;
         const QSize size = drawer.Measure(QString::fromLatin1(c.text));
         int widest = 0;
@@ -71,9 +70,9 @@ TEST(HtmlDrawer, WrapsAtBreakCharactersOrCutsBetweenCharacters)
         std::vector<const char*> lines;
     };
     // At a wrap width of 100 pixels.
-    for (const Case& c : { Case { "Tiny-wordsmithing", { "Tiny-", "wordsmithing" } },
-                           Case { "one two three four five", { "one two three", "four five" } },
-                           Case { "Hi abcdefghijklmnopqrstuvwxyz", { "Hi", "abcdefghijklmnop", "qrstuvwxyz" } } }) {
+    for (const Case& c : {Case{"Tiny-wordsmithing", {"Tiny-", "wordsmithing"}},
+                          Case{"one two three four five", {"one two three", "four five"}},
+                          Case{"Hi abcdefghijklmnopqrstuvwxyz", {"Hi", "abcdefghijklmnop", "qrstuvwxyz"}}}) {
         const QString text = QString::fromLatin1(c.text);
         ASSERT_GT(BodyWidth(text), 100) << c.text;
         CPPHtmlDrawer drawer;
@@ -98,8 +97,8 @@ TEST(HtmlDrawer, BothPassesAgreeOnEveryLine)
     // its link pieces, each at the top of its line and inside the wrap width.
     CPPHtmlDrawer drawer;
     drawer.SetWrapWidth(120);
-    const QSize size = drawer.Measure(QStringLiteral(
-        "<a href='x'>Words, words; more words and yet-more-words to wrap at <b>bold</b> places.</a>"));
+    const QSize size = drawer.Measure(
+        QStringLiteral("<a href='x'>Words, words; more words and yet-more-words to wrap at <b>bold</b> places.</a>"));
     (void)RenderText(drawer, size);
     const std::size_t lines = drawer.Lines().size();
     ASSERT_GE(lines, 4u);
@@ -124,7 +123,7 @@ TEST(HtmlDrawer, AlignmentPlacesTheLineInTheArea)
         int left; // for a 300-pixel area and the line's width w: -1 centre, -2 right
     };
     const int w = BodyWidth(QStringLiteral("Centre me"));
-    for (const Case& c : { Case { "left", 0 }, Case { "center", -1 }, Case { "right", -2 } }) {
+    for (const Case& c : {Case{"left", 0}, Case{"center", -1}, Case{"right", -2}}) {
         CPPHtmlDrawer drawer;
         (void)drawer.Measure(QStringLiteral("<%1><a href='x'>Centre me</a></%1>").arg(QLatin1String(c.tag)));
         (void)RenderText(drawer, QSize(300, 20));
@@ -169,7 +168,7 @@ TEST(HtmlDrawer, HoverSendsOneRepaintPerChangeAndRedrawsTheLink)
     EXPECT_TRUE(drawer.UpdateCursor(first));
     EXPECT_TRUE(drawer.UpdateCursor(first + QPoint(1, 0)));
     ASSERT_EQ(repaints.size(), 1u);
-    EXPECT_EQ(repaints[0], std::make_pair(0, std::intptr_t { 77 }));
+    EXPECT_EQ(repaints[0], std::make_pair(0, std::intptr_t{77}));
     EXPECT_EQ(drawer.HoveredLink(), 0);
 
     // The hovered link is drawn with "a:hover": underlined, so the picture changes.
@@ -190,9 +189,9 @@ TEST(HtmlDrawer, ActivatingLinksOpensAddressesAndSendsMessages)
               QUrl::fromLocalFile(QStringLiteral("/srv/talks/Presentations")));
     EXPECT_EQ(HtmlLinkUrl(QStringLiteral("https://example.org/a")).scheme(), QStringLiteral("https"));
     EXPECT_EQ(BrowserCommand(QStringLiteral("firefox -new-tab %s:lynx"), QStringLiteral("/a b")),
-              (QStringList { QStringLiteral("firefox"), QStringLiteral("-new-tab"), QStringLiteral("/a b") }));
+              (QStringList{QStringLiteral("firefox"), QStringLiteral("-new-tab"), QStringLiteral("/a b")}));
     EXPECT_EQ(BrowserCommand(QStringLiteral("xdg-open"), QStringLiteral("/a")),
-              (QStringList { QStringLiteral("xdg-open"), QStringLiteral("/a") }));
+              (QStringList{QStringLiteral("xdg-open"), QStringLiteral("/a")}));
     EXPECT_TRUE(BrowserCommand(QString(), QStringLiteral("/a")).isEmpty());
 
     // Off screen the desktop opens nothing, so the folder goes to $BROWSER.
@@ -211,9 +210,8 @@ TEST(HtmlDrawer, ActivatingLinksOpensAddressesAndSendsMessages)
 
     CPPHtmlDrawer drawer;
     QStringList messages;
-    drawer.SetMessageLinkCallback([&](const QString& text, std::intptr_t value) {
-        messages << text + QString::number(value);
-    }, 5);
+    drawer.SetMessageLinkCallback(
+        [&](const QString& text, std::intptr_t value) { messages << text + QString::number(value); }, 5);
     const QSize size = drawer.Measure(
         QStringLiteral("<a href='/srv/talks/My Presentations'>folder</a> <a msg='again'>msg</a> <a>none</a>"));
     (void)RenderText(drawer, size);
@@ -229,7 +227,7 @@ TEST(HtmlDrawer, ActivatingLinksOpensAddressesAndSendsMessages)
         QThread::msleep(10);
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(opened.readAll()), QStringLiteral("/srv/talks/My Presentations"));
-    EXPECT_EQ(messages, QStringList { QStringLiteral("again5") });
+    EXPECT_EQ(messages, QStringList{QStringLiteral("again5")});
     // A link without text is no link for the cursor.
     EXPECT_FALSE(drawer.UpdateCursor(drawer.LinkAreas()[2].m_rect.center()));
 }
@@ -245,11 +243,11 @@ TEST(HtmlDrawer, TabsRulesAndImagesMoveThePen)
         int height;
     };
     const int a = BodyWidth(QStringLiteral("a"));
-    for (const Case& c : { Case { "a<t>a", 32 + a, 13 }, Case { "a<t=3>", 96, 13 }, Case { "<t>", 32, 13 },
-                           Case { "a<hr width=40 size=4>", a + 40, 13 }, Case { "<hr width=40 size=9>", 40, 17 }, Case { "<bmp handle=0x10>a", 20 + a, 23 },
-                           Case { "<bmp handle=0x10 style=s>", 24, 24 }, Case { "<bmp handle=0x99>a", a, 13 },
-                           Case { "<ilst handle=0x10 cx=10 index=3>", 10, 10 },
-                           Case { "<ilst handle=0x10 cx=10 index=4>", 0, 0 } }) {
+    for (const Case& c : {Case{"a<t>a", 32 + a, 13}, Case{"a<t=3>", 96, 13}, Case{"<t>", 32, 13},
+                          Case{"a<hr width=40 size=4>", a + 40, 13}, Case{"<hr width=40 size=9>", 40, 17},
+                          Case{"<bmp handle=0x10>a", 20 + a, 23}, Case{"<bmp handle=0x10 style=s>", 24, 24},
+                          Case{"<bmp handle=0x99>a", a, 13}, Case{"<ilst handle=0x10 cx=10 index=3>", 10, 10},
+                          Case{"<ilst handle=0x10 cx=10 index=4>", 0, 0}}) {
         const QSize size = drawer.Measure(QString::fromLatin1(c.text));
         EXPECT_EQ(size - QSize(1, 1), QSize(c.width, std::max(c.height, 0))) << c.text;
     }
@@ -264,7 +262,7 @@ TEST(HtmlDrawer, ImagesWithAlphaAndShadowsSurviveAScaledPainter)
             dot.setPixel(x, y, qRgba(0, 0, 255, 255));
     }
     dot.setDevicePixelRatio(2); // 32 by 32 logical pixels, sharp at twice the density
-    for (const int scale : { 1, 2 }) {
+    for (const int scale : {1, 2}) {
         CPPHtmlDrawer drawer;
         drawer.SetImageHandle(7, dot);
         const QSize size = drawer.Measure(QStringLiteral("<icon handle=7 style=s>Text"));
@@ -292,8 +290,9 @@ TEST(HtmlDrawer, DisabledColoursDrawEverythingInOneColour)
     drawer.SetImageHandle(3, SolidImage(10, Qt::red));
     const QSize size = drawer.Measure(QStringLiteral("<font color=red bkgnd=yellow>W</font><bmp handle=3>"));
     const QImage image = RenderText(drawer, size);
-    const QRgb disabled = qRgb(RedOf(drawer.DisabledColor()), GreenOf(drawer.DisabledColor()),
-                               BlueOf(drawer.DisabledColor())) & 0xFFFFFFu;
+    const QRgb disabled =
+        qRgb(RedOf(drawer.DisabledColor()), GreenOf(drawer.DisabledColor()), BlueOf(drawer.DisabledColor())) &
+        0xFFFFFFu;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = QColor::fromRgb(image.pixel(x, y));

@@ -27,27 +27,27 @@ void ExpectOutlines(const OutlineCase* begin, const OutlineCase* end)
 TEST(HtmlElements, BreaksTabsAndTextAroundThem)
 {
     const OutlineCase cases[] = {
-        { "br=3 breaks three lines", "a<br=3>b", "a|<br=3>|b" },
-        { "br 3 breaks one", "a<br 3>b", "a|<br=1>|b" },
-        { "br =3 is not a count", "a<br =3>b", "a|<br=1>|b" },
-        { "br= 3 allows the space after =", "<br= 3>", "<br=3>" },
-        { "br=0 moves no line", "<br=0>", "<br=0>" },
-        { "br=x counts one", "<br=x>", "<br=1>" },
-        { "absurd counts are capped", "<br=99999999>", "<br=1000>" },
-        { "t=2 advances two stops", "<t=2>", "<t=2>" },
-        { "a tab advances at least one stop", "<t=0>", "<t=1>" },
-        { "line feed is a break, carriage return nothing", "one\r\ntwo", "one|<br=1>|two" },
-        { "tab is a tab", "a\tb", "a|<t=1>|b" },
-        { "entities between tags", "&lt;word&gt;", "<word>" },
-        { "amp then lt is one literal <", "&amp;lt;", "<" },
-        { "text read as a tag is lost", "5<7 and 8>3", "5|3" },
-        { "escaped angle keeps it", "5&lt;7 and 8&gt;3", "5<7 and 8>3" },
-        { "doubled angle keeps it", "5<<7 and 8>3", "5<7 and 8>3" },
-        { "capital tag names vanish", "<BR>x<B>y", "x|y" },
-        { "a style change splits runs", "ab<b>cd</b>ef", "ab|cd|ef" },
-        { "an unknown tag splits runs", "ab<blink>cd", "ab|cd" },
-        { "an unclosed < joins the run", "ab<cd", "abcd" },
-        { "tags only give nothing", "<b><i></i></b>", "" },
+        {"br=3 breaks three lines", "a<br=3>b", "a|<br=3>|b"},
+        {"br 3 breaks one", "a<br 3>b", "a|<br=1>|b"},
+        {"br =3 is not a count", "a<br =3>b", "a|<br=1>|b"},
+        {"br= 3 allows the space after =", "<br= 3>", "<br=3>"},
+        {"br=0 moves no line", "<br=0>", "<br=0>"},
+        {"br=x counts one", "<br=x>", "<br=1>"},
+        {"absurd counts are capped", "<br=99999999>", "<br=1000>"},
+        {"t=2 advances two stops", "<t=2>", "<t=2>"},
+        {"a tab advances at least one stop", "<t=0>", "<t=1>"},
+        {"line feed is a break, carriage return nothing", "one\r\ntwo", "one|<br=1>|two"},
+        {"tab is a tab", "a\tb", "a|<t=1>|b"},
+        {"entities between tags", "&lt;word&gt;", "<word>"},
+        {"amp then lt is one literal <", "&amp;lt;", "<"},
+        {"text read as a tag is lost", "5<7 and 8>3", "5|3"},
+        {"escaped angle keeps it", "5&lt;7 and 8&gt;3", "5<7 and 8>3"},
+        {"doubled angle keeps it", "5<<7 and 8>3", "5<7 and 8>3"},
+        {"capital tag names vanish", "<BR>x<B>y", "x|y"},
+        {"a style change splits runs", "ab<b>cd</b>ef", "ab|cd|ef"},
+        {"an unknown tag splits runs", "ab<blink>cd", "ab|cd"},
+        {"an unclosed < joins the run", "ab<cd", "abcd"},
+        {"tags only give nothing", "<b><i></i></b>", ""},
     };
     ExpectOutlines(std::begin(cases), std::end(cases));
 }
@@ -58,24 +58,24 @@ TEST(HtmlElements, RulesTakeTheHrRuleAndTheirAttributes)
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0].m_kind, HtmlItemKind::Rule);
     EXPECT_EQ(plain[0].m_rule.m_thickness, 1);
-    EXPECT_EQ(plain[0].m_rule.m_width, (SizeOrPercent { 100, true }));
+    EXPECT_EQ(plain[0].m_rule.m_width, (SizeOrPercent{100, true}));
     EXPECT_EQ(plain[0].m_rule.m_color, MakeColorRef(0, 255, 0)); // the text colour
 
     const std::vector<HtmlItem> items = ReadMarkup(QStringLiteral("<hr width=50% size=3 color=red><hr width=120>"));
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].m_rule.m_width, (SizeOrPercent { 50, true }));
+    EXPECT_EQ(items[0].m_rule.m_width, (SizeOrPercent{50, true}));
     EXPECT_EQ(items[0].m_rule.m_thickness, 3);
     EXPECT_EQ(items[0].m_rule.m_color, kRed);
     EXPECT_EQ(items[0].m_attributes.size(), 3);
-    EXPECT_EQ(items[1].m_rule.m_width, (SizeOrPercent { 120, false }));
+    EXPECT_EQ(items[1].m_rule.m_width, (SizeOrPercent{120, false}));
 }
 
 TEST(HtmlElements, ImagesAndStringsCarryTheirAttributes)
 {
-    const std::vector<HtmlItem> items = ReadMarkup(QStringLiteral(
-        "<bmp idres=101 mask=0x00ff00 style=gs hotstyle=l width=50% height=20>"
-        "<icon handle=0x1A2B><icon handle=123 style=d><ilst file='strip a.png' cx=16 index=3 speed=5>"
-        "<bmp srcdll=x.dll iddll=7><string idres=12>"));
+    const std::vector<HtmlItem> items = ReadMarkup(
+        QStringLiteral("<bmp idres=101 mask=0x00ff00 style=gs hotstyle=l width=50% height=20>"
+                       "<icon handle=0x1A2B><icon handle=123 style=d><ilst file='strip a.png' cx=16 index=3 speed=5>"
+                       "<bmp srcdll=x.dll iddll=7><string idres=12>"));
     ASSERT_EQ(Outline(items), QStringLiteral("<bmp>|<icon>|<icon>|<ilst>|<bmp>|<string>"));
 
     const HtmlImage& bmp = items[0].m_image;
@@ -84,13 +84,13 @@ TEST(HtmlElements, ImagesAndStringsCarryTheirAttributes)
     EXPECT_EQ(bmp.m_mask, MakeColorRef(0, 255, 0));
     EXPECT_EQ(bmp.m_effects, kImageEffectGray | kImageEffectShadow);
     EXPECT_EQ(bmp.m_hotEffects, kImageEffectLighter);
-    EXPECT_EQ(bmp.m_width, (SizeOrPercent { 50, true }));
-    EXPECT_EQ(bmp.m_height, (SizeOrPercent { 20, false }));
+    EXPECT_EQ(bmp.m_width, (SizeOrPercent{50, true}));
+    EXPECT_EQ(bmp.m_height, (SizeOrPercent{20, false}));
 
     EXPECT_EQ(items[1].m_image.m_handle, 0x1A2Bu);
     EXPECT_FALSE(items[1].m_image.m_useMask);
     EXPECT_EQ(items[1].m_image.m_mask, MakeColorRef(255, 0, 255));
-    EXPECT_EQ(items[1].m_image.m_width, (SizeOrPercent { 100, true }));
+    EXPECT_EQ(items[1].m_image.m_width, (SizeOrPercent{100, true}));
     EXPECT_EQ(items[2].m_image.m_handle, 123u);
     EXPECT_EQ(items[2].m_image.m_effects, kImageEffectDarker);
     EXPECT_EQ(items[2].m_image.m_hotEffects, kImageEffectDarker); // "style" also sets the hover effects
@@ -119,24 +119,23 @@ TEST(HtmlElements, ElementsInsideALinkCarryIt)
 TEST(HtmlTables, StructureOfTablesRowsAndCells)
 {
     const OutlineCase cases[] = {
-        { "the message-box table",
-          "<table cellpadding=5><tr><td width=32><icon handle=0x10></td><td>Saved.</td></tr></table>",
-          "<table>|<tr>|<td>|<icon>|</td>|<td>|Saved.|</td>|</tr>|</table>" },
-        { "text around a table", "a<table><tr><td>b</td></tr></table>c",
-          "a|<table>|<tr>|<td>|b|</td>|</tr>|</table>|c" },
-        { "nested tables", "<table><tr><td>x<table><tr><td>in</td></tr></table>y</td></tr></table>",
-          "<table>|<tr>|<td>|x|<table>|<tr>|<td>|in|</td>|</tr>|</table>|y|</td>|</tr>|</table>" },
-        { "rows of a nested table are not rows of the outer one",
-          "<table><tr><td><table><tr><td>1</td></tr><tr><td>2</td></tr></table></td></tr></table>",
-          "<table>|<tr>|<td>|<table>|<tr>|<td>|1|</td>|</tr>|<tr>|<td>|2|</td>|</tr>|</table>|</td>|</tr>|</table>" },
-        { "missing closing tags end at the end", "<table><tr><td>a", "<table>|<tr>|<td>|a|</td>|</tr>|</table>" },
-        { "a cell without </td> runs to the end of its row", "<table><tr><td>a<td>b</tr><tr><td>c</td></tr></table>",
-          "<table>|<tr>|<td>|a|b|</td>|</tr>|<tr>|<td>|c|</td>|</tr>|</table>" },
-        { "text outside cells belongs to none", "<table>lost<tr>lost<td>kept</td>lost</tr>lost</table>",
-          "<table>|<tr>|<td>|kept|</td>|</tr>|</table>" },
-        { "an escaped table is text", "<<table><tr>x", "<table>|x" },
-        { "an empty table", "<table></table>x", "<table>|</table>|x" },
-        { "a stray closing table is nothing", "a</table>b", "a|b" },
+        {"the message-box table",
+         "<table cellpadding=5><tr><td width=32><icon handle=0x10></td><td>Saved.</td></tr></table>",
+         "<table>|<tr>|<td>|<icon>|</td>|<td>|Saved.|</td>|</tr>|</table>"},
+        {"text around a table", "a<table><tr><td>b</td></tr></table>c", "a|<table>|<tr>|<td>|b|</td>|</tr>|</table>|c"},
+        {"nested tables", "<table><tr><td>x<table><tr><td>in</td></tr></table>y</td></tr></table>",
+         "<table>|<tr>|<td>|x|<table>|<tr>|<td>|in|</td>|</tr>|</table>|y|</td>|</tr>|</table>"},
+        {"rows of a nested table are not rows of the outer one",
+         "<table><tr><td><table><tr><td>1</td></tr><tr><td>2</td></tr></table></td></tr></table>",
+         "<table>|<tr>|<td>|<table>|<tr>|<td>|1|</td>|</tr>|<tr>|<td>|2|</td>|</tr>|</table>|</td>|</tr>|</table>"},
+        {"missing closing tags end at the end", "<table><tr><td>a", "<table>|<tr>|<td>|a|</td>|</tr>|</table>"},
+        {"a cell without </td> runs to the end of its row", "<table><tr><td>a<td>b</tr><tr><td>c</td></tr></table>",
+         "<table>|<tr>|<td>|a|b|</td>|</tr>|<tr>|<td>|c|</td>|</tr>|</table>"},
+        {"text outside cells belongs to none", "<table>lost<tr>lost<td>kept</td>lost</tr>lost</table>",
+         "<table>|<tr>|<td>|kept|</td>|</tr>|</table>"},
+        {"an escaped table is text", "<<table><tr>x", "<table>|x"},
+        {"an empty table", "<table></table>x", "<table>|</table>|x"},
+        {"a stray closing table is nothing", "a</table>b", "a|b"},
     };
     ExpectOutlines(std::begin(cases), std::end(cases));
 }
@@ -158,9 +157,9 @@ TEST(HtmlTables, MessageBoxTableAttributes)
 
 TEST(HtmlTables, CellsTakeGridSlotsAroundSpans)
 {
-    const std::vector<HtmlItem> items = ReadMarkup(QStringLiteral(
-        "<table><tr><td rowspan=2 colspan=2>a</td><td>b</td></tr><tr><td>c</td></tr>"
-        "<tr><td colspan=9>d</td><td rowspan=4>e</td></tr></table>"));
+    const std::vector<HtmlItem> items =
+        ReadMarkup(QStringLiteral("<table><tr><td rowspan=2 colspan=2>a</td><td>b</td></tr><tr><td>c</td></tr>"
+                                  "<tr><td colspan=9>d</td><td rowspan=4>e</td></tr></table>"));
     std::vector<HtmlGridPlace> cells;
     for (const HtmlItem& item : items) {
         if (item.m_kind == HtmlItemKind::CellStart)
@@ -185,8 +184,8 @@ TEST(HtmlTables, CellsTakeGridSlotsAroundSpans)
 
 TEST(HtmlTables, CellsWithoutAFreeSlotAreLeftOut)
 {
-    const std::vector<HtmlItem> items = ReadMarkup(QStringLiteral(
-        "<table><tr><td rowspan=2 colspan=2>a</td></tr><tr><td>b</td><td>c</td></tr></table>"));
+    const std::vector<HtmlItem> items = ReadMarkup(
+        QStringLiteral("<table><tr><td rowspan=2 colspan=2>a</td></tr><tr><td>b</td><td>c</td></tr></table>"));
     EXPECT_EQ(Outline(items), QStringLiteral("<table>|<tr>|<td>|a|</td>|</tr>|<tr>|</tr>|</table>"));
 
     const std::vector<HtmlItem> clipped = ReadMarkup(QStringLiteral("<table><tr><td rowspan=5>a</td></tr></table>"));
@@ -195,8 +194,8 @@ TEST(HtmlTables, CellsWithoutAFreeSlotAreLeftOut)
 
 TEST(HtmlTables, StyleChangesInsideACellEndWithTheCell)
 {
-    const std::vector<HtmlItem> runs = TextRuns(ReadMarkup(QStringLiteral(
-        "<table><tr><td><b><font color=red>x</td><td>y</td></tr></table>z")));
+    const std::vector<HtmlItem> runs =
+        TextRuns(ReadMarkup(QStringLiteral("<table><tr><td><b><font color=red>x</td><td>y</td></tr></table>z")));
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0].m_style.m_weight, 800);
     EXPECT_EQ(runs[1].m_style.m_weight, 400);
@@ -206,10 +205,10 @@ TEST(HtmlTables, StyleChangesInsideACellEndWithTheCell)
 
 TEST(HtmlTables, TableAttributesAndInheritedAlignment)
 {
-    const std::vector<HtmlItem> items = ReadMarkup(QStringLiteral(
-        "<table cellspacing=3 background='file:back.png' bgcolor=red bgmidcolor=#00ff00 bgendcolor=blue "
-        "bordercolorlight=red bordercolordark=0x00ff00 align=center valign=middle>"
-        "<tr bgeffect=vbump><td bgcolor=blue>x</td></tr></table>"));
+    const std::vector<HtmlItem> items = ReadMarkup(
+        QStringLiteral("<table cellspacing=3 background='file:back.png' bgcolor=red bgmidcolor=#00ff00 bgendcolor=blue "
+                       "bordercolorlight=red bordercolordark=0x00ff00 align=center valign=middle>"
+                       "<tr bgeffect=vbump><td bgcolor=blue>x</td></tr></table>"));
     const TextStyle& table = items[0].m_style;
     EXPECT_EQ(table.m_padding, 3);
     EXPECT_EQ(table.m_bgImage, QStringLiteral("file:back.png"));
@@ -240,13 +239,13 @@ struct BorderCase
 TEST(HtmlTables, BordersAreMadeConsistent)
 {
     const BorderCase cases[] = {
-        { "a style without width is no border", kBorderSolid, 0, false, kBorderNone, 0 },
-        { "double without width is no border", kBorderDouble, 0, false, kBorderNone, 0 },
-        { "a style other than solid is one pixel", kBorderDashed, 3, false, kBorderDashed, 1 },
-        { "double is one pixel", kBorderDouble, 4, false, kBorderDouble, 1 },
-        { "no style means no width", kBorderNone, 4, false, kBorderNone, 0 },
-        { "solid keeps its width", kBorderSolid, 3, false, kBorderSolid, 3 },
-        { "rows and cells are at most one pixel", kBorderSolid, 3, true, kBorderSolid, 1 },
+        {"a style without width is no border", kBorderSolid, 0, false, kBorderNone, 0},
+        {"double without width is no border", kBorderDouble, 0, false, kBorderNone, 0},
+        {"a style other than solid is one pixel", kBorderDashed, 3, false, kBorderDashed, 1},
+        {"double is one pixel", kBorderDouble, 4, false, kBorderDouble, 1},
+        {"no style means no width", kBorderNone, 4, false, kBorderNone, 0},
+        {"solid keeps its width", kBorderSolid, 3, false, kBorderSolid, 3},
+        {"rows and cells are at most one pixel", kBorderSolid, 3, true, kBorderSolid, 1},
     };
     for (const BorderCase& c : cases) {
         TextStyle style;
@@ -267,16 +266,16 @@ TEST(HtmlTables, BorderAttributesOfTablesAndCells)
         BorderStyle m_style;
         int m_width;
     } cases[] = {
-        { "<table border=2><tr><td>x</td></tr></table>", 0, kBorderSolid, 2 },
-        { "<table border=2><tr><td>x</td></tr></table>", 2, kBorderSolid, 2 }, // no attributes: inherited
-        { "<table border=2><tr><td bgcolor=red>x</td></tr></table>", 2, kBorderSolid, 1 },
-        { "<table border=2><tr align=left><td>x</td></tr></table>", 1, kBorderSolid, 1 },
-        { "<table border=0><tr><td>x</td></tr></table>", 0, kBorderNone, 0 },
-        { "<table borderstyle=dashed><tr><td>x</td></tr></table>", 0, kBorderDashed, 1 },
-        { "<table border=3 borderstyle=dotted><tr><td>x</td></tr></table>", 0, kBorderDotted, 1 },
-        { "<table borderstyle=double border=2><tr><td>x</td></tr></table>", 0, kBorderDouble, 1 },
-        { "<table border=thick><tr><td>x</td></tr></table>", 0, kBorderNone, 0 }, // 125% of nothing
-        { "<table><tr><td border=4>x</td></tr></table>", 2, kBorderSolid, 1 },
+        {"<table border=2><tr><td>x</td></tr></table>", 0, kBorderSolid, 2},
+        {"<table border=2><tr><td>x</td></tr></table>", 2, kBorderSolid, 2}, // no attributes: inherited
+        {"<table border=2><tr><td bgcolor=red>x</td></tr></table>", 2, kBorderSolid, 1},
+        {"<table border=2><tr align=left><td>x</td></tr></table>", 1, kBorderSolid, 1},
+        {"<table border=0><tr><td>x</td></tr></table>", 0, kBorderNone, 0},
+        {"<table borderstyle=dashed><tr><td>x</td></tr></table>", 0, kBorderDashed, 1},
+        {"<table border=3 borderstyle=dotted><tr><td>x</td></tr></table>", 0, kBorderDotted, 1},
+        {"<table borderstyle=double border=2><tr><td>x</td></tr></table>", 0, kBorderDouble, 1},
+        {"<table border=thick><tr><td>x</td></tr></table>", 0, kBorderNone, 0}, // 125% of nothing
+        {"<table><tr><td border=4>x</td></tr></table>", 2, kBorderSolid, 1},
     };
     for (const auto& c : cases) {
         const std::vector<HtmlItem> items = ReadMarkup(QString::fromUtf8(c.m_markup));
@@ -295,7 +294,7 @@ TEST(HtmlTables, CellSizesAndSpans)
     EXPECT_EQ(items[2].m_grid.m_colSpan, 1);
     EXPECT_EQ(items[2].m_grid.m_rowSpan, 1);
 
-    EXPECT_EQ(ReadCellSpan({ { QStringLiteral("colspan"), QStringLiteral("99999") } }).m_colSpan, kMaxSpan);
+    EXPECT_EQ(ReadCellSpan({{QStringLiteral("colspan"), QStringLiteral("99999")}}).m_colSpan, kMaxSpan);
 }
 
 TEST(HtmlTables, DeepNestingStopsAtTheDepthLimit)
@@ -325,17 +324,14 @@ TEST(HtmlTables, EveryCutOfAMarkupTextReadsWithBalancedParts)
             switch (item.m_kind) {
             case HtmlItemKind::TableStart:
             case HtmlItemKind::RowStart:
-            case HtmlItemKind::CellStart:
-                ++open;
-                break;
+            case HtmlItemKind::CellStart: ++open; break;
             case HtmlItemKind::TableEnd:
             case HtmlItemKind::RowEnd:
             case HtmlItemKind::CellEnd:
                 --open;
                 ASSERT_GE(open, 0) << "cut at " << length;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         EXPECT_EQ(open, 0) << "cut at " << length;

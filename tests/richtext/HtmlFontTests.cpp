@@ -9,8 +9,8 @@ namespace {
 
 TEST(HtmlFont, CellHeightIsTheStyleSizeForEveryPinnedFace)
 {
-    for (const char* face : { "verdana", "Arial", "times new roman", "Courier", "courier new" }) {
-        for (const int size : { 9, 12, 13, 16, 18, 24, 36 }) {
+    for (const char* face : {"verdana", "Arial", "times new roman", "Courier", "courier new"}) {
+        for (const int size : {9, 12, 13, 16, 18, 24, 36}) {
             TextStyle style;
             style.m_face = QString::fromLatin1(face);
             style.m_size = size;
@@ -31,9 +31,9 @@ TEST(HtmlFont, FacesAreSubstitutedWithoutRegardToCase)
         const char* face;
         const char* family;
     };
-    for (const Case& c : { Case { "Verdana", "DejaVu Sans" }, Case { "verdana", "DejaVu Sans" },
-                           Case { "ARIAL", "Liberation Sans" }, Case { "times new roman", "Liberation Serif" },
-                           Case { "Courier", "Liberation Mono" }, Case { "courier new", "Liberation Mono" } }) {
+    for (const Case& c : {Case{"Verdana", "DejaVu Sans"}, Case{"verdana", "DejaVu Sans"},
+                          Case{"ARIAL", "Liberation Sans"}, Case{"times new roman", "Liberation Serif"},
+                          Case{"Courier", "Liberation Mono"}, Case{"courier new", "Liberation Mono"}}) {
         EXPECT_EQ(HtmlFontFamily(QString::fromLatin1(c.face)), QString::fromLatin1(c.family)) << c.face;
         TextStyle style;
         style.m_face = QString::fromLatin1(c.face);

@@ -80,17 +80,17 @@ struct SheetCase
 TEST(HtmlStyle, DefaultStyleSheetStylesTheMainTags)
 {
     const SheetCase cases[] = {
-        { "<h1>x</h1>", 18, 700, "verdana", kBlack },    // 14pt
-        { "<h2>x</h2>", 17, 700, "verdana", kOrange9900 }, // 13pt
-        { "<h3>x</h3>", 16, 700, "arial", kOrange9900 },
-        { "<h4>x</h4>", 13, 700, "verdana", kBlack },
-        { "<h5>x</h5>", 12, 700, "verdana", kOrange9900 },
-        { "<h6>x</h6>", 8, 400, "verdana", MakeColorRef(0x62, 0x62, 0x62) }, // 65% of 13
-        { "<code>x</code>", 13, 400, "arial", MakeColorRef(0x99, 0, 0) },
-        { "<big>x</big>", 16, 400, "verdana", kBlack },   // 125% of 13
-        { "<small>x</small>", 10, 400, "verdana", kBlack }, // 75% of 13
-        { "<p>x</p>", 13, 400, "verdana", kBlack },       // no tag applies the rule "p"
-        { "<span class=cpp-comment>x</span>", 13, 400, "verdana", kGreen },
+        {"<h1>x</h1>", 18, 700, "verdana", kBlack},      // 14pt
+        {"<h2>x</h2>", 17, 700, "verdana", kOrange9900}, // 13pt
+        {"<h3>x</h3>", 16, 700, "arial", kOrange9900},
+        {"<h4>x</h4>", 13, 700, "verdana", kBlack},
+        {"<h5>x</h5>", 12, 700, "verdana", kOrange9900},
+        {"<h6>x</h6>", 8, 400, "verdana", MakeColorRef(0x62, 0x62, 0x62)}, // 65% of 13
+        {"<code>x</code>", 13, 400, "arial", MakeColorRef(0x99, 0, 0)},
+        {"<big>x</big>", 16, 400, "verdana", kBlack},     // 125% of 13
+        {"<small>x</small>", 10, 400, "verdana", kBlack}, // 75% of 13
+        {"<p>x</p>", 13, 400, "verdana", kBlack},         // no tag applies the rule "p"
+        {"<span class=cpp-comment>x</span>", 13, 400, "verdana", kGreen},
     };
     for (const SheetCase& c : cases) {
         const TextStyle style = RunStyle(QString::fromUtf8(c.m_markup));
@@ -143,15 +143,15 @@ struct StackCase
 TEST(HtmlStyle, ClosingTagsRestoreOnlyTheirOwnGroup)
 {
     const StackCase cases[] = {
-        { "mismatched closing bold is ignored", "<b>1<i>2</b>3</i>4", "1 800|2 800 i|3 800 i|4 800" },
-        { "nested closing restores everything inside", "<b>1<i>2</i>3</b>4", "1 800|2 800 i|3 800|4 400" },
-        { "closing i closes em", "<em>1</i>2", "1 400 i|2 400" },
-        { "capital tags are not tags", "<B>1</B><I>2", "1 400|2 400" },
-        { "bold doubles up to 900", "<b><b>1</b>2</b>3", "1 900|2 800|3 400" },
-        { "bold on a bold heading", "<h1><b>1", "1 900" },
-        { "italic toggles", "<i><i>1</i>2", "1 400|2 400 i" },
-        { "a close with nothing open", "</b>1", "1 400" },
-        { "closing an empty element does nothing", "<b>1</br>2", "1 800|2 800" },
+        {"mismatched closing bold is ignored", "<b>1<i>2</b>3</i>4", "1 800|2 800 i|3 800 i|4 800"},
+        {"nested closing restores everything inside", "<b>1<i>2</i>3</b>4", "1 800|2 800 i|3 800|4 400"},
+        {"closing i closes em", "<em>1</i>2", "1 400 i|2 400"},
+        {"capital tags are not tags", "<B>1</B><I>2", "1 400|2 400"},
+        {"bold doubles up to 900", "<b><b>1</b>2</b>3", "1 900|2 800|3 400"},
+        {"bold on a bold heading", "<h1><b>1", "1 900"},
+        {"italic toggles", "<i><i>1</i>2", "1 400|2 400 i"},
+        {"a close with nothing open", "</b>1", "1 400"},
+        {"closing an empty element does nothing", "<b>1</br>2", "1 800|2 800"},
     };
     for (const StackCase& c : cases)
         EXPECT_EQ(RunSummary(QString::fromUtf8(c.m_markup)), QString::fromUtf8(c.m_runs)) << c.m_name;
@@ -168,54 +168,53 @@ struct TagCase
 TEST(HtmlStyle, TagsChangeTheStyle)
 {
     const TagCase cases[] = {
-        { "<u>x", [](TextStyle& s) { s.m_underline = true; } },
-        { "<s>x", [](TextStyle& s) { s.m_strikeOut = true; } },
-        { "<strike>x", [](TextStyle& s) { s.m_strikeOut = true; } },
-        { "<center>x", [](TextStyle& s) { s.m_hAlign = kAlignCenter; } },
-        { "<right>x", [](TextStyle& s) { s.m_hAlign = kAlignRight; } },
-        { "<justify>x", [](TextStyle& s) { s.m_hAlign = kAlignJustify; } },
-        { "<right><left>x", [](TextStyle& s) { s.m_hAlign = kAlignLeft; } },
-        { "<top>x", [](TextStyle& s) { s.m_vAlign = kAlignTop; } },
-        { "<vcenter>x", [](TextStyle& s) { s.m_vAlign = kAlignMiddle; } },
-        { "<middle>x", [](TextStyle& s) { s.m_vAlign = kAlignMiddle; } },
-        { "<bottom>x", [](TextStyle& s) { s.m_vAlign = kAlignBottom; } },
-        { "<top><baseline>x", [](TextStyle&) {} },
-        { "<top><bottom></vcenter>x", [](TextStyle& s) { s.m_vAlign = kAlignTop; } },
-        { "<right></center>x", [](TextStyle& s) { s.m_hAlign = kAlignRight; } },
+        {"<u>x", [](TextStyle& s) { s.m_underline = true; }},
+        {"<s>x", [](TextStyle& s) { s.m_strikeOut = true; }},
+        {"<strike>x", [](TextStyle& s) { s.m_strikeOut = true; }},
+        {"<center>x", [](TextStyle& s) { s.m_hAlign = kAlignCenter; }},
+        {"<right>x", [](TextStyle& s) { s.m_hAlign = kAlignRight; }},
+        {"<justify>x", [](TextStyle& s) { s.m_hAlign = kAlignJustify; }},
+        {"<right><left>x", [](TextStyle& s) { s.m_hAlign = kAlignLeft; }},
+        {"<top>x", [](TextStyle& s) { s.m_vAlign = kAlignTop; }},
+        {"<vcenter>x", [](TextStyle& s) { s.m_vAlign = kAlignMiddle; }},
+        {"<middle>x", [](TextStyle& s) { s.m_vAlign = kAlignMiddle; }},
+        {"<bottom>x", [](TextStyle& s) { s.m_vAlign = kAlignBottom; }},
+        {"<top><baseline>x", [](TextStyle&) {}},
+        {"<top><bottom></vcenter>x", [](TextStyle& s) { s.m_vAlign = kAlignTop; }},
+        {"<right></center>x", [](TextStyle& s) { s.m_hAlign = kAlignRight; }},
         // "font" attributes
-        { "<font size=3>x", [](TextStyle& s) { s.m_size = 12; } },
-        { "<font size=12>x", [](TextStyle& s) { s.m_size = 12; } },
-        { "<font size=7>x", [](TextStyle& s) { s.m_size = 36; } },
-        { "<font size=200%>x", [](TextStyle& s) { s.m_size = 26; } },
-        { "<font size=2em>x", [](TextStyle& s) { s.m_size = 26; } },
-        { "<font face='Courier New'>x", [](TextStyle& s) { s.m_face = QStringLiteral("Courier New"); } },
-        { "<font color=red>x", [](TextStyle& s) { s.m_color = kRed; } },
-        { "<font color=Red>x", [](TextStyle&) {} },
-        { "<font color=#0000ff>x", [](TextStyle& s) { s.m_color = kBlue; } },
-        { "<font weight=bolder>x", [](TextStyle& s) { s.m_weight = 900; } },
-        { "<font weight=300>x", [](TextStyle& s) { s.m_weight = 300; } },
-        { "<font style=b>x", [](TextStyle& s) { s.m_weight = 700; } },
-        { "<font style='biuso'>x",
-          [](TextStyle& s) {
-              s.m_weight = 700;
-              s.m_italic = s.m_underline = s.m_strikeOut = s.m_overline = true;
-          } },
-        { "<font style=bi-b+u>x",
-          [](TextStyle& s) {
-              s.m_italic = true;
-              s.m_underline = true;
-          } },
-        { "<i><font style=-i>x", [](TextStyle&) {} },
-        { "<font style=-xi>x", [](TextStyle& s) { s.m_italic = true; } }, // the sign holds for the next letter
-        { "<font bkgnd=yellow>x",
-          [](TextStyle& s) {
-              s.m_bgMode = kBackgroundOpaque;
-              s.m_bgColor = MakeColorRef(255, 255, 0);
-          } },
-        { "<font bkgnd=yellow><font bkgnd=transparent>x",
-          [](TextStyle& s) { s.m_bgColor = MakeColorRef(255, 255, 0); } },
-        { "<font FACE=arial Size=3>x", [](TextStyle&) {} },
-        { "<font size=3 size=5>x", [](TextStyle& s) { s.m_size = 18; } },
+        {"<font size=3>x", [](TextStyle& s) { s.m_size = 12; }},
+        {"<font size=12>x", [](TextStyle& s) { s.m_size = 12; }},
+        {"<font size=7>x", [](TextStyle& s) { s.m_size = 36; }},
+        {"<font size=200%>x", [](TextStyle& s) { s.m_size = 26; }},
+        {"<font size=2em>x", [](TextStyle& s) { s.m_size = 26; }},
+        {"<font face='Courier New'>x", [](TextStyle& s) { s.m_face = QStringLiteral("Courier New"); }},
+        {"<font color=red>x", [](TextStyle& s) { s.m_color = kRed; }},
+        {"<font color=Red>x", [](TextStyle&) {}},
+        {"<font color=#0000ff>x", [](TextStyle& s) { s.m_color = kBlue; }},
+        {"<font weight=bolder>x", [](TextStyle& s) { s.m_weight = 900; }},
+        {"<font weight=300>x", [](TextStyle& s) { s.m_weight = 300; }},
+        {"<font style=b>x", [](TextStyle& s) { s.m_weight = 700; }},
+        {"<font style='biuso'>x",
+         [](TextStyle& s) {
+             s.m_weight = 700;
+             s.m_italic = s.m_underline = s.m_strikeOut = s.m_overline = true;
+         }},
+        {"<font style=bi-b+u>x",
+         [](TextStyle& s) {
+             s.m_italic = true;
+             s.m_underline = true;
+         }},
+        {"<i><font style=-i>x", [](TextStyle&) {}},
+        {"<font style=-xi>x", [](TextStyle& s) { s.m_italic = true; }}, // the sign holds for the next letter
+        {"<font bkgnd=yellow>x",
+         [](TextStyle& s) {
+             s.m_bgMode = kBackgroundOpaque;
+             s.m_bgColor = MakeColorRef(255, 255, 0);
+         }},
+        {"<font bkgnd=yellow><font bkgnd=transparent>x", [](TextStyle& s) { s.m_bgColor = MakeColorRef(255, 255, 0); }},
+        {"<font FACE=arial Size=3>x", [](TextStyle&) {}},
+        {"<font size=3 size=5>x", [](TextStyle& s) { s.m_size = 18; }},
     };
     const TextStyle plain = WithoutGroup(RunStyle(QStringLiteral("x")));
     for (const TagCase& c : cases) {
@@ -302,59 +301,59 @@ struct PropertyCase
 TEST(ApplyDeclarations, EveryPropertySetsItsField)
 {
     const PropertyCase cases[] = {
-        { "font-size: 3", [](TextStyle& s) { s.m_size = 12; } },
-        { "font-size: 12", [](TextStyle& s) { s.m_size = 12; } },
-        { "font-size: 10pt", [](TextStyle& s) { s.m_size = 13; } },
-        { "font-size: 50%", [](TextStyle& s) { s.m_size = 8; } },
-        { "font-family: Arial", [](TextStyle& s) { s.m_face = QStringLiteral("arial"); } },
-        { "font-family: \"Courier New\"", [](TextStyle& s) { s.m_face = QStringLiteral("courier new"); } },
-        { "font-family:", [](TextStyle&) {} },
-        { "font-style: italic", [](TextStyle& s) { s.m_italic = true; } },
-        { "font-style: oblique", [](TextStyle& s) { s.m_italic = true; } },
-        { "font-style: italic; font-style: normal", [](TextStyle&) {} },
-        { "font-weight: bold", [](TextStyle& s) { s.m_weight = 700; } },
-        { "font-weight: 600", [](TextStyle& s) { s.m_weight = 600; } },
-        { "text-align: center", [](TextStyle& s) { s.m_hAlign = kAlignCenter; } },
-        { "text-align: right", [](TextStyle& s) { s.m_hAlign = kAlignRight; } },
-        { "text-transform: uppercase", [](TextStyle& s) { s.m_textTransform = kTransformUpper; } },
-        { "text-transform: capitalize", [](TextStyle& s) { s.m_textTransform = kTransformCapitalize; } },
-        { "color: #ff0000", [](TextStyle& s) { s.m_color = kRed; } },
-        { "COLOR: RED", [](TextStyle& s) { s.m_color = kRed; } }, // lowered before reading
-        { "background-color: red",
-          [](TextStyle& s) {
-              s.m_bgMode = kBackgroundOpaque;
-              s.m_bgColor = kRed;
-          } },
-        { "background-color: transparent", [](TextStyle&) {} },
-        { "text-decoration: underline, line-through overline",
-          [](TextStyle& s) { s.m_underline = s.m_strikeOut = s.m_overline = true; } },
-        { "text-decoration: underline overline; text-decoration: none", [](TextStyle&) {} },
-        { "vertical-align: middle", [](TextStyle& s) { s.m_vAlign = kAlignMiddle; } },
-        { "vertical-align: vcenter", [](TextStyle& s) { s.m_vAlign = kAlignMiddle; } },
-        { "vertical-align: top", [](TextStyle& s) { s.m_vAlign = kAlignTop; } },
-        { "vertical-align: bottom", [](TextStyle& s) { s.m_vAlign = kAlignBottom; } },
-        { "border-color: red", [](TextStyle& s) { s.m_borderColorLight = s.m_borderColorDark = kRed; } },
-        { "border-width: 2",
-          [](TextStyle& s) {
-              s.m_borderWidth = 2;
-              s.m_borderStyle = kBorderSolid;
-          } },
-        { "size: 3",
-          [](TextStyle& s) {
-              s.m_borderWidth = 3;
-              s.m_borderStyle = kBorderSolid;
-          } },
-        { "border-style: dotted",
-          [](TextStyle& s) {
-              s.m_borderWidth = 1;
-              s.m_borderStyle = kBorderDotted;
-          } },
-        { "border-style: double; border-width: 0", [](TextStyle& s) { s.m_borderWidth = 0; } },
-        { "margin: 5", [](TextStyle& s) { s.m_margin = 5; } },
-        { "padding: 1em", [](TextStyle& s) { s.m_padding = 16; } },
-        { "bogus: 5; color:red", [](TextStyle& s) { s.m_color = kRed; } },
-        { "bogus color:red", [](TextStyle& s) { s.m_color = kRed; } },
-        { "color : red ; margin:7", [](TextStyle& s) { s.m_margin = 7; } }, // "red " is no colour
+        {"font-size: 3", [](TextStyle& s) { s.m_size = 12; }},
+        {"font-size: 12", [](TextStyle& s) { s.m_size = 12; }},
+        {"font-size: 10pt", [](TextStyle& s) { s.m_size = 13; }},
+        {"font-size: 50%", [](TextStyle& s) { s.m_size = 8; }},
+        {"font-family: Arial", [](TextStyle& s) { s.m_face = QStringLiteral("arial"); }},
+        {"font-family: \"Courier New\"", [](TextStyle& s) { s.m_face = QStringLiteral("courier new"); }},
+        {"font-family:", [](TextStyle&) {}},
+        {"font-style: italic", [](TextStyle& s) { s.m_italic = true; }},
+        {"font-style: oblique", [](TextStyle& s) { s.m_italic = true; }},
+        {"font-style: italic; font-style: normal", [](TextStyle&) {}},
+        {"font-weight: bold", [](TextStyle& s) { s.m_weight = 700; }},
+        {"font-weight: 600", [](TextStyle& s) { s.m_weight = 600; }},
+        {"text-align: center", [](TextStyle& s) { s.m_hAlign = kAlignCenter; }},
+        {"text-align: right", [](TextStyle& s) { s.m_hAlign = kAlignRight; }},
+        {"text-transform: uppercase", [](TextStyle& s) { s.m_textTransform = kTransformUpper; }},
+        {"text-transform: capitalize", [](TextStyle& s) { s.m_textTransform = kTransformCapitalize; }},
+        {"color: #ff0000", [](TextStyle& s) { s.m_color = kRed; }},
+        {"COLOR: RED", [](TextStyle& s) { s.m_color = kRed; }}, // lowered before reading
+        {"background-color: red",
+         [](TextStyle& s) {
+             s.m_bgMode = kBackgroundOpaque;
+             s.m_bgColor = kRed;
+         }},
+        {"background-color: transparent", [](TextStyle&) {}},
+        {"text-decoration: underline, line-through overline",
+         [](TextStyle& s) { s.m_underline = s.m_strikeOut = s.m_overline = true; }},
+        {"text-decoration: underline overline; text-decoration: none", [](TextStyle&) {}},
+        {"vertical-align: middle", [](TextStyle& s) { s.m_vAlign = kAlignMiddle; }},
+        {"vertical-align: vcenter", [](TextStyle& s) { s.m_vAlign = kAlignMiddle; }},
+        {"vertical-align: top", [](TextStyle& s) { s.m_vAlign = kAlignTop; }},
+        {"vertical-align: bottom", [](TextStyle& s) { s.m_vAlign = kAlignBottom; }},
+        {"border-color: red", [](TextStyle& s) { s.m_borderColorLight = s.m_borderColorDark = kRed; }},
+        {"border-width: 2",
+         [](TextStyle& s) {
+             s.m_borderWidth = 2;
+             s.m_borderStyle = kBorderSolid;
+         }},
+        {"size: 3",
+         [](TextStyle& s) {
+             s.m_borderWidth = 3;
+             s.m_borderStyle = kBorderSolid;
+         }},
+        {"border-style: dotted",
+         [](TextStyle& s) {
+             s.m_borderWidth = 1;
+             s.m_borderStyle = kBorderDotted;
+         }},
+        {"border-style: double; border-width: 0", [](TextStyle& s) { s.m_borderWidth = 0; }},
+        {"margin: 5", [](TextStyle& s) { s.m_margin = 5; }},
+        {"padding: 1em", [](TextStyle& s) { s.m_padding = 16; }},
+        {"bogus: 5; color:red", [](TextStyle& s) { s.m_color = kRed; }},
+        {"bogus color:red", [](TextStyle& s) { s.m_color = kRed; }},
+        {"color : red ; margin:7", [](TextStyle& s) { s.m_margin = 7; }}, // "red " is no colour
     };
     const HtmlColorTable colors;
     HtmlValueContext context;
@@ -383,7 +382,7 @@ TEST(HtmlStyleSheet, DefaultTextIsVerbatim)
     EXPECT_EQ(sheet.Declarations(u"p"),
               QStringLiteral("font-size: 10pt; color:black; font-family:Verdana; font-weight:bold"));
     EXPECT_EQ(sheet.Declarations(u"A:HOVER"), QStringLiteral("text-decoration:underline; color:blue"));
-    for (const char16_t* missing : { u"hr", u"table", u"tr", u"td" })
+    for (const char16_t* missing : {u"hr", u"table", u"tr", u"td"})
         EXPECT_TRUE(sheet.Declarations(QString::fromUtf16(missing)).isEmpty());
 }
 
@@ -413,7 +412,7 @@ TEST(HtmlStyleSheet, ReadsRulesReplacesAndStopsAtAnUnfinishedRule)
 TEST(HtmlStyleState, SavedStylesComeBackWholeAndDropWhatWasLeftOpen)
 {
     const HtmlStyleSheet sheet = HtmlStyleSheet::Default();
-    HtmlStyleState state(sheet, HtmlValueContext {});
+    HtmlStyleState state(sheet, HtmlValueContext{});
     const TextStyle body = state.Current();
     const qsizetype depth = state.Save(u"td");
     OpenContainerTag(state, *FindHtmlTag(u"b"), {});

@@ -20,14 +20,14 @@ TEST(HtmlTable, MessageBoxTableWithIconAndCellPadding)
             .arg(message));
     ASSERT_EQ(drawer.Tables().size(), 1u);
     const TableLayout& layout = drawer.Tables()[0];
-    EXPECT_EQ(layout.m_columnWidths, (std::vector<int> { 42, t + 10 }));
-    EXPECT_EQ(layout.m_rowHeights, std::vector<int> { 42 });
-    EXPECT_EQ(layout.m_fixedColumns, (std::vector<bool> { true, false }));
+    EXPECT_EQ(layout.m_columnWidths, (std::vector<int>{42, t + 10}));
+    EXPECT_EQ(layout.m_rowHeights, std::vector<int>{42});
+    EXPECT_EQ(layout.m_fixedColumns, (std::vector<bool>{true, false}));
     EXPECT_EQ(size, QSize(t + 53 + 1, 42 + 1));
 
     // Drawn wider, the text column takes all the extra width; the icon sits at (5, 5).
     const QImage image = RenderText(drawer, QSize(t + 53 + 100, 50));
-    EXPECT_EQ(drawer.Tables()[0].m_columnWidths, (std::vector<int> { 42, t + 110 }));
+    EXPECT_EQ(drawer.Tables()[0].m_columnWidths, (std::vector<int>{42, t + 110}));
     EXPECT_EQ(Pixel(image, 5, 5), 0x0000FFu);
     EXPECT_EQ(Pixel(image, 36, 36), 0x0000FFu);
     EXPECT_EQ(Pixel(image, 4, 5), 0xFFFFFFu);
@@ -43,18 +43,19 @@ TEST(HtmlTable, AFixedTableIsPlacedByItsAlignment)
         int left;
     };
     // 100 + twice the margin of 2, no cell spacing: 104 wide in a 500-pixel area.
-    for (const Case& c : { Case { "left", 0 }, Case { "center", 198 }, Case { "right", 396 } }) {
+    for (const Case& c : {Case{"left", 0}, Case{"center", 198}, Case{"right", 396}}) {
         CPPHtmlDrawer drawer;
-        const QSize size = drawer.Measure(
-            QStringLiteral("<table align=%1><tr><td width=100><a href='x'>x</a></td></tr></table>").arg(QLatin1String(c.align)));
+        const QSize size =
+            drawer.Measure(QStringLiteral("<table align=%1><tr><td width=100><a href='x'>x</a></td></tr></table>")
+                               .arg(QLatin1String(c.align)));
         EXPECT_EQ(size.width(), 105);
         (void)RenderText(drawer, QSize(500, size.height()));
         ASSERT_EQ(drawer.LinkAreas().size(), 1u);
         // The cell's content starts after the margin; "align" also aligns the text in the cell.
         const int textWidth = BodyWidth(QStringLiteral("x"));
-        const int inCell = QLatin1String(c.align) == QLatin1String("center") ? (100 - textWidth) / 2
-            : QLatin1String(c.align) == QLatin1String("right")                ? 100 - textWidth
-                                                                               : 0;
+        const int inCell = QLatin1String(c.align) == QLatin1String("center")  ? (100 - textWidth) / 2
+                           : QLatin1String(c.align) == QLatin1String("right") ? 100 - textWidth
+                                                                              : 0;
         EXPECT_EQ(drawer.LinkAreas()[0].m_rect.left(), c.left + 2 + inCell) << c.align;
     }
 }
@@ -64,13 +65,13 @@ TEST(HtmlTable, SpansShareWidthAndHeightAndReserveTheirSlots)
     CPPHtmlDrawer drawer;
     // Row heights: the two-row cell of 41 over rows of 6 and 6 gives each 14 more,
     // the first row the odd pixel.
-    (void)drawer.Measure(QStringLiteral(
-        "<table cellpadding=0><tr><td width=10 height=6></td><td width=11 height=6></td><td rowspan=2 width=5 height=41></td></tr>"
-        "<tr><td colspan=2 width=50 height=6></td></tr></table>"));
+    (void)drawer.Measure(QStringLiteral("<table cellpadding=0><tr><td width=10 height=6></td><td width=11 "
+                                        "height=6></td><td rowspan=2 width=5 height=41></td></tr>"
+                                        "<tr><td colspan=2 width=50 height=6></td></tr></table>"));
     ASSERT_EQ(drawer.Tables().size(), 1u);
     const TableLayout& layout = drawer.Tables()[0];
-    EXPECT_EQ(layout.m_columnWidths, (std::vector<int> { 24, 26, 5 }));
-    EXPECT_EQ(layout.m_rowHeights, (std::vector<int> { 21, 20 }));
+    EXPECT_EQ(layout.m_columnWidths, (std::vector<int>{24, 26, 5}));
+    EXPECT_EQ(layout.m_rowHeights, (std::vector<int>{21, 20}));
     EXPECT_EQ(layout.m_grid[1][1].m_colSpan, kCoveredSlot);
     EXPECT_EQ(layout.m_grid[1][2].m_rowSpan, kCoveredSlot);
     EXPECT_EQ(layout.m_grid[1][0].m_colSpan, 2);
@@ -84,7 +85,7 @@ TEST(HtmlTable, SpansShareWidthAndHeightAndReserveTheirSlots)
     ASSERT_EQ(grid[0].size(), 3u);
     EXPECT_EQ(grid[0][0].m_colSpan, 2);
     EXPECT_EQ(grid[0][0].m_rowSpan, 2);
-    for (const auto& [r, c] : { std::pair { 0, 1 }, std::pair { 1, 0 }, std::pair { 1, 1 } })
+    for (const auto& [r, c] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1}})
         EXPECT_EQ(grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].m_colSpan, kCoveredSlot) << r << c;
     EXPECT_EQ(grid[1][2].m_colSpan, 1);
     EXPECT_EQ(grid[1][2].m_contentWidth, BodyWidth(QStringLiteral("c")));
@@ -93,13 +94,13 @@ TEST(HtmlTable, SpansShareWidthAndHeightAndReserveTheirSlots)
 TEST(HtmlTable, BordersRaiseTheTableAndSinkTheCells)
 {
     CPPHtmlDrawer drawer;
-    const QSize size = drawer.Measure(QStringLiteral(
-        "<table border=2 bordercolorlight=red bordercolordark=blue><tr><td>cell</td></tr></table>"));
+    const QSize size = drawer.Measure(
+        QStringLiteral("<table border=2 bordercolorlight=red bordercolordark=blue><tr><td>cell</td></tr></table>"));
     const int w = size.width() - 1;
     const int h = size.height() - 1;
     const QImage image = RenderText(drawer, QSize(w, h));
     // The table's 2-pixel border: light on the top and left, dark on the bottom and right.
-    for (const int d : { 0, 1 }) {
+    for (const int d : {0, 1}) {
         EXPECT_EQ(Pixel(image, d, h / 2), 0xFF0000u) << d;
         EXPECT_EQ(Pixel(image, w / 2, d), 0xFF0000u) << d;
         EXPECT_EQ(Pixel(image, w - 1 - d, h / 2), 0x0000FFu) << d;
@@ -129,14 +130,14 @@ TEST(HtmlTable, ADoubleBorderTakesThreePixelsASide)
 TEST(HtmlTable, NestedTablesAreMeasuredAndDrawnInsideTheirCell)
 {
     CPPHtmlDrawer drawer;
-    const QSize size = drawer.Measure(QStringLiteral(
-        "<table cellpadding=3><tr><td>before<table cellpadding=1 bgcolor=red><tr><td>inner</td><td>two</td></tr></table>"
-        "after</td></tr></table><table><tr><td>last</td></tr></table>"));
+    const QSize size = drawer.Measure(QStringLiteral("<table cellpadding=3><tr><td>before<table cellpadding=1 "
+                                                     "bgcolor=red><tr><td>inner</td><td>two</td></tr></table>"
+                                                     "after</td></tr></table><table><tr><td>last</td></tr></table>"));
     ASSERT_EQ(drawer.Tables().size(), 3u); // the outer one, the one it holds, then the next
     const TableLayout& outer = drawer.Tables()[0];
     const TableLayout& inner = drawer.Tables()[1];
     EXPECT_EQ(inner.m_columnWidths,
-              (std::vector<int> { BodyWidth(QStringLiteral("inner")) + 2, BodyWidth(QStringLiteral("two")) + 2 }));
+              (std::vector<int>{BodyWidth(QStringLiteral("inner")) + 2, BodyWidth(QStringLiteral("two")) + 2}));
     const int innerWidth = inner.m_columnWidths[0] + inner.m_columnWidths[1] + 1;
     const int innerHeight = inner.m_rowHeights[0];
     EXPECT_EQ(outer.m_grid[0][0].m_contentWidth, std::max(innerWidth, BodyWidth(QStringLiteral("before"))));

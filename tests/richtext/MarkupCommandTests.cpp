@@ -12,7 +12,7 @@ namespace {
 QList<QByteArray> RunMarkupTool(const QStringList& args)
 {
     QProcess tool;
-    tool.start(QStringLiteral(DECKMEND_RENDER_TOOL), QStringList { QStringLiteral("markup") } + args);
+    tool.start(QStringLiteral(DECKMEND_RENDER_TOOL), QStringList{QStringLiteral("markup")} + args);
     EXPECT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool.exitCode(), 0);
@@ -24,7 +24,7 @@ QList<QByteArray> RunMarkupTool(const QStringList& args)
 
 TEST(MarkupCommand, PrintsRunsWithTheirStyleInTheGivenKeyOrder)
 {
-    const QList<QByteArray> lines = RunMarkupTool({ QStringLiteral("<b>Hi \"you\"</b><br=2><a href='x y'>go</a>") });
+    const QList<QByteArray> lines = RunMarkupTool({QStringLiteral("<b>Hi \"you\"</b><br=2><a href='x y'>go</a>")});
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0],
               QByteArray(R"({"text":"Hi \"you\"","size":13,"weight":800,"italic":false,"underline":false,)"
@@ -40,7 +40,7 @@ TEST(MarkupCommand, PrintsRunsWithTheirStyleInTheGivenKeyOrder)
 TEST(MarkupCommand, TakesTheDpiAndPrintsElementAttributes)
 {
     const QList<QByteArray> lines =
-        RunMarkupTool({ QStringLiteral("--dpi"), QStringLiteral("144"), QStringLiteral("x<hr width=50% size=2>") });
+        RunMarkupTool({QStringLiteral("--dpi"), QStringLiteral("144"), QStringLiteral("x<hr width=50% size=2>")});
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object().value("size").toInt(), 20); // 10pt at 144 dpi
     EXPECT_EQ(lines[1], QByteArray(R"({"tag":"hr","width":"50%","size":"2"})"));
@@ -49,7 +49,7 @@ TEST(MarkupCommand, TakesTheDpiAndPrintsElementAttributes)
 TEST(MarkupCommand, RefusesMissingText)
 {
     QProcess tool;
-    tool.start(QStringLiteral(DECKMEND_RENDER_TOOL), { QStringLiteral("markup"), QStringLiteral("--dpi") });
+    tool.start(QStringLiteral(DECKMEND_RENDER_TOOL), {QStringLiteral("markup"), QStringLiteral("--dpi")});
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 2);
     EXPECT_TRUE(tool.readAllStandardOutput().isEmpty());

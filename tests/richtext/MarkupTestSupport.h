@@ -1,5 +1,5 @@
-#pragma once
 // Reading markup the way a renderer pass does, for the markup tests.
+#pragma once
 
 #include "richtext/HtmlColors.h"
 #include "richtext/HtmlReader.h"
@@ -37,10 +37,10 @@ inline void PrintTo(const TextStyle& s, std::ostream* out)
          << (s.m_underline ? ", underline" : "") << (s.m_strikeOut ? ", strikeout" : "")
          << (s.m_overline ? ", overline" : "") << ", face " << s.m_face.toStdString() << ", color " << std::hex
          << s.m_color << ", bg " << s.m_bgColor << '/' << std::dec << s.m_bgMode << ", effect " << s.m_bgEffect
-         << ", align " << s.m_hAlign << '/' << s.m_vAlign << ", border " << s.m_borderStyle << '/'
-         << s.m_borderWidth << " " << std::hex << s.m_borderColorLight << '/' << s.m_borderColorDark << std::dec
-         << ", transform " << s.m_textTransform << ", margin " << s.m_margin << ", padding " << s.m_padding
-         << ", link " << s.m_linkKind << ' ' << s.m_linkText.toStdString() << '}';
+         << ", align " << s.m_hAlign << '/' << s.m_vAlign << ", border " << s.m_borderStyle << '/' << s.m_borderWidth
+         << " " << std::hex << s.m_borderColorLight << '/' << s.m_borderColorDark << std::dec << ", transform "
+         << s.m_textTransform << ", margin " << s.m_margin << ", padding " << s.m_padding << ", link " << s.m_linkKind
+         << ' ' << s.m_linkText.toStdString() << '}';
 }
 
 // The text runs only, in order.
@@ -61,23 +61,13 @@ inline QString Outline(const std::vector<HtmlItem>& items)
     QStringList parts;
     for (const HtmlItem& item : items) {
         switch (item.m_kind) {
-        case HtmlItemKind::Text:
-            parts << item.m_text;
-            break;
-        case HtmlItemKind::Break:
-            parts << QStringLiteral("<br=%1>").arg(item.m_count);
-            break;
-        case HtmlItemKind::Tab:
-            parts << QStringLiteral("<t=%1>").arg(item.m_count);
-            break;
+        case HtmlItemKind::Text: parts << item.m_text; break;
+        case HtmlItemKind::Break: parts << QStringLiteral("<br=%1>").arg(item.m_count); break;
+        case HtmlItemKind::Tab: parts << QStringLiteral("<t=%1>").arg(item.m_count); break;
         case HtmlItemKind::TableEnd:
         case HtmlItemKind::RowEnd:
-        case HtmlItemKind::CellEnd:
-            parts << QStringLiteral("</%1>").arg(item.m_tag);
-            break;
-        default:
-            parts << QStringLiteral("<%1>").arg(item.m_tag);
-            break;
+        case HtmlItemKind::CellEnd: parts << QStringLiteral("</%1>").arg(item.m_tag); break;
+        default: parts << QStringLiteral("<%1>").arg(item.m_tag); break;
         }
     }
     return parts.join(u'|');

@@ -13,8 +13,8 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,16 +54,16 @@ TEST(MessageBoxKeys, EscapeAndCloseBoxFollowTheCancelRule)
         bool closeEnabled;
         int answer; // -1: the box stays open
     };
-    const std::vector<Case> cases {
-        { 0x40, true, IDCANCEL },  // OK only: Cancel allowed
-        { 0x24, false, -1 },       // Yes and No: ignored
-        { 0x1, true, IDCANCEL },   // OK and Cancel
-        { 0x2, false, -1 },        // Abort, Retry, Ignore
-        { 0x9, true, IDCANCEL },
+    const std::vector<Case> cases{
+        {0x40, true, IDCANCEL}, // OK only: Cancel allowed
+        {0x24, false, -1},      // Yes and No: ignored
+        {0x1, true, IDCANCEL},  // OK and Cancel
+        {0x2, false, -1},       // Abort, Retry, Ignore
+        {0x9, true, IDCANCEL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
-        for (bool escape : { true, false }) {
+        for (bool escape : {true, false}) {
             CPPMessageBoxTemplate box(Params(c.style));
             QSignalSpy finished(&box, &QDialog::finished);
             box.show();
@@ -88,12 +88,12 @@ TEST(MessageBoxKeys, EnterSpaceAndTab)
         std::vector<Qt::Key> keys;
         int answer;
     };
-    const std::vector<Case> cases {
-        { 0x24, { Qt::Key_Return }, IDYES },
-        { 0x24 | MB_DEFBUTTON2, { Qt::Key_Return }, IDNO },
-        { 0x24, { Qt::Key_Tab, Qt::Key_Space }, IDNO },
-        { 0x24, { Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return }, IDYES },
-        { 0x3 | MB_DEFBUTTON4, { Qt::Key_Return }, IDYES }, // index past the last: the first
+    const std::vector<Case> cases{
+        {0x24, {Qt::Key_Return}, IDYES},
+        {0x24 | MB_DEFBUTTON2, {Qt::Key_Return}, IDNO},
+        {0x24, {Qt::Key_Tab, Qt::Key_Space}, IDNO},
+        {0x24, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, IDYES},
+        {0x3 | MB_DEFBUTTON4, {Qt::Key_Return}, IDYES}, // index past the last: the first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
@@ -341,7 +341,8 @@ TEST(MessageBoxReport, SendsItsEventToTheOwner)
 
 TEST(MessageBoxAccessibility, DialogTitleTextAndButtonsAreReadAndPressed)
 {
-    CPPMessageBoxTemplate box(Params(0x24, QStringLiteral("Save <b>all</b> files?<br>Links: <a href='x'>here</a> &amp; now")));
+    CPPMessageBoxTemplate box(
+        Params(0x24, QStringLiteral("Save <b>all</b> files?<br>Links: <a href='x'>here</a> &amp; now")));
     QSignalSpy finished(&box, &QDialog::finished);
     box.show();
     QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&box);
@@ -364,7 +365,7 @@ TEST(MessageBoxAccessibility, DialogTitleTextAndButtonsAreReadAndPressed)
         }
     }
     EXPECT_EQ(staticText, "Save all files?\nLinks: here & now");
-    EXPECT_EQ(buttons, (std::vector<QString> { "Yes", "No" }));
+    EXPECT_EQ(buttons, (std::vector<QString>{"Yes", "No"}));
     ASSERT_NE(no, nullptr);
     ASSERT_NE(no->actionInterface(), nullptr);
     no->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -379,12 +380,12 @@ TEST(MessageBoxAccessibility, PlainTextOfMarkup)
         const char* markup;
         const char* plain;
     };
-    const std::vector<Case> cases {
-        { "File(s) saving process has been completed.Saved file(s) location is:<br><a href='/srv/t'>/srv/t</a>",
-          "File(s) saving process has been completed.Saved file(s) location is:\n/srv/t" },
-        { "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a b\nc" },
-        { "Line\r\n", "Line" },
-        { "", "" },
+    const std::vector<Case> cases{
+        {"File(s) saving process has been completed.Saved file(s) location is:<br><a href='/srv/t'>/srv/t</a>",
+         "File(s) saving process has been completed.Saved file(s) location is:\n/srv/t"},
+        {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a b\nc"},
+        {"Line\r\n", "Line"},
+        {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);

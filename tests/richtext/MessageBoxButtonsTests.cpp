@@ -3,8 +3,8 @@
 
 #include "richtext/MessageBoxButtons.h"
 
-#include <QWidget>
 #include "richtext/MessageBoxTexts.h"
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -16,21 +16,21 @@ TEST(MessageBoxButtons, SetsOfTheStyleWordAndTheCancelRule)
         std::vector<unsigned> keys;
         bool cancelAllowed;
     };
-    const std::vector<Case> cases {
-        { 0x40, { IDOK }, true },
-        { 0x24, { IDYES, IDNO }, false },
-        { 0x1, { IDOK, IDCANCEL }, true },
-        { 0x2, { IDABORT, IDRETRY, IDIGNORE }, false },
-        { 0x3, { IDYES, IDNO, IDCANCEL }, true },
-        { 0x3 | RMB_YES_TO_ALL | RMB_NO_TO_ALL, { IDYES, ID_YES_TO_ALL, IDNO, ID_NO_TO_ALL, IDCANCEL }, true },
-        { 0x4 | RMB_NO_TO_ALL, { IDYES, IDNO, ID_NO_TO_ALL }, false },
-        { 0x5, { IDRETRY, IDCANCEL }, true },
-        { 0x6, { IDCANCEL, IDTRYAGAIN, IDCONTINUE }, true },
-        { 0x7, { IDCONTINUE, IDABORT }, false },
-        { 0x8, { ID_SKIP, ID_SKIP_ALL, IDCANCEL }, true },
-        { 0x9, { IDIGNORE, ID_IGNORE_ALL, IDCANCEL }, true },
-        { 0xA, {}, false },
-        { 0xF, {}, false },
+    const std::vector<Case> cases{
+        {0x40, {IDOK}, true},
+        {0x24, {IDYES, IDNO}, false},
+        {0x1, {IDOK, IDCANCEL}, true},
+        {0x2, {IDABORT, IDRETRY, IDIGNORE}, false},
+        {0x3, {IDYES, IDNO, IDCANCEL}, true},
+        {0x3 | RMB_YES_TO_ALL | RMB_NO_TO_ALL, {IDYES, ID_YES_TO_ALL, IDNO, ID_NO_TO_ALL, IDCANCEL}, true},
+        {0x4 | RMB_NO_TO_ALL, {IDYES, IDNO, ID_NO_TO_ALL}, false},
+        {0x5, {IDRETRY, IDCANCEL}, true},
+        {0x6, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, true},
+        {0x7, {IDCONTINUE, IDABORT}, false},
+        {0x8, {ID_SKIP, ID_SKIP_ALL, IDCANCEL}, true},
+        {0x9, {IDIGNORE, ID_IGNORE_ALL, IDCANCEL}, true},
+        {0xA, {}, false},
+        {0xF, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
@@ -49,13 +49,13 @@ TEST(MessageBoxButtons, CustomButtonsFromLines)
         const char* text;
         std::vector<QString> captions;
     };
-    const std::vector<Case> cases {
-        { "A\r\n\nB\n", { "A", "B" } },
-        { "Save\rAll", { "SaveAll" } },
-        { "One", { "One" } },
-        { "1\n2\n\n3\n4\n5\n6", { "1", "2", "3", "4" } },
-        { "\r\n\n", {} },
-        { "", {} },
+    const std::vector<Case> cases{
+        {"A\r\n\nB\n", {"A", "B"}},
+        {"Save\rAll", {"SaveAll"}},
+        {"One", {"One"}},
+        {"1\n2\n\n3\n4\n5\n6", {"1", "2", "3", "4"}},
+        {"\r\n\n", {}},
+        {"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -66,7 +66,7 @@ TEST(MessageBoxButtons, CustomButtonsFromLines)
 TEST(MessageBoxButtons, WholeButtonRows)
 {
     QWidget owner;
-    const std::map<unsigned, MessageText> texts { { IDYES, "Ja" }, { ID_CUSTOM_2, "Second" } };
+    const std::map<unsigned, MessageText> texts{{IDYES, "Ja"}, {ID_CUSTOM_2, "Second"}};
     struct Case
     {
         const char* name;
@@ -80,18 +80,20 @@ TEST(MessageBoxButtons, WholeButtonRows)
         p.m_style = style;
         return p;
     };
-    cases.push_back({ "custom replace the set", params(0x24), { 23, 24 }, { "A", "B" } });
+    cases.push_back({"custom replace the set", params(0x24), {23, 24}, {"A", "B"}});
     cases.back().params.m_customButtons = "A\r\n\nB\n";
-    cases.push_back({ "help, report and toggle follow", params(0x1 | MB_HELP), { 1, 2, 9, 21, 31 },
-                      { "OK", "Cancel", "Help", "Report", "More >>" } });
+    cases.push_back({"help, report and toggle follow",
+                     params(0x1 | MB_HELP),
+                     {1, 2, 9, 21, 31},
+                     {"OK", "Cancel", "Help", "Report", "More >>"}});
     cases.back().params.m_owner = &owner;
     cases.back().params.m_reportMessage = 1200;
     cases.back().params.m_moreInfoText = "Details";
-    cases.push_back({ "no report without an owner", params(0x0), { 1 }, { "OK" } });
+    cases.push_back({"no report without an owner", params(0x0), {1}, {"OK"}});
     cases.back().params.m_reportMessage = 1200;
-    cases.push_back({ "texts by key", params(0x24), { 6, 7 }, { "Ja", "No" } });
+    cases.push_back({"texts by key", params(0x24), {6, 7}, {"Ja", "No"}});
     cases.back().params.m_buttonTexts = &texts;
-    cases.push_back({ "custom texts by key", params(0x0), { 23, 24 }, { "First", "Second" } });
+    cases.push_back({"custom texts by key", params(0x0), {23, 24}, {"First", "Second"}});
     cases.back().params.m_customButtons = "First\nB";
     cases.back().params.m_buttonTexts = &texts;
     for (const Case& c : cases) {
@@ -117,7 +119,7 @@ TEST(MessageBoxButtons, DefaultIndexPastTheLastIsTheFirst)
 
 TEST(MessageBoxTexts, LookupOrderOfKeyTexts)
 {
-    const std::map<unsigned, MessageText> texts { { IDOK, "Fine" }, { IDNO, MessageText::FromId(500) } };
+    const std::map<unsigned, MessageText> texts{{IDOK, "Fine"}, {IDNO, MessageText::FromId(500)}};
     RichMessageBoxParams p;
     p.m_buttonTexts = &texts;
     p.m_stringModule = [](unsigned id) -> std::optional<QString> {
@@ -127,11 +129,11 @@ TEST(MessageBoxTexts, LookupOrderOfKeyTexts)
             return QStringLiteral("Abbrechen");
         return std::nullopt;
     };
-    EXPECT_EQ(KeyText(IDOK, p), "Fine");       // the caller's map
-    EXPECT_EQ(KeyText(IDNO, p), "Nein");       // map id without resource, then the key's resource
+    EXPECT_EQ(KeyText(IDOK, p), "Fine"); // the caller's map
+    EXPECT_EQ(KeyText(IDNO, p), "Nein"); // map id without resource, then the key's resource
     EXPECT_EQ(KeyText(IDCANCEL, p), "Abbrechen");
     EXPECT_EQ(KeyText(TEXT_KEY_CHECKBOX, p, "Ask no more"), "Ask no more"); // the caller's default
-    EXPECT_EQ(KeyText(IDYES, p), "Yes");        // built in
+    EXPECT_EQ(KeyText(IDYES, p), "Yes");                                    // built in
     p.m_style |= RMB_NO_RESOURCE_TEXT;
     EXPECT_EQ(KeyText(IDCANCEL, p), "Cancel");
     EXPECT_EQ(ResolveMessageText(MessageText::FromId(9002), p), "");

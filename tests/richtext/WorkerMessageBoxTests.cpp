@@ -60,8 +60,8 @@ public:
     int Answer() const { return m_answer; }
 
 private:
-    std::atomic<bool> m_done { false };
-    std::atomic<int> m_answer { -1 };
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_answer{-1};
     std::thread m_thread;
 };
 

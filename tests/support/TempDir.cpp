@@ -1,10 +1,11 @@
+// Test folders and the small file helpers the tests share.
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <algorithm>
 
 TempDir::TempDir()
 {

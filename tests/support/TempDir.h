@@ -1,5 +1,5 @@
-#pragma once
 // A fresh folder for one test, removed with everything in it at the end.
+#pragma once
 
 #include <cstdint>
 #include <filesystem>

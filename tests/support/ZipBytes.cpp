@@ -1,3 +1,4 @@
+// Assembling ZIP bytes by hand for the tests' fixtures.
 #include "tests/support/ZipBytes.h"
 
 #include <stdexcept>
@@ -107,7 +108,8 @@ ZipBytes& ZipBytes::Stored(std::string_view name, std::string_view data)
     LocalHeaderFields f;
     f.method = 0;
     f.name = name;
-    f.crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    f.crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     f.compressedSize = f.uncompressedSize = static_cast<std::uint32_t>(data.size());
     return Local(f, data);
 }
@@ -117,7 +119,8 @@ ZipBytes& ZipBytes::Deflated(std::string_view name, std::string_view data)
     const std::string packed = RawDeflate(data);
     LocalHeaderFields f;
     f.name = name;
-    f.crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    f.crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     f.compressedSize = static_cast<std::uint32_t>(packed.size());
     f.uncompressedSize = static_cast<std::uint32_t>(data.size());
     return Local(f, packed);
@@ -130,7 +133,8 @@ ZipBytes& ZipBytes::DeflatedWithDescriptor(std::string_view name, std::string_vi
     f.name = name;
     f.flags = 0x0008;
     Local(f, packed);
-    const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     return Descriptor(crc, static_cast<std::uint32_t>(packed.size()), static_cast<std::uint32_t>(data.size()));
 }
 

@@ -1,7 +1,7 @@
-#pragma once
 // Hand-assembled ZIP bytes for tests: local headers, data descriptors and a
 // central directory, with every field under the test's control, so damaged
 // layouts can be written exactly.
+#pragma once
 
 #include <cstdint>
 #include <string>

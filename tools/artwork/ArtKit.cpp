@@ -193,8 +193,7 @@ void BadgeMinus(QPainter& p, const Grid& g)
     const double inset = std::round(r.width() / 4.5);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(r.left() + inset, r.top() + std::round((r.height() - bar) / 2),
-                      r.width() - 2 * inset, bar));
+    p.drawRect(QRectF(r.left() + inset, r.top() + std::round((r.height() - bar) / 2), r.width() - 2 * inset, bar));
 }
 
 void BadgeCross(QPainter& p, const Grid& g)
@@ -303,8 +302,8 @@ void RoundSign(QPainter& p, const Grid& g, const QString& letter)
 {
     const double s = g.Size();
     const double pen = g.Small() ? 1.0 : 2.0;
-    const QRectF r = QRectF(g.Px(3), g.Px(3), g.Px(45) - g.Px(3), g.Px(45) - g.Px(3))
-                         .adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+    const QRectF r =
+        QRectF(g.Px(3), g.Px(3), g.Px(45) - g.Px(3), g.Px(45) - g.Px(3)).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
     QRadialGradient grad(r.center() - QPointF(r.width() * 0.2, r.height() * 0.25), r.width() * 0.75);
     grad.setColorAt(0, kBlue.lighter(135));
     grad.setColorAt(1, kNavy);
@@ -412,8 +411,8 @@ void AppIcon(QPainter& p, double s)
     p.drawRoundedRect(slide, s * 0.035, s * 0.035);
     p.setBrush(tiny ? kAmber : kBlue);
     const double barH = std::max(2.0, std::round(s * 0.09));
-    p.drawRect(QRectF(slide.left() + std::round(s * 0.06), slide.top() + std::round(s * 0.06),
-                      std::round(s * 0.38), barH));
+    p.drawRect(
+        QRectF(slide.left() + std::round(s * 0.06), slide.top() + std::round(s * 0.06), std::round(s * 0.38), barH));
     if (!tiny) {
         p.setBrush(kLine);
         const double lineH = std::max(1.0, std::round(s * 0.035));
@@ -421,8 +420,8 @@ void AppIcon(QPainter& p, double s)
             p.drawRect(QRectF(slide.left() + std::round(s * 0.06), slide.top() + std::round(s * (0.22 + 0.08 * i)),
                               std::round(s * (0.30 - 0.05 * i)), lineH));
         p.setBrush(Vertical(slide, kAmberLight, kAmber));
-        p.drawRect(QRectF(slide.left() + std::round(s * 0.42), slide.top() + std::round(s * 0.21),
-                          std::round(s * 0.24), std::round(s * 0.22)));
+        p.drawRect(QRectF(slide.left() + std::round(s * 0.42), slide.top() + std::round(s * 0.21), std::round(s * 0.24),
+                          std::round(s * 0.22)));
     }
 
     // The crack runs from top to bottom through the slide; stitches cross it.
@@ -474,24 +473,12 @@ void DrawGlyph(QPainter& p, Glyph glyph, int size)
         Folder(p, g, false, FolderPart::Whole);
         Magnifier(p, g);
         break;
-    case Glyph::Save:
-        Floppy(p, g);
-        break;
-    case Glyph::Help:
-        RoundSign(p, g, QStringLiteral("?"));
-        break;
-    case Glyph::About:
-        RoundSign(p, g, QStringLiteral("i"));
-        break;
-    case Glyph::Stop:
-        StopSign(p, g);
-        break;
-    case Glyph::Exit:
-        ExitDoor(p, g);
-        break;
-    case Glyph::Ok:
-        Tick(p, g);
-        break;
+    case Glyph::Save: Floppy(p, g); break;
+    case Glyph::Help: RoundSign(p, g, QStringLiteral("?")); break;
+    case Glyph::About: RoundSign(p, g, QStringLiteral("i")); break;
+    case Glyph::Stop: StopSign(p, g); break;
+    case Glyph::Exit: ExitDoor(p, g); break;
+    case Glyph::Ok: Tick(p, g); break;
     case Glyph::FileFailed:
         Page(p, g, 4, 32);
         BadgeCross(p, g);
@@ -500,9 +487,7 @@ void DrawGlyph(QPainter& p, Glyph glyph, int size)
         Page(p, g, 4, 32);
         BadgeTick(p, g);
         break;
-    case Glyph::FilePlain:
-        Page(p, g, 9, 30);
-        break;
+    case Glyph::FilePlain: Page(p, g, 9, 30); break;
     }
 }
 

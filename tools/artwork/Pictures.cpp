@@ -160,8 +160,7 @@ QImage KeyOut(const QImage& drawn, const QColor& rim)
                 continue;
             }
             auto mix = [a](int c, int r) { return (c * a + r * (255 - a)) / 255; };
-            QRgb c = qRgb(mix(qRed(in[x]), rim.red()), mix(qGreen(in[x]), rim.green()),
-                          mix(qBlue(in[x]), rim.blue()));
+            QRgb c = qRgb(mix(qRed(in[x]), rim.red()), mix(qGreen(in[x]), rim.green()), mix(qBlue(in[x]), rim.blue()));
             if (c == kKey.rgb()) // never let the shape carry the key colour itself
                 c = qRgb(254, 0, 255);
             line[x] = c;

@@ -18,8 +18,8 @@ bool Save(const QImage& image, const QString& path, bool opaque)
 {
     QDir().mkpath(QFileInfo(path).path());
     // Bitmaps are opaque 24-bit pictures; the rest keep their transparency.
-    const QImage out = opaque ? image.convertToFormat(QImage::Format_RGB888)
-                              : image.convertToFormat(QImage::Format_ARGB32);
+    const QImage out =
+        opaque ? image.convertToFormat(QImage::Format_RGB888) : image.convertToFormat(QImage::Format_ARGB32);
     if (!out.save(path, "PNG")) {
         std::fprintf(stderr, "deckmend-artwork: cannot write %s\n", qPrintable(path));
         return false;
@@ -29,7 +29,7 @@ bool Save(const QImage& image, const QString& path, bool opaque)
 
 // The toolbar's command order: Select, Remove, Repair, Browse, Save, Help, About.
 const std::vector<Glyph> kToolbar = {Glyph::Select, Glyph::Remove, Glyph::Repair, Glyph::Browse,
-                                     Glyph::Save, Glyph::Help, Glyph::About};
+                                     Glyph::Save,   Glyph::Help,   Glyph::About};
 
 QImage Strip(const std::vector<Glyph>& glyphs, int cell)
 {
@@ -43,10 +43,10 @@ QImage Strip(const std::vector<Glyph>& glyphs, int cell)
 QImage Sheet(const QString& res)
 {
     // Every picture on one page, small ones magnified four times, for a designer's eye.
-    const QStringList small = {"png/331.png", "png/332.png", "png/333.png", "png/334.png", "png/335.png",
-                               "png/336.png", "png/337.png", "png/359.png", "bitmaps/351.png",
-                               "toolbar/128.png", "cursors/354.png", "icons/128/16.png", "icons/128/24.png",
-                               "icons/128/32.png"};
+    const QStringList small = {"png/331.png",      "png/332.png",     "png/333.png",     "png/334.png",
+                               "png/335.png",      "png/336.png",     "png/337.png",     "png/359.png",
+                               "bitmaps/351.png",  "toolbar/128.png", "cursors/354.png", "icons/128/16.png",
+                               "icons/128/24.png", "icons/128/32.png"};
     QImage sheet(1000, 900, QImage::Format_RGB32);
     sheet.fill(QColor(0xEF, 0xEF, 0xEF));
     QPainter p(&sheet);
@@ -54,7 +54,11 @@ QImage Sheet(const QString& res)
     for (const QString& name : small) {
         const QImage img(res + "/" + name);
         const QImage big = img.scaled(img.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        if (x + big.width() > 990) { x = 10; y += rowH + 10; rowH = 0; }
+        if (x + big.width() > 990) {
+            x = 10;
+            y += rowH + 10;
+            rowH = 0;
+        }
         p.drawImage(x, y, big);
         x += big.width() + 10;
         rowH = std::max(rowH, big.height());
@@ -83,7 +87,9 @@ int main(int argc, char** argv)
     }
     const QString res = args[1];
     bool ok = true;
-    auto bitmap = [&](int id, const QImage& img) { ok &= Save(img, QString("%1/bitmaps/%2.png").arg(res).arg(id), true); };
+    auto bitmap = [&](int id, const QImage& img) {
+        ok &= Save(img, QString("%1/bitmaps/%2.png").arg(res).arg(id), true);
+    };
     auto png = [&](int id, const QImage& img) { ok &= Save(img, QString("%1/png/%2.png").arg(res).arg(id), false); };
 
     bitmap(311, art::HintBadge());

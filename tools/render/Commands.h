@@ -1,6 +1,6 @@
-#pragma once
 // The subcommands of deckmend-render. Each takes the arguments after its name
 // and returns the process exit status.
+#pragma once
 
 #include <QStringList>
 

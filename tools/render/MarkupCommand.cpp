@@ -33,7 +33,7 @@ private:
     // A lone value, escaped as JSON: the one element of a compact array.
     static QByteArray Encode(const QJsonValue& value)
     {
-        const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         return array.mid(1, array.size() - 2);
     }
 
@@ -92,9 +92,7 @@ QByteArray ItemLine(const HtmlItem& item)
         break;
     case HtmlItemKind::TableEnd:
     case HtmlItemKind::RowEnd:
-    case HtmlItemKind::CellEnd:
-        line.Add("tag", QString(u'/' + item.m_tag));
-        break;
+    case HtmlItemKind::CellEnd: line.Add("tag", QString(u'/' + item.m_tag)); break;
     default:
         line.Add("tag", item.m_tag);
         AddAttributes(line, item.m_attributes);

@@ -27,7 +27,7 @@ void PrintUsage()
 
 QJsonObject RectJson(const QRect& rect)
 {
-    return { { "x", rect.x() }, { "y", rect.y() }, { "width", rect.width() }, { "height", rect.height() } };
+    return {{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
 }
 
 } // namespace
@@ -110,12 +110,9 @@ int RunMessageBoxCommand(const QStringList& args)
         entry.insert("default", button->isDefault());
         buttons.append(entry);
     }
-    QJsonObject result {
-        { "width", box.width() },
-        { "height", box.height() },
-        { "devicePixelRatio", picture.devicePixelRatio() },
-        { "title", box.windowTitle() },
-        { "buttons", buttons },
+    QJsonObject result{
+        {"width", box.width()},       {"height", box.height()}, {"devicePixelRatio", picture.devicePixelRatio()},
+        {"title", box.windowTitle()}, {"buttons", buttons},
     };
     if (box.Checkbox() != nullptr)
         result.insert("checkbox", RectJson(box.Checkbox()->geometry()));

@@ -55,10 +55,9 @@ bool ReadArguments(const QStringList& args, TextArguments& out)
 
 QJsonObject LineJson(const LineRecord& line)
 {
-    return QJsonObject { { "width", line.m_width },   { "height", line.m_height },
-                         { "descent", line.m_descent }, { "percent", line.m_percentWidth },
-                         { "align", line.m_align },     { "spaces", line.m_spaces },
-                         { "wrapped", line.m_wrapped } };
+    return QJsonObject{{"width", line.m_width},          {"height", line.m_height}, {"descent", line.m_descent},
+                       {"percent", line.m_percentWidth}, {"align", line.m_align},   {"spaces", line.m_spaces},
+                       {"wrapped", line.m_wrapped}};
 }
 
 } // namespace
@@ -90,14 +89,14 @@ int RunTextCommand(const QStringList& args)
         lines.append(LineJson(line));
     QJsonArray links;
     for (const LinkArea& link : drawer.LinkAreas())
-        links.append(QJsonObject { { "link", link.m_link },
-                                   { "kind", link.m_kind },
-                                   { "text", link.m_text },
-                                   { "rect", QJsonArray { link.m_rect.left(), link.m_rect.top(), link.m_rect.width(),
-                                                          link.m_rect.height() } } });
-    const QJsonObject result { { "width", size.width() }, { "height", size.height() }, { "scale", arguments.m_scale },
-                               { "lines", lines },         { "links", links },
-                               { "tables", static_cast<int>(drawer.Tables().size()) } };
+        links.append(QJsonObject{
+            {"link", link.m_link},
+            {"kind", link.m_kind},
+            {"text", link.m_text},
+            {"rect", QJsonArray{link.m_rect.left(), link.m_rect.top(), link.m_rect.width(), link.m_rect.height()}}});
+    const QJsonObject result{
+        {"width", size.width()}, {"height", size.height()}, {"scale", arguments.m_scale},
+        {"lines", lines},        {"links", links},          {"tables", static_cast<int>(drawer.Tables().size())}};
     const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -12,11 +12,12 @@ namespace {
 
 void PrintUsage()
 {
-    std::fprintf(stderr,
-                 "usage: deckmend-render effect --effect N --size WxH --colors BEGIN,MIDDLE,END [--granularity G] OUT.png\n"
-                 "       deckmend-render markup [--dpi 96] TEXT\n"
-                 "       deckmend-render text [--wrap N] [--scale S] OUT.png TEXT\n"
-                 "       deckmend-render msgbox [--style-word 0x40] [OPTIONS] (--out OUT.png | --show) TEXT\n");
+    std::fprintf(
+        stderr,
+        "usage: deckmend-render effect --effect N --size WxH --colors BEGIN,MIDDLE,END [--granularity G] OUT.png\n"
+        "       deckmend-render markup [--dpi 96] TEXT\n"
+        "       deckmend-render text [--wrap N] [--scale S] OUT.png TEXT\n"
+        "       deckmend-render msgbox [--style-word 0x40] [OPTIONS] (--out OUT.png | --show) TEXT\n");
 }
 
 } // namespace

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
                                   QStringLiteral("1100x760"));
     const QCommandLineOption workDir(QStringLiteral("work-dir"), QStringLiteral("Work root to use."),
                                      QStringLiteral("folder"));
-    parser.addOptions({ repair, preview, shot, size, workDir });
+    parser.addOptions({repair, preview, shot, size, workDir});
     parser.process(app);
     if (parser.isSet(workDir))
         SetWorkRoot(parser.value(workDir).toStdString());
