@@ -118,16 +118,16 @@ void CPellamView::CreateControls()
         {&m_stopButton, "ID_VESK_BTN_STOP", ID_VESK_BTN_STOP, "Stop", "Stop", 334},
         {&m_exitButton, "ID_VESK_BTN_EXIT", ID_VESK_BTN_EXIT, "Exit", "Exit", 335},
     };
-    auto makeButton = [this](const ButtonSpec& spec) {
-        auto* button = Named(new QPushButton(QString::fromLatin1(spec.text), this), spec.name, spec.id);
-        button->setToolTip(QString::fromLatin1(spec.tip));
-        button->setIcon(LoadPngIcon(spec.image));
-        button->setIconSize(spec.image == 337 ? QSize(20, 20) : QSize(23, 20));
+    auto makeButton = [this](const ButtonSpec& entry) {
+        auto* button = Named(new QPushButton(QString::fromLatin1(entry.text), this), entry.name, entry.id);
+        button->setToolTip(QString::fromLatin1(entry.tip));
+        button->setIcon(LoadPngIcon(entry.image));
+        button->setIconSize(entry.image == 337 ? QSize(20, 20) : QSize(23, 20));
         button->setFocusPolicy(Qt::TabFocus);
-        *spec.member = button;
+        *entry.member = button;
     };
-    for (const ButtonSpec& spec : buttons)
-        makeButton(spec);
+    for (const ButtonSpec& entry : buttons)
+        makeButton(entry);
     connect(m_selectButton, &QPushButton::clicked, this, &CPellamView::OnSelectFiles);
     connect(m_removeButton, &QPushButton::clicked, this, &CPellamView::OnRemoveFiles);
     connect(m_repairButton, &QPushButton::clicked, this, &CPellamView::OnStartRepairJob);

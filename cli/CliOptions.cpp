@@ -85,16 +85,16 @@ const OptionSpec* FindLong(std::string_view name, std::string& error)
     return found;
 }
 
-bool Apply(CliOptions& options, const OptionSpec& spec, const std::string& value, std::string& error)
+bool Apply(CliOptions& options, const OptionSpec& entry, const std::string& value, std::string& error)
 {
-    switch (spec.shortName) {
+    switch (entry.shortName) {
     case 'o':
     case 'w':
         if (value.empty()) {
-            error = "--" + std::string(spec.longName) + " needs a folder";
+            error = "--" + std::string(entry.longName) + " needs a folder";
             return false;
         }
-        (spec.shortName == 'o' ? options.outDir : options.workDir) = std::filesystem::path(value);
+        (entry.shortName == 'o' ? options.outDir : options.workDir) = std::filesystem::path(value);
         return true;
     case 'm': options.media = true; return true;
     case 'n': options.noClobber = true; return true;
@@ -105,7 +105,7 @@ bool Apply(CliOptions& options, const OptionSpec& spec, const std::string& value
     case 'V': options.version = true; return true;
     case 'l':
     case 'j': {
-        const OutputMode mode = spec.shortName == 'l' ? OutputMode::Log : OutputMode::Json;
+        const OutputMode mode = entry.shortName == 'l' ? OutputMode::Log : OutputMode::Json;
         if (options.mode != OutputMode::Outcomes && options.mode != mode) {
             error = "--log and --json exclude each other";
             return false;
@@ -134,9 +134,9 @@ std::optional<CliOptions> ParseCliOptions(int argc, char** argv, std::string& er
             continue;
         }
         // The value of an option: after "=" or in the next argument.
-        auto next = [&](const OptionSpec& spec, std::string& value) {
+        auto next = [&](const OptionSpec& entry, std::string& value) {
             if (i + 1 >= argc) {
-                error = "--" + std::string(spec.longName) + " needs a folder";
+                error = "--" + std::string(entry.longName) + " needs a folder";
                 return false;
             }
             value = argv[++i];
@@ -145,39 +145,39 @@ std::optional<CliOptions> ParseCliOptions(int argc, char** argv, std::string& er
         if (arg.starts_with("--")) {
             const std::size_t equals = arg.find('=');
             const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const OptionSpec* spec = FindLong(name, error);
-            if (spec == nullptr)
+            const OptionSpec* entry = FindLong(name, error);
+            if (entry == nullptr)
                 return std::nullopt;
             std::string value;
             if (equals != std::string::npos) {
-                if (!spec->takesValue) {
-                    error = "--" + std::string(spec->longName) + " takes no value";
+                if (!entry->takesValue) {
+                    error = "--" + std::string(entry->longName) + " takes no value";
                     return std::nullopt;
                 }
                 value = arg.substr(equals + 1);
-            } else if (spec->takesValue && !next(*spec, value)) {
+            } else if (entry->takesValue && !next(*entry, value)) {
                 return std::nullopt;
             }
-            if (!Apply(options, *spec, value, error))
+            if (!Apply(options, *entry, value, error))
                 return std::nullopt;
             continue;
         }
         // Short options, bundled ("-mq") or with a value attached ("-oDIR").
         for (std::size_t k = 1; k < arg.size(); ++k) {
-            const OptionSpec* spec = FindShort(arg[k]);
-            if (spec == nullptr) {
+            const OptionSpec* entry = FindShort(arg[k]);
+            if (entry == nullptr) {
                 error = std::string("unknown option -") + arg[k];
                 return std::nullopt;
             }
             std::string value;
-            if (spec->takesValue) {
+            if (entry->takesValue) {
                 if (k + 1 < arg.size())
                     value = arg.substr(k + 1);
-                else if (!next(*spec, value))
+                else if (!next(*entry, value))
                     return std::nullopt;
                 k = arg.size();
             }
-            if (!Apply(options, *spec, value, error))
+            if (!Apply(options, *entry, value, error))
                 return std::nullopt;
         }
     }

@@ -188,17 +188,17 @@ void CPPMessageBoxTemplate::CreateControls()
     const bool disabled = m_params.m_disabledSeconds > 0;
     const bool countdownInTitle = disabled && m_params.m_countdownInCaption;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const MessageBoxButton& spec = buttons[i];
+        const MessageBoxButton& entry = buttons[i];
         const bool isDefault = static_cast<int>(i) == m_defaultIndex;
-        auto* button = new QPushButton(spec.m_caption, this);
-        button->setObjectName(QStringLiteral("button%1").arg(spec.m_key));
+        auto* button = new QPushButton(entry.m_caption, this);
+        button->setObjectName(QStringLiteral("button%1").arg(entry.m_key));
         button->setFont(m_font);
         button->setAutoDefault(true);
         button->setFocusPolicy(Qt::StrongFocus);
-        QString caption = spec.m_caption;
+        QString caption = entry.m_caption;
         if (isDefault)
             m_defaultCaption = caption;
-        if (spec.m_key == IDHELP) {
+        if (entry.m_key == IDHELP) {
             if (isDefault) {
                 button->setDefault(true);
                 if (m_params.m_timeoutSeconds > 0 || (disabled && !countdownInTitle))
@@ -218,7 +218,7 @@ void CPPMessageBoxTemplate::CreateControls()
         // A caption is text, never a mnemonic.
         button->setShortcut(QKeySequence());
         button->setGeometry(m_geometry.m_buttons[i]);
-        const unsigned key = spec.m_key;
+        const unsigned key = entry.m_key;
         connect(button, &QPushButton::clicked, this, [this, key] { Command(key); });
         m_buttons.emplace_back(key, button);
     }

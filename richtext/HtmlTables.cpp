@@ -39,15 +39,15 @@ int Sum(const std::vector<int>& sizes, std::size_t from, std::size_t count)
 
 // The bitmap of "background": "idres:N" from the program's resources or "file:path";
 // "iddll" names a module this program never sets, so it gives nothing.
-QImage BackgroundImage(const QString& spec)
+QImage BackgroundImage(const QString& entry)
 {
-    if (spec.size() <= 5)
+    if (entry.size() <= 5)
         return {};
-    const qsizetype colon = spec.indexOf(u':');
+    const qsizetype colon = entry.indexOf(u':');
     if (colon < 0)
         return {};
-    const QString kind = spec.first(colon);
-    const QString value = spec.sliced(colon + 1);
+    const QString kind = entry.first(colon);
+    const QString value = entry.sliced(colon + 1);
     if (kind == u"idres") {
         for (const QString& pattern : {QStringLiteral(":/bitmaps/%1.png"), QStringLiteral(":/bitmaps/%1.bmp")}) {
             const QString path = pattern.arg(value.trimmed());
