@@ -33,9 +33,7 @@ extern "C" void OnStopSignal(int signal)
 void InstallStopSignals(std::atomic<bool>& jobRunning)
 {
     g_jobRunning = &jobRunning;
-    struct sigaction action
-    {
-    };
+    struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     // Restarted calls keep a stop from failing a write or a wait half way.
     action.sa_flags = SA_RESTART;
@@ -45,9 +43,7 @@ void InstallStopSignals(std::atomic<bool>& jobRunning)
     for (const int signal : kStopSignals)
         ::sigaction(signal, &action, nullptr);
 
-    struct sigaction ignore
-    {
-    };
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);

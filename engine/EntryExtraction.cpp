@@ -549,9 +549,7 @@ std::size_t KeepSlidesBeforeDamage(Extractor& extractor, int rootFd, const std::
                                    const std::optional<UnsizedStream>& unsized)
 {
     platform::FileHandle content(::openat(rootFd, "content.xml", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (content.Valid() && ::fstat(content.Fd(), &info) == 0 && S_ISREG(info.st_mode)) {
         if (SurveyContent(content.Fd()).wellFormed)
             return 0;

@@ -113,9 +113,7 @@ int CopyPicture(int fromFolderFd, const std::string& name, int mediaFolderFd, co
     platform::FileHandle source(::openat(fromFolderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!source.Valid())
         return errno;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(source.Fd(), &st) != 0)
         return errno;
     if (!S_ISREG(st.st_mode))
@@ -185,9 +183,7 @@ MediaExportResult ExportMediaFolder(const std::filesystem::path& workFolder, con
     if (!media.Valid()) {
         // A link there is ELOOP, a file ENOTDIR: neither is our folder.
         result.folderError = errno;
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::fstatat(destinationFd.Fd(), folderName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
             result.folderError = ELOOP;
         return result;

@@ -84,9 +84,7 @@ int CreateWorkFolder(const std::filesystem::path& folder, platform::FileHandle& 
         return errno;
     // Between the creation and the open, someone with write access to the root
     // could have put another folder there.
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(handle.Fd(), &st) != 0)
         return errno;
     if (st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0)

@@ -21,9 +21,7 @@ std::uint64_t FreeSpaceReserve(std::uint64_t totalBytes)
 
 int CheckFreeSpace(int fd, std::uint64_t more)
 {
-    struct statvfs vfs
-    {
-    };
+    struct statvfs vfs = {};
     if (::fstatvfs(fd, &vfs) != 0)
         return errno;
     const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;

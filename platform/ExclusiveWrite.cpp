@@ -17,9 +17,7 @@ int CreateExclusiveForWrite(const std::filesystem::path& path, FileHandle& out)
     if (fd < 0)
         return errno;
     FileHandle handle(fd);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0)
         return errno;
     if (!S_ISREG(st.st_mode))

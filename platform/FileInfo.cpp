@@ -9,9 +9,7 @@ namespace platform {
 
 int ReadFileInfo(int fd, FileInfo& info)
 {
-    struct statx st
-    {
-    };
+    struct statx st = {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return errno;
     info.size = st.stx_size;

@@ -25,9 +25,7 @@ int OpenRegular(const Path& path, int flags, FileHandle& out)
     if (fd < 0)
         return errno;
     FileHandle handle(fd);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0)
         return errno;
     if (S_ISDIR(st.st_mode))
@@ -96,9 +94,7 @@ int CreateUniqueFile(const Path& folder, const std::string& prefix, Path& create
 
 int FileLength(int fd, std::uint64_t& length)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0)
         return errno;
     length = static_cast<std::uint64_t>(st.st_size);
@@ -107,9 +103,7 @@ int FileLength(int fd, std::uint64_t& length)
 
 PathKind KindOf(const Path& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(path.c_str(), &st) != 0)
         return PathKind::Missing;
     if (S_ISREG(st.st_mode))
@@ -152,15 +146,17 @@ int SyncToDisk(const Path& path)
     return ::fdatasync(file.Fd()) == 0 ? 0 : errno;
 }
 
-int EnumerateFolder(const Path& folder, const std::function<bool(const FolderEntry&)>& visit)
+int EnumerateFolderAt(int folderFd, const std::function<bool(const FolderEntry&)>& visit)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    // The listing reads through a descriptor of its own, so the caller's stays
+    // open and keeps its position.
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
         return errno;
-    DIR* dir = ::fdopendir(fd);
+    DIR* dir = ::fdopendir(listFd);
     if (dir == nullptr) {
         const int error = errno;
-        ::close(fd);
+        ::close(listFd);
         return error;
     }
     int result = 0;
@@ -175,10 +171,8 @@ int EnumerateFolder(const Path& folder, const std::function<bool(const FolderEnt
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         PathKind kind = PathKind::Other;
-        struct stat st
-        {
-        };
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        struct stat st = {};
+        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISREG(st.st_mode))
                 kind = PathKind::File;
             else if (S_ISDIR(st.st_mode))
@@ -189,6 +183,14 @@ int EnumerateFolder(const Path& folder, const std::function<bool(const FolderEnt
     }
     ::closedir(dir);
     return result;
+}
+
+int EnumerateFolder(const Path& folder, const std::function<bool(const FolderEntry&)>& visit)
+{
+    FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle.Valid())
+        return errno;
+    return EnumerateFolderAt(handle.Fd(), visit);
 }
 
 int CopyFile(const Path& from, const Path& to)
@@ -236,9 +238,7 @@ int PrivateTempFolder(Path& out)
     folder /= "tavrel-deckmend-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return errno;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(folder.c_str(), &st) != 0)
         return errno;
     if (S_ISLNK(st.st_mode))

@@ -61,6 +61,8 @@ struct FolderEntry
 };
 // Calls visit for every name of the folder. Stops early when visit returns false.
 [[nodiscard]] int EnumerateFolder(const Path& folder, const std::function<bool(const FolderEntry&)>& visit);
+// The same over a folder already open; its descriptor stays open.
+[[nodiscard]] int EnumerateFolderAt(int folderFd, const std::function<bool(const FolderEntry&)>& visit);
 
 // Copies a regular file, replacing a file at the destination. A link at either
 // end is refused (ELOOP).

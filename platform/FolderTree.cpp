@@ -19,44 +19,14 @@ struct Name
     PathKind kind;
 };
 
-// The names of the open folder fd in the file system's order. The folder's own
-// descriptor stays open; the listing uses a duplicate.
+// The names of the open folder fd in the file system's order.
 int ListFolder(int fd, std::vector<Name>& names)
 {
     names.clear();
-    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        return errno;
-    DIR* dir = ::fdopendir(listFd);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(listFd);
-        return error;
-    }
-    int result = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            result = errno;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        PathKind kind = PathKind::Other;
-        struct stat st
-        {
-        };
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISREG(st.st_mode))
-                kind = PathKind::File;
-            else if (S_ISDIR(st.st_mode))
-                kind = PathKind::Folder;
-        }
-        names.push_back(Name{entry->d_name, kind});
-    }
-    ::closedir(dir);
-    return result;
+    return EnumerateFolderAt(fd, [&names](const FolderEntry& entry) {
+        names.push_back(Name{entry.name, entry.kind});
+        return true;
+    });
 }
 
 int OpenFolderAt(int parent, const char* name)

@@ -20,9 +20,7 @@ namespace {
 // be in that moment and is left alone.
 bool OldEnough(int fd, long minimumAgeSeconds)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return ::fstat(fd, &st) == 0 && std::time(nullptr) - st.st_ctim.tv_sec >= minimumAgeSeconds;
 }
 

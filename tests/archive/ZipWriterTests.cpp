@@ -86,9 +86,7 @@ void SetTimes(const fs::path& path, std::int64_t access, std::int64_t write)
 
 std::uint32_t CreationTimeOf(const fs::path& path)
 {
-    struct statx st
-    {
-    };
+    struct statx st = {};
     EXPECT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &st), 0);
     return static_cast<std::uint32_t>((st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec);
 }

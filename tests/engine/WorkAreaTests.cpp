@@ -58,9 +58,7 @@ TEST(WorkFolderCreation, PlantedFolderOrLinkIsRefusedNotFollowed)
     EXPECT_FALSE(handle.Valid());
 
     ASSERT_EQ(CreateWorkFolder(dir / "talk.odp2", handle), 0);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ASSERT_EQ(stat((dir / "talk.odp2").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "nobody else can plant anything below it";
     // Reached through the handle, a renamed folder is still the one we made.

@@ -43,9 +43,7 @@ TEST_F(PrivateTempFolderTest, CreatedPrivateAndReused)
     platform::Path folder;
     ASSERT_EQ(platform::PrivateTempFolder(folder), 0);
     EXPECT_EQ(folder, Expected());
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     chmod(folder.c_str(), 0755);
