@@ -7,3 +7,6 @@ set(DECKMEND_SANITIZE_FLAGS
   -fno-omit-frame-pointer)
 add_compile_options(${DECKMEND_SANITIZE_FLAGS})
 add_link_options(-fsanitize=address,undefined)
+# Tests that measure memory read the sanitizer's shadow and quarantine as their
+# own; they skip in this build and count in the plain one.
+add_compile_definitions(DECKMEND_SANITIZED=1)

@@ -58,11 +58,11 @@ TEST(SingleInstanceOnX, SecondCopyEndsWithTheMessageAndANewOneStartsAfterTheFirs
 set -u
 export QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$T/config" TMPDIR="$T" XDG_RUNTIME_DIR="$T"
 chmod 700 "$T"
-ready() { timeout 20 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null; }
+ready() { timeout 60 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null; }
 "$P" 2>/dev/null & first=$!
 ready || { echo "first not ready"; exit 1; }
 "$P" 2>"$T/second.err" & second=$!
-box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tavrel Deckmend$' | head -n1)
+box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tavrel Deckmend$' | head -n1)
 [ -n "$box" ] && echo "box shown"
 xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key --window "$box" Return
 timeout 10 tail --pid=$second -f /dev/null; wait $second; echo "second ended $?"

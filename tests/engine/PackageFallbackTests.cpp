@@ -910,6 +910,9 @@ TEST_F(PackageFallbackTest, DeepTreeNeedsNoDescriptorPerLevel)
 // A recursion that kept a folder's read buffer per level grew with the depth.
 TEST_F(PackageFallbackTest, DeepTreeNeedsNoBufferPerLevel)
 {
+#ifdef DECKMEND_SANITIZED
+    GTEST_SKIP() << "the sanitizers' own memory would count as the fallback's";
+#endif
     Write("content.xml", Content("1.3"));
     fs::create_directory(PathOf("Deep"));
     const std::string bottom = MakeDeepTree(PathOf("Deep"), 1000, {"a.png"});
@@ -927,6 +930,9 @@ TEST_F(PackageFallbackTest, DeepTreeNeedsNoBufferPerLevel)
 
 TEST_F(PackageFallbackTest, HundredThousandFilesStayWellUnderSixtyFourMebibytes)
 {
+#ifdef DECKMEND_SANITIZED
+    GTEST_SKIP() << "the sanitizers' own memory would count as the fallback's";
+#endif
     Write("content.xml", Content("1.3"));
     constexpr int kFolders = 100;
     constexpr int kPerFolder = 1000;
