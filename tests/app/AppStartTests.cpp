@@ -45,6 +45,10 @@ TEST(CPellamApp, CommandLineFilesAreTheExistingOnesMadeAbsolute)
 TEST(SingleInstanceOnX, SecondCopyEndsWithTheMessageAndANewOneStartsAfterTheFirst)
 {
     const QString program = QStringLiteral(DECKMEND_BINARY_DIR "/app/deckmend");
+    // Its windows must appear within a minute: CTest runs it once more on its own,
+    // with nothing else competing (app.SingleInstanceOnX), and only there.
+    if (qEnvironmentVariableIsEmpty("DECKMEND_RUN_ALONE"))
+        GTEST_SKIP() << "runs alone as app.SingleInstanceOnX";
     for (const char* tool : {"xvfb-run", "xdotool", "unshare"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             GTEST_SKIP() << tool << " is not installed";
