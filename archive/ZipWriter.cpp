@@ -100,17 +100,10 @@ ZipWriterResult WriteDirectory(ZipWriter& writer)
 
 ZipWriterHandle ZipWriterCreate(const std::filesystem::path& output, ZipWriterOptions options)
 {
-    try {
-        platform::FileHandle file;
-        if (platform::CreateExclusiveForWrite(output, file) != 0)
-            return {};
-        ZipWriterHandle writer(new ZipWriter);
-        writer->m_file = std::move(file);
-        writer->m_options = std::move(options);
-        return writer;
-    } catch (...) {
+    platform::FileHandle file;
+    if (platform::CreateExclusiveForWrite(output, file) != 0)
         return {};
-    }
+    return ZipWriterCreateOn(std::move(file), std::move(options));
 }
 
 ZipWriterHandle ZipWriterCreateOn(platform::FileHandle file, ZipWriterOptions options)

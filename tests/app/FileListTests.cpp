@@ -20,18 +20,6 @@
 
 namespace {
 
-QString BoldCharacters(QTextEdit* hint)
-{
-    QString bold;
-    QTextCursor cursor(hint->document());
-    const QString text = hint->document()->toPlainText();
-    for (int i = 0; i < text.size(); ++i) {
-        cursor.setPosition(i + 1);
-        bold += cursor.charFormat().fontWeight() >= QFont::Bold ? text[i] : QChar('_');
-    }
-    return bold;
-}
-
 TEST_F(ViewFixture, DialogSelectionOfThreeWithOneListedAddsTwoAndWarnsOnce)
 {
     m_view->AcceptSelection({Input("harbour-talk-cut-60.odp")});

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <QTextCursor>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 class ViewFixture : public ::testing::Test
@@ -60,3 +62,16 @@ protected:
 
     CVeskListCtrl& List() const { return *m_view->FileList(); }
 };
+
+// The hint box's text with every character that is not bold shown as "_".
+inline QString BoldCharacters(QTextEdit* hint)
+{
+    QString bold;
+    QTextCursor cursor(hint->document());
+    const QString text = hint->document()->toPlainText();
+    for (int i = 0; i < text.size(); ++i) {
+        cursor.setPosition(i + 1);
+        bold += cursor.charFormat().fontWeight() >= QFont::Bold ? text[i] : QChar('_');
+    }
+    return bold;
+}

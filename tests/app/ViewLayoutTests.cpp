@@ -17,19 +17,6 @@
 
 namespace {
 
-// The characters of the hint box that are bold.
-QString BoldCharacters(QTextEdit* hint)
-{
-    QString bold;
-    QTextCursor cursor(hint->document());
-    const QString text = hint->document()->toPlainText();
-    for (int i = 0; i < text.size(); ++i) {
-        cursor.setPosition(i + 1);
-        bold += cursor.charFormat().fontWeight() >= QFont::Bold ? text[i] : QChar('_');
-    }
-    return bold;
-}
-
 TEST_F(ViewFixture, StartStateMatchesTheTable)
 {
     CPellamView& v = *m_view;
