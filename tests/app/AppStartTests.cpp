@@ -62,9 +62,12 @@ TEST(SingleInstanceOnX, SecondCopyEndsWithTheMessageAndANewOneStartsAfterTheFirs
 set -u
 export QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$T/config" TMPDIR="$T" XDG_RUNTIME_DIR="$T"
 chmod 700 "$T"
+# The keyboard library of X reads past its buffers with strndup, which strict
+# string checks of a sanitized build report; nothing of ours is involved.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 ready() { timeout 60 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null; }
-"$P" 2>/dev/null & first=$!
-ready || { echo "first not ready"; exit 1; }
+"$P" 2>"$T/first.err" & first=$!
+ready || { echo "first not ready"; tail -n 20 "$T/first.err"; exit 1; }
 "$P" 2>"$T/second.err" & second=$!
 box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tavrel Deckmend$' | head -n1)
 [ -n "$box" ] && echo "box shown"
