@@ -3,6 +3,7 @@
 
 #include "archive/ZipWriterEntry.h"
 
+#include "archive/Crc32.h"
 #include "platform/DiskSpace.h"
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
@@ -242,7 +243,7 @@ bool EntryWriter::ReadChunk(int fd, std::size_t& size)
     // A source that grows past the 32-bit size fields while it is read.
     if (m_read > kMaxSourceSize)
         return Fail(ZipWriterSourceFailed, EFBIG);
-    m_crc = static_cast<std::uint32_t>(crc32(m_crc, m_input.data(), static_cast<uInt>(size)));
+    m_crc = Crc32(m_crc, m_input.data(), size);
     if (size > 0 && m_writer.m_options.afterSourceRead)
         m_writer.m_options.afterSourceRead(m_read);
     return true;

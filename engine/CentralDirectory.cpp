@@ -1,6 +1,7 @@
 // Central directory assistance: rows for the entries whose local headers the scan missed.
 #include "engine/CentralDirectory.h"
 
+#include "archive/Crc32.h"
 #include "engine/ScanReader.h"
 #include "platform/FileSystem.h"
 
@@ -58,7 +59,7 @@ struct ZStreamGuard
 bool CheckStored(int fd, std::uint64_t offset, std::uint32_t size, std::uint32_t crc,
                  const std::function<bool()>& keepGoing, unsigned char* buffer)
 {
-    uLong sum = crc32(0L, Z_NULL, 0);
+    std::uint32_t sum = 0;
     std::uint64_t left = size;
     while (left > 0) {
         if (!keepGoing())
@@ -66,7 +67,7 @@ bool CheckStored(int fd, std::uint64_t offset, std::uint32_t size, std::uint32_t
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
         if (platform::ReadAt(fd, buffer, want, offset) != static_cast<std::int64_t>(want))
             return false;
-        sum = crc32(sum, buffer, static_cast<uInt>(want));
+        sum = Crc32(sum, buffer, want);
         offset += want;
         left -= want;
     }
@@ -82,7 +83,7 @@ bool CheckDeflated(int fd, std::uint64_t offset, std::uint32_t compressedSize, s
     ZStreamGuard guard{&stream};
     unsigned char* input = buffer;
     unsigned char* output = buffer + kChunk;
-    uLong sum = crc32(0L, Z_NULL, 0);
+    std::uint32_t sum = 0;
     std::uint64_t inputLeft = compressedSize;
     std::uint64_t produced = 0;
     for (;;) {
@@ -104,7 +105,7 @@ bool CheckDeflated(int fd, std::uint64_t offset, std::uint32_t compressedSize, s
         produced += got;
         if (produced > uncompressedSize)
             return false;
-        sum = crc32(sum, output, static_cast<uInt>(got));
+        sum = Crc32(sum, output, got);
         if (rc == Z_STREAM_END)
             return produced == uncompressedSize && sum == crc;
         if (rc != Z_OK)

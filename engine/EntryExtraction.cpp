@@ -1,6 +1,7 @@
 // Entry extraction: every row of the entry table becomes a file below the work folder.
 #include "engine/EntryExtraction.h"
 
+#include "archive/Crc32.h"
 #include "archive/RawInflate.h"
 #include "engine/ContentFallback.h"
 #include "engine/ContentTemplate.h"
@@ -113,7 +114,7 @@ public:
         if (!JobRunning(m_params))
             return Just(Outcome::Stopped);
         const EntryPath path = SplitEntryName(record.name);
-        m_crc = crc32(0L, Z_NULL, 0);
+        m_crc = 0;
         if (path.folders.empty() && path.file.empty())
             return Dropped(EntryOutcome::FolderOnly);
         platform::FileHandle folder;
@@ -136,7 +137,7 @@ public:
     }
 
     // The CRC-32 of the last written entry's data.
-    std::uint32_t Crc() const { return static_cast<std::uint32_t>(m_crc); }
+    std::uint32_t Crc() const { return m_crc; }
 
     // Writes content.xml below the work folder from the part of a damaged stream
     // that comes before the damage: inflated (method 8) or as it stands, at most
@@ -278,22 +279,17 @@ private:
 
     // Copies count bytes of the input at offset to the end of target, a chunk at
     // a time, looking at the stop flag and the free space before each chunk.
-    // With sum, the bytes also go into the entry's CRC-32.
+    // Without a sum the kernel copies, sparing the pass through user space; with
+    // one, the bytes are read once into a buffer, summed there and written.
     Status CopyInput(std::uint64_t offset, int target, std::uint64_t count, bool sum = false)
     {
-        bool kernelCopies = true;
+        bool kernelCopies = !sum;
         std::unique_ptr<unsigned char[]> buffer;
-        auto ensureBuffer = [&buffer] {
-            if (!buffer)
-                buffer.reset(new (std::nothrow) unsigned char[kCopyBuffer]);
-            return buffer != nullptr;
-        };
         while (count > 0) {
             const std::uint64_t chunk = std::min(count, kCopyChunk);
             if (const Status s = BeforeWriting(target, chunk); Failed(s))
                 return s;
             std::uint64_t left = chunk;
-            const std::uint64_t kernelStart = offset;
             while (kernelCopies && left > 0) {
                 auto in = static_cast<off_t>(offset);
                 const ssize_t n = ::copy_file_range(m_inputFd, &in, target, nullptr, left, 0);
@@ -305,15 +301,11 @@ private:
                 offset += static_cast<std::uint64_t>(n);
                 left -= static_cast<std::uint64_t>(n);
             }
-            // What the kernel copied is read back from the input for its CRC-32.
-            if (sum && offset > kernelStart) {
-                if (!ensureBuffer())
+            if (left > 0 && !buffer) {
+                buffer.reset(new (std::nothrow) unsigned char[kCopyBuffer]);
+                if (!buffer)
                     return Io(joblog::kCouldNotBeRead, ENOMEM);
-                if (const Status s = SumInput(kernelStart, offset - kernelStart, buffer.get()); Failed(s))
-                    return s;
             }
-            if (left > 0 && !ensureBuffer())
-                return Io(joblog::kCouldNotBeRead, ENOMEM);
             while (left > 0) {
                 const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBuffer));
                 const std::int64_t got = platform::ReadAt(m_inputFd, buffer.get(), want, offset);
@@ -321,30 +313,15 @@ private:
                     return Io(joblog::kCouldNotBeRead, errno);
                 if (got == 0)
                     return Io(joblog::kCouldNotBeRead, kInputShrank);
-                if (const int rc = platform::WriteAll(target, buffer.get(), static_cast<std::size_t>(got)))
-                    return Io(joblog::kCouldNotBeWritten, rc);
+                const auto size = static_cast<std::size_t>(got);
                 if (sum)
-                    m_crc = crc32(m_crc, buffer.get(), static_cast<uInt>(got));
-                offset += static_cast<std::uint64_t>(got);
-                left -= static_cast<std::uint64_t>(got);
+                    m_crc = Crc32(m_crc, buffer.get(), size);
+                if (const int rc = platform::WriteAll(target, buffer.get(), size))
+                    return Io(joblog::kCouldNotBeWritten, rc);
+                offset += size;
+                left -= size;
             }
             count -= chunk;
-        }
-        return {};
-    }
-
-    Status SumInput(std::uint64_t offset, std::uint64_t count, unsigned char* buffer)
-    {
-        while (count > 0) {
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBuffer));
-            const std::int64_t got = platform::ReadAt(m_inputFd, buffer, want, offset);
-            if (got < 0)
-                return Io(joblog::kCouldNotBeRead, errno);
-            if (got == 0)
-                return Io(joblog::kCouldNotBeRead, kInputShrank);
-            m_crc = crc32(m_crc, buffer, static_cast<uInt>(got));
-            offset += static_cast<std::uint64_t>(got);
-            count -= static_cast<std::uint64_t>(got);
         }
         return {};
     }
@@ -393,7 +370,7 @@ private:
         if (!buffer)
             return Io(joblog::kCouldNotBeWritten, ENOMEM);
         std::uint32_t remaining = record.uncompressedSize;
-        m_crc = crc32(0L, Z_NULL, 0);
+        m_crc = 0;
         RawInflateSizes sizes;
         sizes.expectedSize = record.uncompressedSize;
         for (;;) {
@@ -407,7 +384,7 @@ private:
                 return s;
             if (const int error = platform::WriteAll(output.Fd(), buffer.get(), sizes.transferCount))
                 return Io(joblog::kCouldNotBeWritten, error);
-            m_crc = crc32(m_crc, buffer.get(), sizes.transferCount);
+            m_crc = Crc32(m_crc, buffer.get(), sizes.transferCount);
             remaining -= sizes.transferCount;
             if (rc == RawInflateOk)
                 return remaining == 0 ? Status{} : Just(Outcome::Nothing);
@@ -445,7 +422,7 @@ private:
         }
         if (const int rc = output.Reset())
             return Io(joblog::kCouldNotBeWritten, rc);
-        m_crc = crc32(0L, Z_NULL, 0);
+        m_crc = 0;
         if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize, record.crcKnown);
             Failed(s))
             return s;
@@ -456,7 +433,7 @@ private:
     int m_rootFd;
     int m_inputFd;
     std::string m_workFolder;
-    uLong m_crc = 0;
+    std::uint32_t m_crc = 0;
 };
 
 void LogFailure(IJobUi& view, std::u16string_view listedPath, std::u16string_view subject, const Status& s)

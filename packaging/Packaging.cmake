@@ -17,9 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Scans damaged .odp files for the entries their ZIP local headers still\n describe, salvages them, mends the package and saves NOVRAK_<name>.")
-# What the program links against on Debian 12 (ldd: libz, libexpat, libstdc++,
-# libgcc_s, libc).
+# What the program links against on Debian 12 (ldd: libz, libdeflate, libexpat,
+# libstdc++, libgcc_s, libc).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), zlib1g (>= 1:1.2.0), libexpat1 (>= 2.0.1)")
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), zlib1g (>= 1:1.2.0), libdeflate0 (>= 1.10), libexpat1 (>= 2.0.1)")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
