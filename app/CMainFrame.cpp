@@ -28,6 +28,24 @@ namespace {
 // framework's idle update did.
 constexpr int kUpdateIntervalMs = 100;
 
+// A command of the menu and the toolbar. A menu item shows the keys of the
+// accelerator table beside its text; the keys belong to that table, so the
+// item only shows them (and names them to assistive technology) and never
+// answers them itself.
+class CommandAction : public QAction
+{
+public:
+    using QAction::QAction;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Shortcut)
+            return true;
+        return QAction::event(e);
+    }
+};
+
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent)
@@ -81,7 +99,7 @@ bool CMainFrame::Create(bool showSplash)
 
 QAction* CMainFrame::MakeAction(int id, const QString& text)
 {
-    auto* action = new QAction(text, this);
+    auto* action = new CommandAction(text, this);
     action->setProperty(kCommandIdProperty, id);
     action->setObjectName(QStringLiteral("command%1").arg(id));
     action->setStatusTip(CommandPrompt(id));
@@ -89,6 +107,19 @@ QAction* CMainFrame::MakeAction(int id, const QString& text)
     action->setIconText(CommandTooltip(id));
     connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     m_actions.insert(id, action);
+    return action;
+}
+
+// "Text\tKeys": the text is the item's name, the keys are shown beside it.
+QAction* CMainFrame::MakeMenuAction(int id, const QString& itemText)
+{
+    QAction* action = MakeAction(id, itemText.section(QLatin1Char('\t'), 0, 0));
+    if (itemText.contains(QLatin1Char('\t'))) {
+        action->setShortcut(QKeySequence(itemText.section(QLatin1Char('\t'), 1), QKeySequence::PortableText));
+        // Live only while the item's own menu has the keyboard, where the
+        // action ignores it; the frame's accelerators are never made ambiguous.
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
     return action;
 }
 
@@ -105,7 +136,7 @@ void CMainFrame::CreateMenuBar()
             if (item.m_id == 0)
                 menu->addSeparator();
             else
-                menu->addAction(MakeAction(item.m_id, QString::fromUtf8(item.m_text)));
+                menu->addAction(MakeMenuAction(item.m_id, QString::fromUtf8(item.m_text)));
         }
     }
 }

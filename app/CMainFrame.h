@@ -90,6 +90,7 @@ private:
     void PlaceLogo();
     void ForwardEdit(int id);
     QAction* MakeAction(int id, const QString& text);
+    QAction* MakeMenuAction(int id, const QString& itemText);
 
     JobRunningFlag m_jobFlag;
     CPellamView* m_view = nullptr;

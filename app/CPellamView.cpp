@@ -202,6 +202,7 @@ void CPellamView::CreateControls()
     // 15. The hidden entry table (the engine keeps the entries themselves).
     m_entryTable = Named(new QTableWidget(0, 1, this), "ID_VESK_SCAN_LIST_CTRL", ID_VESK_SCAN_LIST_CTRL);
     m_entryTable->setHorizontalHeaderLabels({QStringLiteral("File Name")});
+    m_entryTable->setAccessibleName(QStringLiteral("Entries"));
     m_entryTable->setColumnWidth(0, 0);
     m_entryTable->hide();
 

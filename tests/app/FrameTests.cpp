@@ -8,6 +8,7 @@
 #include "app/ViewIds.h"
 #include "controls/CXEditPrompt.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -27,16 +28,13 @@
 
 namespace {
 
-// The frame's action bound to a key, as the accelerator table binds it.
-QAction* BoundTo(const CMainFrame& frame, QKeySequence key)
+// Presses key with Ctrl on the focused control of the active frame, as a user does.
+void PressCtrl(CMainFrame& frame, Qt::Key key)
 {
-    QAction* found = nullptr;
-    for (QAction* action : frame.findChildren<QAction*>())
-        if (action->shortcuts().contains(key)) {
-            EXPECT_EQ(found, nullptr) << "two actions share " << key.toString().toStdString();
-            found = action;
-        }
-    return found;
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
+    QTest::keyClick(target, key, Qt::ControlModifier);
 }
 
 // Closes the next modal window with reject() and reports its title and kind.
@@ -83,8 +81,25 @@ TEST_F(FrameFixture, MenuAndToolbarCarryTheStringTable)
     QStringList file;
     for (QAction* item : popups[0]->menu()->actions())
         file << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    EXPECT_EQ(file, (QStringList{"&Select File(s)\tCtrl+N", "-", "&Remove File(s)\tCtrl+O", "&Repair File(s)\tCtrl+S",
-                                 "-", "Browse folder", "Save file(s)", "-", "E&xit"}));
+    EXPECT_EQ(file, (QStringList{"&Select File(s)", "-", "&Remove File(s)", "&Repair File(s)", "-", "Browse folder",
+                                 "Save file(s)", "-", "E&xit"}));
+    // The keys of the accelerator table are shown beside the items and named to
+    // assistive technology apart from the item's name.
+    const std::map<int, QString> keys{{32773, "Ctrl+N"}, {32774, "Ctrl+O"}, {32775, "Ctrl+S"}};
+    for (const auto& [id, key] : keys) {
+        EXPECT_EQ(m_frame->Action(id)->shortcut().toString(), key) << id;
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(popups[0]->menu());
+        ASSERT_NE(item, nullptr);
+        bool named = false;
+        for (int i = 0; i < item->childCount(); ++i) {
+            QAccessibleInterface* child = item->child(i);
+            if (child->text(QAccessible::Name) == m_frame->Action(id)->text().remove('&')) {
+                named = true;
+                EXPECT_EQ(child->text(QAccessible::Accelerator), key);
+            }
+        }
+        EXPECT_TRUE(named) << id;
+    }
     QStringList help;
     for (QAction* item : popups[1]->menu()->actions())
         help << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -96,8 +111,7 @@ TEST_F(FrameFixture, MenuAndToolbarCarryTheStringTable)
     EXPECT_EQ(m_frame->Action(57665)->statusTip(), "Quit the application; prompts to save documents");
     EXPECT_EQ(m_frame->Action(32805)->statusTip(), "Visit Software WebPage");
     EXPECT_EQ(m_frame->Action(32805)->toolTip(), "Visit Software WebPage");
-    // The menu texts name keys that the items themselves do not own.
-    EXPECT_TRUE(m_frame->Action(32774)->shortcut().isEmpty());
+    EXPECT_TRUE(m_frame->Action(32802)->shortcut().isEmpty());
 
     QToolBar* bar = m_frame->ToolBar();
     EXPECT_EQ(bar->windowTitle(), "Standard");
@@ -153,9 +167,7 @@ TEST_F(FrameFixture, CtrlOOpensTheFileDialogNotRemove)
     View().FileList()->selectRow(0);
     for (Qt::Key key : {Qt::Key_O, Qt::Key_N}) {
         ModalCatcher catcher;
-        QAction* bound = BoundTo(*m_frame, QKeySequence(Qt::CTRL | key));
-        ASSERT_NE(bound, nullptr);
-        bound->trigger();
+        PressCtrl(*m_frame, key);
         EXPECT_TRUE(QTest::qWaitFor([&] { return catcher.m_seen; }, 30000)) << key;
         EXPECT_TRUE(catcher.m_wasFileDialog);
         EXPECT_EQ(catcher.m_title, "Open");
@@ -167,16 +179,14 @@ TEST_F(FrameFixture, CtrlOOpensTheFileDialogNotRemove)
 TEST_F(FrameFixture, CtrlSSavesOnlyOnceSaveIsAllowed)
 {
     View().AcceptSelection({Input("harbour-talk-cut-60.odp")});
-    QAction* save = BoundTo(*m_frame, QKeySequence(Qt::CTRL | Qt::Key_S));
-    ASSERT_NE(save, nullptr);
-    save->trigger();
+    PressCtrl(*m_frame, Qt::Key_S);
     EXPECT_FALSE(View().WorkerActive());
     EXPECT_TRUE(m_boxes.Boxes().empty());
 
     Repair();
     std::filesystem::create_directories(m_temp / "out");
     View().Destination()->SetWindowText(QString::fromStdString((m_temp / "out").string()));
-    save->trigger();
+    PressCtrl(*m_frame, Qt::Key_S);
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return std::filesystem::exists(m_temp / "out" / "NOVRAK_harbour-talk-cut-60.odp"); }, 30000))
         << (m_boxes.Boxes().empty() ? std::string() : m_boxes.Boxes().back().m_text.toStdString());
