@@ -43,16 +43,6 @@ constexpr TemplateControl kOk = {CAboutDlg::IdOk, 95, 184, 50, 14};
 constexpr int kDialogWidth = 234;
 constexpr int kDialogHeight = 201;
 
-// A font whose cell (ascent plus descent) is `height` pixels, as the view's are made.
-QFont CellFont(const QString& face, int height, int weight)
-{
-    TextStyle style;
-    style.m_face = face;
-    style.m_size = height;
-    style.m_weight = weight;
-    return HtmlFontFor(style).m_font;
-}
-
 } // namespace
 
 CAboutDlg::CAboutDlg(QWidget* owner)

@@ -40,13 +40,13 @@ namespace {
 
 const QString kStartLog = QStringLiteral("Click Select files to select .odp file(s) to repair....");
 
-QFont CellFont(const char* face, int height, int weight)
+// The font narrowed just enough for the whole text to fit width pixels: the
+// destination label's text is wider than its fixed 290 pixels in the heading font.
+QFont FittedFont(QFont font, const QString& text, int width)
 {
-    TextStyle style;
-    style.m_face = QString::fromLatin1(face);
-    style.m_size = height;
-    style.m_weight = weight;
-    return HtmlFontFor(style).m_font;
+    for (int stretch = 99; QFontMetrics(font).horizontalAdvance(text) > width && stretch >= 70; --stretch)
+        font.setStretch(stretch);
+    return font;
 }
 
 template <typename Control>
@@ -66,8 +66,8 @@ CPellamView::CPellamView(JobRunningFlag* jobFlag, QWidget* parent)
 {
     setObjectName(QStringLiteral("CPellamView"));
     setAttribute(Qt::WA_OpaquePaintEvent); // the view paints every pixel itself
-    m_headingFont = CellFont("Arial", 16, 700);
-    m_bodyFont = CellFont("Times New Roman", 18, 400);
+    m_headingFont = CellFont(QStringLiteral("Arial"), 16, 700);
+    m_bodyFont = CellFont(QStringLiteral("Times New Roman"), 18, 400);
     m_params.jobRunning = &m_jobFlag->Flag();
     m_params.view = m_jobUi.get();
     CreateControls();
@@ -118,9 +118,13 @@ void CPellamView::CreateControls()
         {&m_stopButton, "ID_VESK_BTN_STOP", ID_VESK_BTN_STOP, "Stop", "Stop", 334},
         {&m_exitButton, "ID_VESK_BTN_EXIT", ID_VESK_BTN_EXIT, "Exit", "Exit", 335},
     };
-    auto makeButton = [this](const ButtonSpec& entry) {
+    // The framework's regular font (9-point Segoe UI) drew these buttons; Arial
+    // a pixel smaller fits their texts beside the pictures with room to spare.
+    const QFont buttonFont = CellFont(QStringLiteral("Arial"), 13, 400);
+    auto makeButton = [this, &buttonFont](const ButtonSpec& entry) {
         auto* button = Named(new QPushButton(QString::fromLatin1(entry.text), this), entry.name, entry.id);
         button->setToolTip(QString::fromLatin1(entry.tip));
+        button->setFont(buttonFont);
         button->setIcon(LoadPngIcon(entry.image));
         button->setIconSize(entry.image == 337 ? QSize(20, 20) : QSize(23, 20));
         button->setFocusPolicy(Qt::TabFocus);
@@ -138,7 +142,7 @@ void CPellamView::CreateControls()
     // 8. The destination label.
     m_destinationLabel = Named(new QLabel(QStringLiteral("Please select location to save repaired file(s):"), this),
                                "IDC_VESK_STATIC", IDC_VESK_STATIC);
-    m_destinationLabel->setFont(m_headingFont);
+    m_destinationLabel->setFont(FittedFont(m_headingFont, m_destinationLabel->text(), kDestinationLabelWidth));
 
     // 9. The preview pane.
     m_picture = Named(new CPictureBox(this), "IDC_VESK_STATIC_PICTURE_CTRL", IDC_VESK_STATIC_PICTURE_CTRL);

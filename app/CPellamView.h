@@ -31,6 +31,9 @@ class QTextEdit;
 
 // The start hint and its bold ranges; Remove's reset adds "preview ".
 extern const char16_t kStartHint[];
+
+// The destination label's fixed width in the layout.
+inline constexpr int kDestinationLabelWidth = 290;
 std::vector<HintRange> StartHintRanges();
 std::vector<HintRange> ResetHintRanges();
 

@@ -36,7 +36,7 @@ void CPellamView::LayOut()
     place(m_previewLabel, cx - 210, 95, 90, 16);
     place(m_list, 10, 113, cx - 230, h - 88);
     place(m_picture, cx - 210, 113, 200, h - 88);
-    place(m_destinationLabel, 10, h + 30, 290, 26);
+    place(m_destinationLabel, 10, h + 30, kDestinationLabelWidth, 26);
     place(m_destination, 305, h + 32, cx - 585, 22);
     place(m_browseButton, cx - 275, h + 30, 50, 26);
     place(m_saveButton, cx - 220, h + 30, 70, 26);

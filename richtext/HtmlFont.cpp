@@ -124,3 +124,12 @@ const HtmlFont& HtmlFontFor(const TextStyle& style)
         found = fonts.emplace(key, MakeFont(key)).first;
     return found->second;
 }
+
+QFont CellFont(const QString& face, int height, int weight)
+{
+    TextStyle style;
+    style.m_face = face;
+    style.m_size = height;
+    style.m_weight = weight;
+    return HtmlFontFor(style).m_font;
+}

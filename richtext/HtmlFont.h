@@ -25,6 +25,10 @@ struct HtmlFont
 // Weight 0 is normal; a size of 0 or less is the default size 16.
 const HtmlFont& HtmlFontFor(const TextStyle& style);
 
+// A font whose cell (ascent plus descent) is `height` pixels, for controls that
+// are given a font made with a cell height; weight as in the markup (700 bold).
+QFont CellFont(const QString& face, int height, int weight);
+
 // The family that stands in for a face name of the markup (any case): Arial,
 // Times New Roman, Courier, Courier New and Verdana have fixed substitutes.
 QString HtmlFontFamily(const QString& face);

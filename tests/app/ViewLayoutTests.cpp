@@ -123,6 +123,24 @@ TEST_F(ViewFixture, BodyIsYellowAndLabelsHaveNoBoxes)
     EXPECT_NE(shot.pixelColor(20, 20), body);
 }
 
+TEST_F(ViewFixture, TextsFitTheirFixedPlaces)
+{
+    // The destination label's whole text in its 290 pixels.
+    const auto* label = m_view->findChild<QLabel*>("IDC_VESK_STATIC");
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->text(), "Please select location to save repaired file(s):");
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+    EXPECT_TRUE(label->font().bold());
+    // Picture, gap and text of every command button inside its one-pixel frame.
+    for (QPushButton* button : m_view->findChildren<QPushButton*>()) {
+        if (button->text().isEmpty())
+            continue;
+        const int content =
+            button->iconSize().width() + 4 + QFontMetrics(button->font()).horizontalAdvance(button->text());
+        EXPECT_LE(content, button->width() - 2) << button->text().toStdString();
+    }
+}
+
 TEST_F(ViewFixture, StartHintHasItsBoldRanges)
 {
     EXPECT_EQ(BoldCharacters(m_view->Hint()),
