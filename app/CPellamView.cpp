@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QThreadPool>
 
 const char16_t kStartHint[] =
     u"Click Select files to select .odp file(s) to repair.\nClick Repair files to see the preview of the .odp file(s).";
@@ -351,7 +352,14 @@ void CPellamView::AppendLog(const QString& text, ColorRef colour)
     bar->setValue(bar->value() + document->blockCount() - linesBefore);
 }
 
+// The old tree may be hundreds of megabytes: it is moved aside at once and
+// deleted on a pool thread, which the application waits for as it ends.
 void CPellamView::ClearWorkAreaFromWindow()
 {
-    ClearWorkArea(*m_jobUi);
+    m_jobUi->SetPreviewState(kPreviewBlank);
+    const std::filesystem::path aside = SetAsideWorkRoot();
+    if (aside.empty())
+        ClearWorkArea(*m_jobUi);
+    else
+        QThreadPool::globalInstance()->start([aside] { DeleteSetAside(aside); });
 }

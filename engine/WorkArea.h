@@ -43,5 +43,14 @@ std::u16string FileNameOf(std::u16string_view listedPath);
 void DeleteFolderTree(const std::filesystem::path& folder);
 
 // Blanks the preview (which releases any picture file), deletes the work root's
-// tree and removes the work root itself.
+// tree and removes the work root itself; also the trees of set-aside work roots
+// whose process has ended without deleting them.
 void ClearWorkArea(IJobUi& view);
+
+// Moves the work root aside, beside it under a name of this process's own
+// ("ImpTmp.discarded.<pid>.<n>"), so that a fresh work root can be used at once
+// while the old tree is deleted on another thread with DeleteSetAside. Returns
+// where it went; empty when there is no work root or it could not be moved.
+std::filesystem::path SetAsideWorkRoot();
+// Deletes a work root that was set aside, with everything below it.
+void DeleteSetAside(const std::filesystem::path& setAside);

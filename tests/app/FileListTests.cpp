@@ -77,6 +77,14 @@ TEST_F(ViewFixture, CancelledDialogChangesNothing)
     ASSERT_EQ(List().rowCount(), 1);
     EXPECT_EQ(List().RowText(0), Input("harbour-talk-no-directory.odp"));
     EXPECT_FALSE(std::filesystem::exists(m_temp / "ImpTmp"));
+    // The old tree is deleted away from the window thread, and then nothing is left.
+    auto onlyInputsLeft = [this] {
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+            if (entry.path().filename().string().rfind("ImpTmp", 0) == 0)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(onlyInputsLeft, 10000));
 }
 
 TEST_F(ViewFixture, RemovingTheOnlyRowResetsTheWindow)

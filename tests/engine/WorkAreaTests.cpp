@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -101,6 +102,46 @@ TEST(WorkRootFaults, NoWorkRootFailsEveryFileWithAClearMessage)
     EXPECT_EQ(ui.rows[0].mark, 0);
     EXPECT_EQ(ui.rows[0].image, RowImagePlain);
     EXPECT_FALSE(fs::exists("talk.odp0")) << "nothing in the current directory";
+}
+
+TEST(WorkRootClearing, SetAsideFreesTheRootAtOnceAndAbandonedTreesAreSweptLater)
+{
+    TempDir dir;
+    const fs::path root = dir / "ImpTmp";
+    SetWorkRoot(root);
+    fs::create_directories(root / "talk.odp0" / "Pictures");
+    WriteFileBytes(root / "talk.odp0" / "Pictures" / "a.png", "picture");
+
+    const fs::path aside = SetAsideWorkRoot();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_FALSE(fs::exists(root)) << "a new work root can be made at once";
+    EXPECT_EQ(aside.parent_path(), dir.Path());
+    EXPECT_TRUE(fs::exists(aside / "talk.odp0" / "Pictures" / "a.png"));
+    EXPECT_NE(SetAsideWorkRoot(), aside) << "nothing to move: no name is handed out";
+    DeleteSetAside(aside);
+    EXPECT_FALSE(fs::exists(aside));
+
+    // A process that ended before deleting its set-aside tree, one that still
+    // runs (this one) and names that only look alike.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const fs::path abandoned = dir / ("ImpTmp.discarded." + std::to_string(child) + ".0");
+    const fs::path living = dir / ("ImpTmp.discarded." + std::to_string(getpid()) + ".7");
+    for (const fs::path& folder :
+         {abandoned / "x.odp0", living / "y.odp0", dir / "ImpTmp.discarded" / "z", dir / "Other.discarded.1.0" / "w"})
+        fs::create_directories(folder);
+    fs::create_directories(root / "talk.odp0");
+    RecordingJobUi ui;
+    ClearWorkArea(ui);
+    EXPECT_FALSE(fs::exists(root));
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(living / "y.odp0")) << "its own process may still be deleting it";
+    EXPECT_TRUE(fs::exists(dir / "ImpTmp.discarded" / "z"));
+    EXPECT_TRUE(fs::exists(dir / "Other.discarded.1.0" / "w"));
+    SetWorkRoot({});
 }
 
 } // namespace
