@@ -1,6 +1,7 @@
 // Tables: grids with spans, column widths and row heights, stretching, placement,
 // borders and nested tables.
 #include "DrawerTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,36 @@ TEST(HtmlTable, NestedTablesAreMeasuredAndDrawnInsideTheirCell)
     const QImage image = RenderText(drawer, size - QSize(1, 1));
     EXPECT_EQ(Pixel(image, 3, 3 + 13), 0xFF0000u);
     EXPECT_EQ(Pixel(image, 3, 3 + 12), 0xFFFFFFu);
+}
+
+TEST(HtmlTable, BackgroundPictureIsTiledFromTheTablesCornerAndStaysInside)
+{
+    // A 3 x 2 tile with a colour per pixel, so that a tile placed or cut wrongly shows.
+    TempDir dir;
+    const QRgb colours[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFF00, 0x00FFFF, 0xFF00FF}};
+    QImage tile(3, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            tile.setPixel(x, y, colours[y][x]);
+    const QString path = QString::fromStdString((dir / "tile.png").string());
+    ASSERT_TRUE(tile.save(path));
+
+    CPPHtmlDrawer drawer;
+    const QSize size = drawer.Measure(QStringLiteral("<table background=\"file:%1\" cellpadding=0 cellspacing=0>"
+                                                     "<tr><td width=20 height=10></td></tr></table>after")
+                                          .arg(path));
+    ASSERT_EQ(drawer.Tables().size(), 1u);
+    const QImage image = RenderText(drawer, size + QSize(40, 0));
+    const TableLayout& layout = drawer.Tables()[0];
+    ASSERT_EQ(layout.m_columnWidths, std::vector<int>{20});
+    ASSERT_EQ(layout.m_rowHeights, std::vector<int>{10});
+    // The picture repeats from the table's corner over the whole table, and no further.
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(Pixel(image, x, y), colours[y % 2][x % 3]) << x << "," << y;
+        for (int x = 20; x < image.width(); ++x)
+            ASSERT_EQ(Pixel(image, x, y), 0xFFFFFFu) << x << "," << y;
+    }
 }
 
 } // namespace

@@ -13,8 +13,9 @@ way on every run:
   size-flip     the second byte of the first local header's compressed size
                 XORed with 0xFF, so the size is off by up to 65 280 bytes
 Every repaired copy must be a sound container LibreOffice opens; the
-no-directory and size-flip copies must keep every slide. The pages of the other
-two are printed, since slides may be lost there.
+no-directory, zeroed-sig and size-flip copies must keep every slide (content.xml
+of a zeroed-sig copy comes back through the central directory). The pages of
+cut-60 copies are printed, since slides may be lost there.
 
 Exit status: 0 when every check that must hold holds, 1 otherwise, 77 when the
 corpus folder is absent."""
@@ -75,7 +76,7 @@ def flip_first_size(data):
 DAMAGES = {
     "no-directory": (lambda data, path: cut_directory(data), True),
     "cut-60": (lambda data, path: cut_60(data), False),
-    "zeroed-sig": (zero_content_signature, False),
+    "zeroed-sig": (zero_content_signature, True),
     "size-flip": (lambda data, path: flip_first_size(data), True),
 }
 
@@ -188,7 +189,8 @@ def check_container(case, original_path):
     case.entries_kept = (len(kept), len(original))
     if MANIFEST in original and repaired.get(MANIFEST) not in (None, original[MANIFEST]):
         case.manifest_rebuilt = True
-    if case.kind == INTACT:
+    # A zeroed signature loses nothing: the central directory still describes the entry.
+    if case.kind in (INTACT, "zeroed-sig"):
         lost = [n for n in original if n not in kept and not (n == MANIFEST and case.manifest_rebuilt)]
         case.expect(not lost, "entries byte for byte", f"not kept: {lost}")
 
