@@ -24,17 +24,22 @@ QString FindResource(const QString& folder, int id, qreal devicePixelRatio)
     return {};
 }
 
-} // namespace
-
-QImage LoadBitmapResource(int id, qreal devicePixelRatio)
+QImage LoadResourceImage(const QString& folder, int id, qreal devicePixelRatio)
 {
-    const QString path = FindResource(QStringLiteral("bitmaps"), id, devicePixelRatio);
+    const QString path = FindResource(folder, id, devicePixelRatio);
     if (path.isEmpty())
         return {};
     QImage image(path);
     if (path.endsWith(QStringLiteral("@2x.png")))
         image.setDevicePixelRatio(2.0);
     return image;
+}
+
+} // namespace
+
+QImage LoadBitmapResource(int id, qreal devicePixelRatio)
+{
+    return LoadResourceImage(QStringLiteral("bitmaps"), id, devicePixelRatio);
 }
 
 QIcon LoadPngIcon(int id)
@@ -61,4 +66,16 @@ QVector<QIcon> CutImageStrip(const QImage& strip, int cellSize, int count)
         cells.append(QIcon(pixmap));
     }
     return cells;
+}
+
+QVector<QIcon> LoadIconStrip(const QString& folder, int id, int cellSize, int count)
+{
+    QVector<QIcon> icons = CutImageStrip(LoadResourceImage(folder, id, 1.0), cellSize, count);
+    const QImage dense = LoadResourceImage(folder, id, 2.0);
+    if (dense.devicePixelRatio() > 1.0) {
+        const QVector<QIcon> denseCells = CutImageStrip(dense, cellSize, count);
+        for (int i = 0; i < icons.size() && i < denseCells.size(); ++i)
+            icons[i].addPixmap(denseCells[i].pixmap(QSize(cellSize, cellSize), 2.0));
+    }
+    return icons;
 }

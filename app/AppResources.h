@@ -13,3 +13,7 @@ QImage LoadBitmapResource(int id, qreal devicePixelRatio = 1.0);
 QIcon LoadPngIcon(int id);
 // A strip of square cells of the given logical size cut into icons.
 QVector<QIcon> CutImageStrip(const QImage& strip, int cellSize, int count);
+// A strip resource (folder "toolbar" or "bitmaps") cut into icons that hold the
+// plain cells and, where the resources have them, the cells drawn at twice the
+// size, so each icon is sharp on whichever display it is shown.
+QVector<QIcon> LoadIconStrip(const QString& folder, int id, int cellSize, int count);

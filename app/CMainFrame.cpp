@@ -152,7 +152,7 @@ void CMainFrame::CreateToolBar()
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const std::vector<int>& buttons = ToolbarButtons();
     const QVector<QIcon> icons =
-        CutImageStrip(QImage(deckmend::ToolbarPath(kToolbarId)), 48, static_cast<int>(buttons.size()));
+        LoadIconStrip(QStringLiteral("toolbar"), kToolbarId, 48, static_cast<int>(buttons.size()));
     for (size_t i = 0; i < buttons.size(); ++i) {
         QAction* action = m_actions.value(buttons[i]);
         if (i < static_cast<size_t>(icons.size()))

@@ -197,7 +197,7 @@ void CPellamView::CreateControls()
     connect(m_browseButton, &QPushButton::clicked, this, &CPellamView::OnBrowseFolder);
 
     // The row images: bitmap 351's three cells.
-    m_rowImages = CutImageStrip(LoadBitmapResource(351, devicePixelRatioF() > 1.0 ? 2.0 : 1.0), 20, 3);
+    m_rowImages = LoadIconStrip(QStringLiteral("bitmaps"), 351, 20, 3);
     m_list->SetImageList(m_rowImages);
 
     // 14. The "File preview:" label.

@@ -36,6 +36,7 @@ TEST(Artwork, EveryPictureHasItsSize)
         {":/icons/128/48.png", 48, 48, false},    {":/icons/128/64.png", 64, 64, false},
         {":/icons/128/128.png", 128, 128, false}, {":/icons/128/256.png", 256, 256, false},
     };
+    int denseCount = 0;
     for (const Picture& p : pictures) {
         const QImage image(QString::fromLatin1(p.path));
         ASSERT_FALSE(image.isNull()) << p.path;
@@ -43,7 +44,16 @@ TEST(Artwork, EveryPictureHasItsSize)
         if (p.opaque) {
             EXPECT_FALSE(image.hasAlphaChannel()) << p.path << " is a 24-bit picture";
         }
+        // A picture drawn again for displays of twice the density is twice the size.
+        QString dense = QString::fromLatin1(p.path);
+        dense.replace(QStringLiteral(".png"), QStringLiteral("@2x.png"));
+        if (QFile::exists(dense)) {
+            ++denseCount;
+            EXPECT_EQ(QImage(dense).size(), 2 * QSize(p.width, p.height)) << dense.toStdString();
+        }
     }
+    // The glyph pictures: the buttons', the list's and the toolbars'.
+    EXPECT_EQ(denseCount, 11);
 }
 
 // Counts the pixels of one cell that are clearly red, clearly green, or drawn at all.

@@ -31,6 +31,12 @@ bool Save(const QImage& image, const QString& path, bool opaque)
 const std::vector<Glyph> kToolbar = {Glyph::Select, Glyph::Remove, Glyph::Repair, Glyph::Browse,
                                      Glyph::Save,   Glyph::Help,   Glyph::About};
 
+// The file name suffix of a picture drawn for a display density: "" or "@2x".
+QString Density(int scale)
+{
+    return scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+}
+
 QImage Strip(const std::vector<Glyph>& glyphs, int cell)
 {
     QImage strip = art::NewImage(int(glyphs.size()) * cell, cell);
@@ -90,7 +96,9 @@ int main(int argc, char** argv)
     auto bitmap = [&](int id, const QImage& img) {
         ok &= Save(img, QString("%1/bitmaps/%2.png").arg(res).arg(id), true);
     };
-    auto png = [&](int id, const QImage& img) { ok &= Save(img, QString("%1/png/%2.png").arg(res).arg(id), false); };
+    auto png = [&](int id, int scale, const QImage& img) {
+        ok &= Save(img, QString("%1/png/%2%3.png").arg(res).arg(id).arg(Density(scale)), false);
+    };
 
     bitmap(311, art::HintBadge());
     bitmap(312, art::BottomGradient(820));
@@ -99,19 +107,24 @@ int main(int argc, char** argv)
     bitmap(319, art::Splash());
     bitmap(327, art::AboutBackground());
     ok &= Save(art::MakerLogo(false), res + "/bitmaps/330.png", false);
-    ok &= Save(Strip({Glyph::FileFailed, Glyph::FileRepaired, Glyph::FilePlain}, 20), res + "/bitmaps/351.png", false);
+    // The glyph pictures are drawn again at twice the size ("@2x") for displays
+    // of twice the density, where the plain ones would be magnified and blurred.
+    const std::vector<Glyph> rowImages = {Glyph::FileFailed, Glyph::FileRepaired, Glyph::FilePlain};
+    for (const int scale : {1, 2})
+        ok &= Save(Strip(rowImages, 20 * scale), res + "/bitmaps/351" + Density(scale) + ".png", false);
     bitmap(352, art::ListPicture());
 
     // Button pictures: 23 x 20 with the 20-pixel glyph centred, Save and OK 20 x 20.
     const std::pair<int, Glyph> buttons[] = {{331, Glyph::Select}, {332, Glyph::Repair}, {333, Glyph::Remove},
                                              {334, Glyph::Stop},   {335, Glyph::Exit},   {336, Glyph::Browse}};
-    for (const auto& [id, glyph] : buttons)
-        png(id, art::GlyphImage(glyph, 23, 20, 20));
-    png(337, art::GlyphImage(Glyph::Save, 20, 20, 20));
-    png(359, art::GlyphImage(Glyph::Ok, 20, 20, 20));
-
-    ok &= Save(Strip(kToolbar, 48), res + "/toolbar/338.png", false);
-    ok &= Save(Strip(kToolbar, 16), res + "/toolbar/128.png", false);
+    for (const int scale : {1, 2}) {
+        for (const auto& [id, glyph] : buttons)
+            png(id, scale, art::GlyphImage(glyph, 23 * scale, 20 * scale, 20 * scale));
+        png(337, scale, art::GlyphImage(Glyph::Save, 20 * scale, 20 * scale, 20 * scale));
+        png(359, scale, art::GlyphImage(Glyph::Ok, 20 * scale, 20 * scale, 20 * scale));
+        ok &= Save(Strip(kToolbar, 48 * scale), res + "/toolbar/338" + Density(scale) + ".png", false);
+        ok &= Save(Strip(kToolbar, 16 * scale), res + "/toolbar/128" + Density(scale) + ".png", false);
+    }
     ok &= Save(art::HandCursor(), res + "/cursors/354.png", false);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         ok &= Save(art::Icon(size), QString("%1/icons/128/%2.png").arg(res).arg(size), false);
