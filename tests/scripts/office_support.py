@@ -106,7 +106,8 @@ def convert_to_pdf(soffice, files, out_dir, profile_dir, timeout=900):
     """Headless LibreOffice converting every file into out_dir with a profile of
     its own, in one call unless LibreOffice stops early: it converts in order
     and prints one line per file, so when it ends before the last file it is
-    called again for the files after the one it stopped at. Returns
+    called again for the files after the one it stopped at; a file that still
+    has no PDF is then converted alone. Returns
     {file: page count, or None when no PDF came}. The files' base names must
     differ."""
     names = [os.path.splitext(os.path.basename(f))[0] for f in files]
@@ -125,4 +126,13 @@ def convert_to_pdf(soffice, files, out_dir, profile_dir, timeout=900):
         print(f"LibreOffice stopped at {files[stopped]} (exit status {run.returncode}); "
               "going on with the files after it")
         start = stopped + 1
+    # A batch that stopped early may have ended inside the file before the one it
+    # names; each file still without a PDF is given one run of its own.
+    if len(files) > 1:
+        for f, pdf in zip(files, pdfs):
+            if not os.path.exists(pdf):
+                print(f"LibreOffice made no PDF of {f} in the batch; trying it alone")
+                subprocess.run([soffice, "--headless", "--norestore", "-env:UserInstallation=file://" + profile_dir,
+                                "--convert-to", "pdf", "--outdir", out_dir, f],
+                               capture_output=True, text=True, timeout=timeout)
     return {f: count_pages(pdf) if os.path.exists(pdf) else None for f, pdf in zip(files, pdfs)}
