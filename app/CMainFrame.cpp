@@ -246,7 +246,7 @@ void CMainFrame::CreateLogo()
     m_logo = new QLabel(this);
     m_logo->setObjectName(QStringLiteral("IDC_MAKER_LOGO"));
     m_logo->setProperty("controlId", IDC_MAKER_LOGO);
-    m_logo->setPixmap(QPixmap(deckmend::BitmapPath(kLogoBitmapId)));
+    m_logo->setPixmap(QPixmap::fromImage(LoadBitmapResource(kLogoBitmapId, devicePixelRatioF() > 1.0 ? 2.0 : 1.0)));
     m_logo->setAlignment(Qt::AlignCenter);
     // The label's text, read into the status bar under the mouse.
     m_logo->setAccessibleName(QLatin1String(kAppTitle));

@@ -52,8 +52,9 @@ TEST(Artwork, EveryPictureHasItsSize)
             EXPECT_EQ(QImage(dense).size(), 2 * QSize(p.width, p.height)) << dense.toStdString();
         }
     }
-    // The glyph pictures: the buttons', the list's and the toolbars'.
-    EXPECT_EQ(denseCount, 11);
+    // The glyph pictures (the buttons', the list's, the toolbars'), the banner,
+    // the hint badge and the maker's logo.
+    EXPECT_EQ(denseCount, 14);
 }
 
 // Counts the pixels of one cell that are clearly red, clearly green, or drawn at all.

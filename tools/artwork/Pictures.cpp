@@ -68,10 +68,11 @@ QImage TopGradient(int width)
     return image;
 }
 
-QImage Banner()
+QImage Banner(int scale)
 {
-    QImage image = NewImage(400, 72, false);
+    QImage image = NewImage(400 * scale, 72 * scale, false);
     QPainter p(&image);
+    p.scale(scale, scale);
     Antialias(p);
     PaintTopStrip(p, 400);
     DrawIconAt(p, QPointF(12, 8), 56);
@@ -90,10 +91,11 @@ QImage BottomGradient(int width)
     return image;
 }
 
-QImage HintBadge()
+QImage HintBadge(int scale)
 {
-    QImage image = NewImage(64, 62, false);
+    QImage image = NewImage(64 * scale, 62 * scale, false);
     QPainter p(&image);
+    p.scale(scale, scale);
     PaintBottomStrip(p, 64, 62);
     Antialias(p);
     const QRectF disc(14, 10, 40, 40);
@@ -112,10 +114,11 @@ QImage HintBadge()
     return image;
 }
 
-QImage MakerLogo(bool onDark)
+QImage MakerLogo(bool onDark, int scale)
 {
-    QImage image = NewImage(250, 50);
+    QImage image = NewImage(250 * scale, 50 * scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     Antialias(p);
     // The maker's mark: an amber ribbon folded into a T on a navy tile.
     const QRectF tile(8, 5, 40, 40);

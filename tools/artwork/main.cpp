@@ -100,13 +100,15 @@ int main(int argc, char** argv)
         ok &= Save(img, QString("%1/png/%2%3.png").arg(res).arg(id).arg(Density(scale)), false);
     };
 
-    bitmap(311, art::HintBadge());
+    for (const int scale : {1, 2}) {
+        ok &= Save(art::HintBadge(scale), res + "/bitmaps/311" + Density(scale) + ".png", true);
+        ok &= Save(art::Banner(scale), res + "/bitmaps/316" + Density(scale) + ".png", true);
+        ok &= Save(art::MakerLogo(false, scale), res + "/bitmaps/330" + Density(scale) + ".png", false);
+    }
     bitmap(312, art::BottomGradient(820));
     bitmap(315, art::TopGradient(100));
-    bitmap(316, art::Banner());
     bitmap(319, art::Splash());
     bitmap(327, art::AboutBackground());
-    ok &= Save(art::MakerLogo(false), res + "/bitmaps/330.png", false);
     // The glyph pictures are drawn again at twice the size ("@2x") for displays
     // of twice the density, where the plain ones would be magnified and blurred.
     const std::vector<Glyph> rowImages = {Glyph::FileFailed, Glyph::FileRepaired, Glyph::FilePlain};
