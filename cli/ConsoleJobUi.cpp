@@ -192,10 +192,11 @@ ConsoleJobUi::~ConsoleJobUi()
     }
 }
 
-void ConsoleJobUi::SetSaveInputs(std::u16string destination, bool media)
+void ConsoleJobUi::SetSaveInputs(std::u16string destination, bool media, bool replaceExisting)
 {
     m_destination = std::move(destination);
     m_media = media;
+    m_replaceExisting = replaceExisting;
 }
 
 ConsoleRow* ConsoleJobUi::Current()

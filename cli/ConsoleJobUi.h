@@ -81,7 +81,7 @@ public:
     ConsoleJobUi(std::vector<ConsoleFile> files, ConsoleOutput output);
     ~ConsoleJobUi() override;
 
-    void SetSaveInputs(std::u16string destination, bool media);
+    void SetSaveInputs(std::u16string destination, bool media, bool replaceExisting);
     std::vector<ConsoleRow>& Rows() { return m_rows; }
     const std::vector<ConsoleRow>& Rows() const { return m_rows; }
     // Ends the progress line and prints the outcome lines not yet printed.
@@ -114,6 +114,7 @@ public:
 
     DestinationText ReadDestination() override;
     bool ReadMediaSwitch() override;
+    bool ReplacesExistingContainers() override { return m_replaceExisting; }
 
     int Message(std::u16string_view text, unsigned style) override;
     void CompletionNotice(std::u16string_view text) override;
@@ -152,6 +153,7 @@ private:
     bool m_savePhase = false;
     std::u16string m_destination;
     bool m_media = false;
+    bool m_replaceExisting = true;
 
     // Progress: bytes the process has read since the phase began, of a total.
     Phase m_phase = Phase::Idle;

@@ -219,13 +219,15 @@ void RestoreOriginalNames(std::vector<ConsoleRow>& rows, const std::vector<Plann
             name = prefix + fs::path(original).stem().native() + written.substr(prefix.size() + stagedStem.size());
         const fs::path target = folder / name;
         std::error_code ec;
-        if (noClobber && fs::exists(fs::symlink_status(target, ec))) {
+        const int rc = noClobber ? platform::RenameNotReplacing(row.container, target)
+                                 : platform::RenameReplacing(row.container, target);
+        if (rc == EEXIST && noClobber) {
             row.saveError = ShownName(target.native()) + " exists";
             row.saved = false;
             fs::remove(row.container, ec);
             continue;
         }
-        if (::rename(row.container.c_str(), target.c_str()) == 0)
+        if (rc == 0)
             row.container = target;
         const std::string media = fs::path(written).native().substr(prefix.size()) + "_MediaContent";
         const std::string mediaTarget = name.substr(prefix.size()) + "_MediaContent";

@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     output.saving = options->outDir.has_value();
     ConsoleJobUi ui(std::move(files), output);
     if (options->outDir)
-        ui.SetSaveInputs(platform::FromPath(*options->outDir), options->media);
+        ui.SetSaveInputs(platform::FromPath(*options->outDir), options->media, !options->noClobber);
 
     const JobThreadParams params{&g_jobRunning, &ui};
     StartRepairJob(ui, params);

@@ -188,6 +188,10 @@ public:
     // Save inputs.
     virtual DestinationText ReadDestination() = 0;
     virtual bool ReadMediaSwitch() = 0;
+    // Whether a container may replace an existing file of its name. The window's
+    // saves do; the command line's --no-clobber does not, and a file that appears
+    // while the container is written then stays and the save fails.
+    virtual bool ReplacesExistingContainers() { return true; }
 
     // Rich message box without owner; returns the id of the button pressed.
     virtual int Message(std::u16string_view text, unsigned style) = 0;

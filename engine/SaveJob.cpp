@@ -170,7 +170,7 @@ void SaveFile(IJobUi& view, const std::filesystem::path& destination, const std:
     // A missing work folder would give an empty container that looks like a saved file.
     ZipFolderResult written;
     if (platform::KindOf(workFolder) == platform::PathKind::Folder)
-        written = WriteContainer(workFolder, container);
+        written = WriteContainer(workFolder, container, {}, view.ReplacesExistingContainers());
     else
         written.error = ENOENT;
     LogLeftOut(view, path, written.leftOut);
@@ -266,7 +266,7 @@ void EndSaveJob(const JobThreadParams& params, int count, const std::u16string& 
 } // namespace
 
 ZipFolderResult WriteContainer(const std::filesystem::path& workFolder, const std::filesystem::path& containerPath,
-                               const ZipWriterOptions& options)
+                               const ZipWriterOptions& options, bool replace)
 {
     ZipFolderResult result;
     std::filesystem::path temporary;
@@ -288,7 +288,8 @@ ZipFolderResult WriteContainer(const std::filesystem::path& workFolder, const st
     if (result.written && platform::KindOf(containerPath) == platform::PathKind::Folder)
         result = {false, EISDIR, std::move(result.leftOut)};
     if (result.written) {
-        if (const int rc = platform::RenameReplacing(temporary, containerPath))
+        if (const int rc = replace ? platform::RenameReplacing(temporary, containerPath)
+                                   : platform::RenameNotReplacing(temporary, containerPath))
             result = {false, rc, std::move(result.leftOut)};
     }
     if (!result.written)

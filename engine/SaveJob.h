@@ -45,8 +45,9 @@ void SaveFile(IJobUi& view, const std::filesystem::path& destination, const std:
 // Packs workFolder into containerPath through a temporary file ".deckmend-XXXXXX"
 // in the same folder, locked and registered as ours while it is written, that
 // replaces containerPath only once it is complete, so a failed save leaves an
-// earlier file of that name as it was. The result says whether it was written,
+// earlier file of that name as it was. Without replace, an existing file of that
+// name is kept and the result is EEXIST. The result says whether it was written,
 // why not, and which files the container left out.
 [[nodiscard]] ZipFolderResult WriteContainer(const std::filesystem::path& workFolder,
                                              const std::filesystem::path& containerPath,
-                                             const ZipWriterOptions& options = {});
+                                             const ZipWriterOptions& options = {}, bool replace = true);

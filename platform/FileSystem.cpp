@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -136,6 +137,19 @@ int RemoveFile(const Path& path)
 int RenameReplacing(const Path& from, const Path& to)
 {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameNotReplacing(const Path& from, const Path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a new link fails on an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    (void)::unlink(from.c_str());
+    return 0;
 }
 
 int SyncToDisk(const Path& path)

@@ -466,4 +466,25 @@ TEST_F(SaveJobTest, ContainerPastTheFreeSpaceReserveFailsAndKeepsTheOlderFile)
     EXPECT_EQ(ListTree(m_dest), std::vector<std::string>{"NOVRAK_a.odp"});
 }
 
+// A save that must not replace: a file that appears while the container is being
+// written stays as it is, the temporary goes, and the reason is EEXIST.
+TEST_F(SaveJobTest, ContainerThatMustNotReplaceKeepsAFileThatAppearedMeanwhile)
+{
+    List({{"a.odp", {"content.xml"}}});
+    const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0);
+    ZipWriterOptions options;
+    options.afterSourceRead = [&](std::uint64_t) {
+        if (!fs::exists(m_dest / "NOVRAK_a.odp"))
+            WriteFileBytes(m_dest / "NOVRAK_a.odp", "made by someone else");
+    };
+    const ZipFolderResult kept = WriteContainer(work, m_dest / "NOVRAK_a.odp", options, false);
+    EXPECT_FALSE(kept.written);
+    EXPECT_EQ(kept.error, EEXIST);
+    EXPECT_EQ(ReadFileBytes(m_dest / "NOVRAK_a.odp"), "made by someone else");
+    EXPECT_EQ(ListTree(m_dest), std::vector<std::string>{"NOVRAK_a.odp"});
+    // Where nothing is in the way, it is written as always.
+    EXPECT_TRUE(WriteContainer(work, m_dest / "NOVRAK_b.odp", {}, false).written);
+    EXPECT_TRUE(fs::exists(m_dest / "NOVRAK_b.odp"));
+}
+
 } // namespace
