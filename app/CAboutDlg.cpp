@@ -1,6 +1,7 @@
 // The About box: controls at their template places, texts filled in on opening,
 // the background picture drawn unscaled under the transparent labels.
 #include "app/CAboutDlg.h"
+#include "app/AppResources.h"
 
 #include "controls/CHyperLink.h"
 #include "controls/CVeskTransparentStatic.h"
@@ -53,7 +54,7 @@ CAboutDlg::CAboutDlg(QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
     deckmend::InitDeckmendResources();
-    m_background = QImage(deckmend::BitmapPath(kBackgroundId));
+    m_background = LoadBitmapResource(kBackgroundId, devicePixelRatioF() > 1.0 ? 2.0 : 1.0);
 
     const QFont dialogFont = DialogUnits::ShellDialogFont(8);
     setFont(dialogFont);

@@ -53,8 +53,8 @@ TEST(Artwork, EveryPictureHasItsSize)
         }
     }
     // The glyph pictures (the buttons', the list's, the toolbars'), the banner,
-    // the hint badge and the maker's logo.
-    EXPECT_EQ(denseCount, 14);
+    // the hint badge, the maker's logo and the About background.
+    EXPECT_EQ(denseCount, 15);
 }
 
 // Counts the pixels of one cell that are clearly red, clearly green, or drawn at all.

@@ -226,17 +226,18 @@ QImage Splash()
     return KeyOut(image, kNavy.darker(150));
 }
 
-QImage AboutBackground()
+QImage AboutBackground(int scale)
 {
-    QImage image = NewImage(360, 334, false);
+    QImage image = NewImage(360 * scale, 334 * scale, false);
     QPainter p(&image);
+    p.scale(scale, scale);
     Antialias(p);
     // The maker's banner.
     QLinearGradient banner(0, 0, 0, 96);
     banner.setColorAt(0, kBlue);
     banner.setColorAt(1, kNavy);
     p.fillRect(QRect(0, 0, 360, 96), banner);
-    p.drawImage(QPointF(55, 22), MakerLogo(true));
+    p.drawImage(QRectF(55, 22, 250, 50), MakerLogo(true, scale));
     p.fillRect(QRect(0, 96, 360, 3), kAmber);
 
     // Light grey middle with the white frame the texts stand in.

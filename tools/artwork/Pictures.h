@@ -13,7 +13,7 @@ QImage BottomGradient(int width);             // 312
 QImage HintBadge(int scale = 1);              // 311
 QImage MakerLogo(bool onDark, int scale = 1); // 330, and the About banner's version
 QImage Splash();                              // 319, key colour outside the shape
-QImage AboutBackground();                     // 327
+QImage AboutBackground(int scale = 1);        // 327
 QImage ListPicture();                         // 352
 QImage HandCursor();                          // 354, hot spot (12, 1)
 QImage Icon(int size);                        // 128
