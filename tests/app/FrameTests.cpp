@@ -123,6 +123,8 @@ TEST_F(FrameFixture, MenuAndToolbarCarryTheStringTable)
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
         ASSERT_NE(button, nullptr);
         EXPECT_GE(button->height(), 48);
+        // Never focused, so the keys its command shows never compete with the frame's.
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
     }
     EXPECT_EQ(ids, (QList<int>{32773, 32774, 32775, 32802, 32804, 32788, 32785}));
 }
