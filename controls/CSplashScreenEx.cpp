@@ -62,7 +62,13 @@ void CSplashScreenEx::SetTimer(std::unique_ptr<ISplashTimer> timer)
 bool CSplashScreenEx::SetBitmap(int id, QColor key)
 {
     deckmend::InitDeckmendResources();
-    return SetBitmap(QImage(deckmend::BitmapPath(id)), key);
+    if (!SetBitmap(QImage(deckmend::BitmapPath(id)), key))
+        return false;
+    // The shape always comes from the plain picture; the dense one only paints it.
+    const QImage dense(deckmend::DenseBitmapPath(id));
+    if (dense.size() == 2 * m_picture.size())
+        m_densePicture = dense.convertToFormat(QImage::Format_RGB32);
+    return true;
 }
 
 bool CSplashScreenEx::SetBitmap(const QImage& picture, QColor key)
@@ -70,6 +76,7 @@ bool CSplashScreenEx::SetBitmap(const QImage& picture, QColor key)
     if (picture.isNull())
         return false;
     m_picture = picture.convertToFormat(QImage::Format_RGB32);
+    m_densePicture = QImage();
     resize(m_picture.size());
     if (m_style & CentreOnScreen) {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -182,5 +189,8 @@ void CSplashScreenEx::paintEvent(QPaintEvent*)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, m_picture);
+    if (devicePixelRatioF() > 1.0 && !m_densePicture.isNull())
+        painter.drawImage(QRect(QPoint(0, 0), m_picture.size()), m_densePicture);
+    else
+        painter.drawImage(0, 0, m_picture);
 }

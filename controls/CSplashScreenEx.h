@@ -69,6 +69,7 @@ private:
     void Finish();
 
     QImage m_picture;
+    QImage m_densePicture; // the same at twice the size, shown on dense displays
     int m_displayTimeMs;
     unsigned m_style;
     bool m_animate;

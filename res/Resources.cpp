@@ -19,6 +19,10 @@ QString BitmapPath(int id)
 {
     return QStringLiteral(":/bitmaps/%1.png").arg(id);
 }
+QString DenseBitmapPath(int id)
+{
+    return QStringLiteral(":/bitmaps/%1@2x.png").arg(id);
+}
 QString PngPath(int id)
 {
     return QStringLiteral(":/png/%1.png").arg(id);

@@ -53,8 +53,8 @@ TEST(Artwork, EveryPictureHasItsSize)
         }
     }
     // The glyph pictures (the buttons', the list's, the toolbars'), the banner,
-    // the hint badge, the maker's logo and the About background.
-    EXPECT_EQ(denseCount, 15);
+    // the hint badge, the maker's logo, the About background and the splash.
+    EXPECT_EQ(denseCount, 16);
 }
 
 // Counts the pixels of one cell that are clearly red, clearly green, or drawn at all.
@@ -136,6 +136,16 @@ TEST(Artwork, SplashPictureKeysOutItsCorners)
     EXPECT_EQ(splash.pixel(459, 0), key);
     EXPECT_EQ(splash.pixel(0, 259), key);
     EXPECT_NE(splash.pixel(230, 150), key);
+
+    // The window's shape comes from the plain picture, so the dense one may show
+    // the key colour only where the plain one does: no pink fringe at scale 2.
+    const QImage dense(QStringLiteral(":/bitmaps/319@2x.png"));
+    ASSERT_EQ(dense.size(), 2 * splash.size());
+    int fringe = 0;
+    for (int y = 0; y < dense.height(); ++y)
+        for (int x = 0; x < dense.width(); ++x)
+            fringe += dense.pixel(x, y) == key && splash.pixel(x / 2, y / 2) != key;
+    EXPECT_EQ(fringe, 0);
 }
 
 TEST(DesktopEntry, PassesDesktopFileValidate)

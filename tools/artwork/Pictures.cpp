@@ -172,10 +172,11 @@ QImage KeyOut(const QImage& drawn, const QColor& rim)
     return out;
 }
 
-QImage Splash()
+QImage Splash(int scale)
 {
-    QImage image = NewImage(460, 260);
+    QImage image = NewImage(460 * scale, 260 * scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     Antialias(p);
     const QRectF card(1, 20, 458, 239);
     QLinearGradient grad(card.topLeft(), card.bottomRight());
@@ -223,7 +224,17 @@ QImage Splash()
     p.drawText(QPointF(172, 110), QStringLiteral("Repairs damaged OpenDocument"));
     p.drawText(QPointF(172, 130), QStringLiteral("presentations, slide by slide."));
     p.end();
-    return KeyOut(image, kNavy.darker(150));
+    QImage keyed = KeyOut(image, kNavy.darker(150));
+    if (scale == 1)
+        return keyed;
+    // The window's shape comes from the plain picture: where a plain pixel is part
+    // of the shape, none of the dense pixels over it may show the key colour.
+    const QImage plain = Splash(1);
+    for (int y = 0; y < keyed.height(); ++y)
+        for (int x = 0; x < keyed.width(); ++x)
+            if (keyed.pixel(x, y) == kKey.rgb() && plain.pixel(x / scale, y / scale) != kKey.rgb())
+                keyed.setPixel(x, y, plain.pixel(x / scale, y / scale));
+    return keyed;
 }
 
 QImage AboutBackground(int scale)

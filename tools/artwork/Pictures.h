@@ -12,7 +12,7 @@ QImage Banner(int scale = 1);                 // 316
 QImage BottomGradient(int width);             // 312
 QImage HintBadge(int scale = 1);              // 311
 QImage MakerLogo(bool onDark, int scale = 1); // 330, and the About banner's version
-QImage Splash();                              // 319, key colour outside the shape
+QImage Splash(int scale = 1);                 // 319, key colour outside the shape
 QImage AboutBackground(int scale = 1);        // 327
 QImage ListPicture();                         // 352
 QImage HandCursor();                          // 354, hot spot (12, 1)

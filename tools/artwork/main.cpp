@@ -105,10 +105,10 @@ int main(int argc, char** argv)
         ok &= Save(art::Banner(scale), res + "/bitmaps/316" + Density(scale) + ".png", true);
         ok &= Save(art::MakerLogo(false, scale), res + "/bitmaps/330" + Density(scale) + ".png", false);
         ok &= Save(art::AboutBackground(scale), res + "/bitmaps/327" + Density(scale) + ".png", true);
+        ok &= Save(art::Splash(scale), res + "/bitmaps/319" + Density(scale) + ".png", true);
     }
     bitmap(312, art::BottomGradient(820));
     bitmap(315, art::TopGradient(100));
-    bitmap(319, art::Splash());
     // The glyph pictures are drawn again at twice the size ("@2x") for displays
     // of twice the density, where the plain ones would be magnified and blurred.
     const std::vector<Glyph> rowImages = {Glyph::FileFailed, Glyph::FileRepaired, Glyph::FilePlain};
