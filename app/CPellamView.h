@@ -31,11 +31,11 @@ class QTextEdit;
 
 // The start hint and its bold ranges; Remove's reset adds "preview ".
 extern const char16_t kStartHint[];
+std::vector<HintRange> StartHintRanges();
+std::vector<HintRange> ResetHintRanges();
 
 // The destination label's fixed width in the layout.
 inline constexpr int kDestinationLabelWidth = 290;
-std::vector<HintRange> StartHintRanges();
-std::vector<HintRange> ResetHintRanges();
 
 class CPellamView : public QWidget
 {

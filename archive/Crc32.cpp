@@ -1,3 +1,4 @@
+// CRC-32 through libdeflate, whose sums equal zlib's crc32().
 #include "archive/Crc32.h"
 
 #include <libdeflate.h>
