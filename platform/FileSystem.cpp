@@ -146,10 +146,17 @@ int RenameNotReplacing(const Path& from, const Path& to)
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // A file system without the flag: a new link fails on an existing name.
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        (void)::unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST || (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK))
         return errno;
-    (void)::unlink(from.c_str());
-    return 0;
+    // Nor links (FAT): look, then rename; only this last step can race.
+    struct stat st = {};
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 int SyncToDisk(const Path& path)

@@ -50,7 +50,9 @@ PathKind KindOf(const Path& path);
 [[nodiscard]] int RemoveFile(const Path& path);
 [[nodiscard]] int RenameReplacing(const Path& from, const Path& to);
 // Renames only when nothing has the new name, in one step, so a file made there
-// by someone else in the meantime is never replaced: EEXIST then.
+// by someone else in the meantime is never replaced: EEXIST then, and from stays.
+// (On a file system with neither the no-replace flag nor links, such as FAT, the
+// name is looked at just before an ordinary rename.)
 [[nodiscard]] int RenameNotReplacing(const Path& from, const Path& to);
 // Waits until the file's data is on the disk, so that a rename over an older file
 // never leaves an empty file after a crash.

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,30 @@ TEST(FileSystem, LinksAreNeverFollowed)
     WriteFileBytes(dir / "real", "new data, longer");
     ASSERT_EQ(platform::CopyFile(dir / "real", dir / "copy"), 0);
     EXPECT_EQ(ReadFileBytes(dir / "copy"), "new data, longer");
+}
+
+TEST(FileSystem, RenameNotReplacingKeepsWhatHasTheName)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "new", "new");
+    const struct
+    {
+        const char* what;
+        std::function<void()> place;
+    } taken[] = {
+        {"a file", [&] { WriteFileBytes(dir / "taken", "old"); }},
+        {"a dangling link", [&] { fs::create_symlink(dir / "nowhere", dir / "taken"); }},
+        {"a folder", [&] { fs::create_directory(dir / "taken"); }},
+    };
+    for (const auto& c : taken) {
+        c.place();
+        EXPECT_EQ(platform::RenameNotReplacing(dir / "new", dir / "taken"), EEXIST) << c.what;
+        EXPECT_EQ(ReadFileBytes(dir / "new"), "new") << c.what;
+        fs::remove(dir / "taken");
+    }
+    ASSERT_EQ(platform::RenameNotReplacing(dir / "new", dir / "free"), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "free"), "new");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "new")));
 }
 
 TEST(FileSystem, ExclusiveOpenFailsWhileAnotherHoldsTheFile)
