@@ -93,28 +93,28 @@ int main(int argc, char** argv)
     }
     const QString res = args[1];
     bool ok = true;
-    auto bitmap = [&](int id, const QImage& img) {
-        ok &= Save(img, QString("%1/bitmaps/%2.png").arg(res).arg(id), true);
+    // Pictures are named by id; those drawn again at twice the size ("@2x") for
+    // displays of twice the density, where the plain ones would be magnified and
+    // blurred, get the suffix. Bitmaps are opaque unless they say otherwise.
+    auto bitmap = [&](int id, int scale, const QImage& img, bool opaque = true) {
+        ok &= Save(img, QString("%1/bitmaps/%2%3.png").arg(res).arg(id).arg(Density(scale)), opaque);
     };
     auto png = [&](int id, int scale, const QImage& img) {
         ok &= Save(img, QString("%1/png/%2%3.png").arg(res).arg(id).arg(Density(scale)), false);
     };
 
-    for (const int scale : {1, 2}) {
-        ok &= Save(art::HintBadge(scale), res + "/bitmaps/311" + Density(scale) + ".png", true);
-        ok &= Save(art::Banner(scale), res + "/bitmaps/316" + Density(scale) + ".png", true);
-        ok &= Save(art::MakerLogo(false, scale), res + "/bitmaps/330" + Density(scale) + ".png", false);
-        ok &= Save(art::AboutBackground(scale), res + "/bitmaps/327" + Density(scale) + ".png", true);
-        ok &= Save(art::Splash(scale), res + "/bitmaps/319" + Density(scale) + ".png", true);
-    }
-    bitmap(312, art::BottomGradient(820));
-    bitmap(315, art::TopGradient(100));
-    // The glyph pictures are drawn again at twice the size ("@2x") for displays
-    // of twice the density, where the plain ones would be magnified and blurred.
     const std::vector<Glyph> rowImages = {Glyph::FileFailed, Glyph::FileRepaired, Glyph::FilePlain};
-    for (const int scale : {1, 2})
-        ok &= Save(Strip(rowImages, 20 * scale), res + "/bitmaps/351" + Density(scale) + ".png", false);
-    bitmap(352, art::ListPicture());
+    for (const int scale : {1, 2}) {
+        bitmap(311, scale, art::HintBadge(scale));
+        bitmap(316, scale, art::Banner(scale));
+        bitmap(319, scale, art::Splash(scale));
+        bitmap(327, scale, art::AboutBackground(scale));
+        bitmap(330, scale, art::MakerLogo(false, scale), false);
+        bitmap(351, scale, Strip(rowImages, 20 * scale), false);
+    }
+    bitmap(312, 1, art::BottomGradient(820));
+    bitmap(315, 1, art::TopGradient(100));
+    bitmap(352, 1, art::ListPicture());
 
     // Button pictures: 23 x 20 with the 20-pixel glyph centred, Save and OK 20 x 20.
     const std::pair<int, Glyph> buttons[] = {{331, Glyph::Select}, {332, Glyph::Repair}, {333, Glyph::Remove},
