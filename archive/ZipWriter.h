@@ -1,7 +1,9 @@
 // ZIP archive writer: new containers of deflated and stored entries, one entry per
-// file on disk, in the order they are added. Each local header is written before
-// its data and rewritten in place once the CRC-32 and the sizes are known, so no
-// data descriptors are needed. Nothing here throws; failures are result codes.
+// file on disk, in the order they are added. Data that is compressed already
+// (pictures, or bytes the fastest deflate cannot shrink) is stored, everything
+// else deflated at level 8. Each local header is written before its data and
+// rewritten in place once the CRC-32 and the sizes are known, so no data
+// descriptors are needed. Nothing here throws; failures are result codes.
 #pragma once
 
 #include <cstddef>
@@ -44,10 +46,11 @@ struct ZipWriterOptions
     // still being written; past that its compression waits for its turn. Each
     // worker holds at most this much, so it bounds the writer's memory.
     std::size_t maxHeldBytes = std::size_t{8} << 20;
-    // Past maxHeldBytes, an entry whose turn has not come keeps compressing into a
-    // nameless file in the private temporary folder instead of waiting, so large
-    // entries are still compressed side by side; when that file cannot be had (or
-    // with this off) the entry waits for its turn.
+    // Past maxHeldBytes, a deflated entry whose turn has not come keeps compressing
+    // into a nameless file in the private temporary folder instead of waiting, so
+    // large entries are still compressed side by side; when that file cannot be
+    // had (or with this off), and always for a stored entry, the entry waits for
+    // its turn.
     bool spillToDisk = true;
     // Asked before the container grows, at least once per MiB written, whether
     // that many more bytes may be written to its file system (0, or an errno value
@@ -85,8 +88,13 @@ using ZipWriterHandle = std::unique_ptr<ZipWriter, ZipWriterDeleter>;
 // free-space reserve, EFBIG for the format's size limit), or 0.
 [[nodiscard]] int ZipWriterError(const ZipWriter* writer) noexcept;
 
-// Adds one entry whose data is the whole source file. A refused or failed entry
-// leaves the container as it was before the call, and later adds go on from there.
+// Adds one entry whose data is the whole source file. It is stored (method 0) when
+// its name ends in an archive suffix (".zip", ".gz" …) or its data is compressed
+// already: it begins with a PNG, JPEG, GIF or TIFF signature, or its first 64 KiB
+// keep 98 % or more of their size under zlib at level 1. Every other entry, an
+// empty one included, is deflated at level 8. A name that is UTF-8 beyond ASCII
+// gets flag bit 11. A refused or failed entry leaves the container as it was
+// before the call, and later adds go on from there.
 [[nodiscard]] ZipWriterResult ZipWriterAddFile(ZipWriter* writer, std::u16string_view name,
                                                const std::filesystem::path& source);
 

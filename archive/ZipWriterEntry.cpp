@@ -3,6 +3,7 @@
 
 #include "archive/ZipWriterEntry.h"
 
+#include "archive/CompressedData.h"
 #include "archive/Crc32.h"
 #include "platform/DiskSpace.h"
 #include "platform/FileInfo.h"
@@ -23,6 +24,7 @@ namespace {
 // per megabyte, and the compressed bytes do not depend on it.
 constexpr std::size_t kReadChunk = std::size_t{256} << 10;
 constexpr std::size_t kOutputChunk = std::size_t{256} << 10;
+static_assert(kCompressedDataProbe <= kReadChunk, "the look at a source's head fits the read buffer");
 
 // The free space is confirmed this far ahead of the container's end.
 constexpr std::uint64_t kSpaceCheckStep = std::uint64_t{1} << 20;
@@ -109,7 +111,8 @@ public:
     int Error() const { return m_error; }
 
 private:
-    void Run(const std::filesystem::path& source);
+    void Run(const std::filesystem::path& source, bool plain);
+    bool ChooseMethod(int fd, bool plain);
     void Transfer(int fd);
     bool Deflate(Deflater& deflater, std::size_t inputSize);
     bool ReadChunk(int fd, std::size_t& size);
@@ -152,10 +155,9 @@ private:
 ZipWriterResult EntryWriter::Write(std::string name, const std::filesystem::path& source, bool plain)
 {
     try {
-        m_header.method = plain || HasStoredSuffix(name) ? kMethodStored : kMethodDeflated;
         m_header.withoutExtra = plain;
         m_header.name = std::move(name);
-        Run(source);
+        Run(source, plain);
     } catch (...) {
         Fail(ZipWriterWriteFailed, ENOMEM);
     }
@@ -168,7 +170,7 @@ ZipWriterResult EntryWriter::Write(std::string name, const std::filesystem::path
     return m_result;
 }
 
-void EntryWriter::Run(const std::filesystem::path& source)
+void EntryWriter::Run(const std::filesystem::path& source, bool plain)
 {
     platform::FileHandle file;
     platform::FileInfo info;
@@ -179,13 +181,31 @@ void EntryWriter::Run(const std::filesystem::path& source)
     if (info.size > kMaxSourceSize)
         return (void)Fail(ZipWriterSourceFailed, EFBIG);
     (void)::posix_fadvise(file.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    DescribeSource(info, m_header);
     m_input.resize(kReadChunk);
+    if (!ChooseMethod(file.Fd(), plain))
+        return;
+    DescribeSource(info, m_header);
     if (m_turn.Arrived(m_index) && !Start())
         return;
     Transfer(file.Fd());
     if (m_result == ZipWriterOk)
         Finish();
+}
+
+// Stored when the caller asks for it, the name has an archive suffix, or the data
+// is compressed already (read from a look at its head, before the one pass over
+// it); deflated otherwise, an empty source included.
+bool EntryWriter::ChooseMethod(int fd, bool plain)
+{
+    bool stored = plain || HasStoredSuffix(m_header.name);
+    if (!stored) {
+        const std::int64_t n = platform::ReadAt(fd, m_input.data(), kCompressedDataProbe, 0);
+        if (n < 0)
+            return Fail(ZipWriterSourceFailed, errno);
+        stored = IsCompressedData(m_input.data(), static_cast<std::size_t>(n));
+    }
+    m_header.method = stored ? kMethodStored : kMethodDeflated;
+    return true;
 }
 
 // One pass over the source: every byte read goes into the CRC and the count, and
@@ -267,10 +287,13 @@ bool EntryWriter::Emit(const unsigned char* data, std::size_t size)
     return Start();
 }
 
-// Moves the held bytes to the spill file; false when it cannot take them.
+// Moves the held bytes to the spill file; false when it cannot take them. Stored
+// data never goes there: it costs nothing to make, so it waits for its turn
+// instead of being written twice.
 bool EntryWriter::SpillHeld()
 {
-    if (!m_writer.m_options.spillToDisk || !m_spill.Usable() || !m_spill.Append(m_held.data(), m_held.size()))
+    if (m_header.method == kMethodStored || !m_writer.m_options.spillToDisk || !m_spill.Usable() ||
+        !m_spill.Append(m_held.data(), m_held.size()))
         return false;
     m_held.clear();
     return true;

@@ -2,6 +2,9 @@
 
 #include "archive/ZipWriterRecords.h"
 
+#include "platform/Text.h"
+
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@ constexpr std::uint16_t kVersionMadeBy = 0x0B17;
 
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008; // provisional only; the rewrite clears it
 constexpr std::uint16_t kFlagMaximumCompression = 0x0002;
+constexpr std::uint16_t kFlagUtf8Name = 0x0800;
 
 constexpr std::uint16_t kExtendedTimestampTag = 0x5455; // "UT"
 constexpr std::uint16_t kLocalTimestampLength = 13;
@@ -109,6 +113,18 @@ void PutSharedFields(std::string& out, const EntryHeader& header)
     Put16(out, static_cast<std::uint16_t>(header.name.size()));
 }
 
+// Flag bit 11 tells readers that the name is UTF-8; without it they take the
+// bytes for an old code page. An ASCII name reads the same either way, and a name
+// that is not UTF-8 keeps the bytes it was read as, so neither gets the flag.
+std::uint16_t NameFlags(std::string_view name)
+{
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii)
+        return 0;
+    // The conversion replaces every ill-formed sequence, so only UTF-8 comes back unchanged.
+    return platform::ToUtf8(platform::FromUtf8(name)) == name ? kFlagUtf8Name : 0;
+}
+
 std::uint32_t ExternalAttributes(std::uint32_t mode)
 {
     const bool readOnly = (mode & S_IWUSR) == 0;
@@ -194,7 +210,7 @@ void DescribeSource(const platform::FileInfo& info, EntryHeader& header)
     header.externalAttributes = ExternalAttributes(info.mode);
     const auto size = static_cast<std::uint32_t>(info.size);
     // A plain entry never carries the data-descriptor flag, not even provisionally.
-    header.flags = header.withoutExtra ? 0 : kFlagDataDescriptor;
+    header.flags = (header.withoutExtra ? 0 : kFlagDataDescriptor) | NameFlags(header.name);
     header.crc = 0;
     header.compressedSize = header.method == kMethodStored ? size : 0;
     header.uncompressedSize = size;
@@ -205,7 +221,7 @@ void FinishHeader(EntryHeader& header, std::uint32_t crc, std::uint64_t compress
     header.crc = crc;
     header.compressedSize = static_cast<std::uint32_t>(compressedSize);
     header.uncompressedSize = static_cast<std::uint32_t>(readSize);
-    header.flags = header.method == kMethodDeflated ? kFlagMaximumCompression : 0;
+    header.flags = (header.method == kMethodDeflated ? kFlagMaximumCompression : 0) | NameFlags(header.name);
 }
 
 std::string LocalHeaderBytes(const EntryHeader& header)

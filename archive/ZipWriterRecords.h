@@ -68,7 +68,8 @@ inline std::size_t CentralRecordSize(const EntryHeader& header)
 // source's information; the name and the method must already be set.
 void DescribeSource(const platform::FileInfo& info, EntryHeader& header);
 
-// Marks the header final: the given CRC and sizes, and the flags of its method.
+// Marks the header final: the given CRC and sizes, and the flags of its method
+// and name.
 void FinishHeader(EntryHeader& header, std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t readSize);
 
 // The extended-timestamp value of a time: seconds since 1970 UTC, with a year

@@ -107,25 +107,47 @@ TEST_F(FolderZipperTest, TopFolderWithTrailingSeparatorGivesTheSameNames)
     EXPECT_EQ(names, (std::vector<std::string>{"Pictures/a.png", "content.xml"}));
 }
 
-// Names go back into the container as the bytes they have on disk, whether
-// those are UTF-8 or single bytes of another code page.
-TEST_F(FolderZipperTest, EntryNamesAreTheNameBytesOnDiskNotDecodedText)
+struct NameFlagCase
 {
-    const std::vector<std::string> names = {"Pictures/Gr\xC3\xB6\xC3\x9F"
-                                            "e.png",
-                                            "Pictures/caf\xE9.png", "\xE2\x82\xAC.xml"};
-    for (const std::string& name : names)
-        Put(name, name);
+    std::string name;
+    bool utf8; // flag bit 11 expected
+};
+
+// Names go back into the container as the bytes they have on disk, whether
+// those are UTF-8 or single bytes of another code page; flag bit 11 tells readers
+// which names are UTF-8, and only those beyond ASCII need it.
+TEST_F(FolderZipperTest, EntryNamesAreTheNameBytesOnDiskAndUtf8OnesAreFlagged)
+{
+    const std::vector<NameFlagCase> cases = {
+        {"Pictures/Gr\xC3\xB6\xC3\x9F"
+         "e.png",
+         true},
+        {"\xE2\x82\xAC.xml", true},
+        {"Pictures/\xF0\x9F\x98\x80.png", true},
+        {"Pictures/caf\xE9.png", false},       // ISO 8859-1
+        {"overlong \xC0\xAF.xml", false},      // a "/" spelt in two bytes is no UTF-8
+        {"surrogate \xED\xA0\x80.xml", false}, // neither is an encoded surrogate
+        {"Pictures/plain.png", false},
+    };
+    std::vector<std::string> expected;
+    for (const NameFlagCase& c : cases) {
+        Put(c.name, c.name);
+        expected.push_back(c.name);
+    }
     CFolderZipper zipper;
     ASSERT_TRUE(zipper.ZipFolder(m_top, Container()));
     std::vector<std::string> written;
     for (const WrittenEntry& e : Written().entries) {
+        SCOPED_TRACE(e.name);
         written.push_back(e.name);
+        const auto c =
+            std::find_if(cases.begin(), cases.end(), [&](const NameFlagCase& n) { return n.name == e.name; });
+        ASSERT_NE(c, cases.end());
         EXPECT_EQ(e.local.name, e.name);
-        EXPECT_EQ(e.flags & 0x0800, 0) << "no UTF-8 flag: the bytes are whatever they were";
+        EXPECT_EQ((e.flags & 0x0800) != 0, c->utf8);
+        EXPECT_EQ(e.local.flags, e.flags);
         EXPECT_EQ(EntryContents(e), e.name);
     }
-    std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.end());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, expected);
@@ -135,8 +157,11 @@ TEST_F(FolderZipperTest, EntryNamesAreTheNameBytesOnDiskNotDecodedText)
 // flags 0, no extra field in either header. Everything else keeps the usual rules.
 TEST_F(FolderZipperTest, MimetypeComesFirstStoredWithoutExtraFields)
 {
+    std::string markup;
+    while (markup.size() < 2000)
+        markup += "<x/>";
     for (int i = 0; i < 12; ++i)
-        Put("a" + std::to_string(i) + ".xml", "<x/>");
+        Put("a" + std::to_string(i) + ".xml", markup);
     Put("mimetype", "application/vnd.oasis.opendocument.presentation");
     Put("Pictures/mimetype", "only the root one is special");
     CFolderZipper zipper;
@@ -157,9 +182,92 @@ TEST_F(FolderZipperTest, MimetypeComesFirstStoredWithoutExtraFields)
     EXPECT_EQ(EntryContents(first), "application/vnd.oasis.opendocument.presentation");
     for (std::size_t i = 1; i < zip.entries.size(); ++i) {
         SCOPED_TRACE(zip.entries[i].name);
-        EXPECT_EQ(zip.entries[i].method, 8);
+        // Too small to shrink, the other "mimetype" is stored, but as any entry is.
+        EXPECT_EQ(zip.entries[i].method, zip.entries[i].name == "Pictures/mimetype" ? 0 : 8);
         EXPECT_EQ(zip.entries[i].local.extra.size(), 17u);
         EXPECT_EQ(zip.entries[i].extra.size(), 9u);
+    }
+    if (HaveCommand("unzip")) {
+        EXPECT_EQ(RunCommand("unzip -tqq '" + Container().string() + "' >/dev/null 2>&1"), 0);
+    }
+}
+
+// Markup that deflates the way a presentation's XML does.
+std::string Markup(std::size_t size)
+{
+    std::string out;
+    for (unsigned i = 0; out.size() < size; ++i)
+        out += "<text:p text:style-name=\"P" + std::to_string(i % 37) + "\">Slide " + std::to_string(i * 7919 % 1000) +
+               "</text:p>\n";
+    out.resize(size);
+    return out;
+}
+
+struct MethodCase
+{
+    const char* why;
+    std::string name;
+    std::string data;
+    std::uint16_t method;
+};
+
+// Data decides the method: what is compressed already is stored, whatever its
+// name says, and the rest deflated; every entry reads back as its file.
+TEST_F(FolderZipperTest, CompressedDataIsStoredAndEverythingElseDeflated)
+{
+    const std::string png("\x89PNG\r\n\x1A\n", 8);
+    const std::string random = IncompressibleBytes(200'000, 3);
+    // Random bytes with a kilobyte of zeros every step bytes: every 32 KiB, the
+    // fastest deflate keeps 97 % of the first 64 KiB; every 64 KiB, 98.5 %.
+    auto patchy = [](std::size_t step, std::uint32_t seed) {
+        std::string data = IncompressibleBytes(100'000, seed);
+        for (std::size_t at = 0; at + 1024 <= data.size(); at += step)
+            std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at), 1024, '\0');
+        return data;
+    };
+    const std::vector<MethodCase> cases = {
+        {"a PNG under another suffix, its rows still markup", "Pictures/scan.dat", png + Markup(100'000), 0},
+        {"a JPEG", "Pictures/photo.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + IncompressibleBytes(50'000, 5), 0},
+        {"a GIF", "Pictures/anim.gif", "GIF89a" + Markup(5000), 0},
+        {"a TIFF", "Pictures/scan.tif", std::string("II*\0", 4) + Markup(5000), 0},
+        {"random bytes", "Objects/blob.bin", random, 0},
+        {"random for the first 64 KiB, markup after", "mixed-random-first.bin",
+         random.substr(0, 65536) + Markup(300'000), 0},
+        {"markup for the first 64 KiB, random after", "mixed-markup-first.bin",
+         Markup(65536) + random.substr(0, 150'000), 8},
+        {"random that shrinks by 3 %", "patchy-32.bin", patchy(32768, 4), 8},
+        {"random that shrinks by 1.5 %", "patchy-64.bin", patchy(65536, 6), 0},
+        {"XML", "content.xml", Markup(300'000), 8},
+        {"a picture's name over markup", "Pictures/fake.png", Markup(20'000), 8},
+        {"a tiny file, which no deflate shrinks", "tiny.txt", "ok", 0},
+        {"an empty file", "empty.xml", "", 8},
+    };
+    Put("mimetype", "application/vnd.oasis.opendocument.presentation");
+    for (const MethodCase& c : cases)
+        Put(c.name, c.data);
+    CFolderZipper zipper;
+    ASSERT_TRUE(zipper.ZipFolder(m_top, Container()));
+
+    const WrittenZip zip = Written();
+    ASSERT_EQ(zip.entries.size(), cases.size() + 1);
+    EXPECT_EQ(zip.entries[0].name, "mimetype");
+    EXPECT_EQ(zip.entries[0].method, 0);
+    for (const MethodCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto e = std::find_if(zip.entries.begin(), zip.entries.end(),
+                                    [&](const WrittenEntry& entry) { return entry.name == c.name; });
+        ASSERT_NE(e, zip.entries.end());
+        EXPECT_EQ(e->method, c.method);
+        EXPECT_EQ(e->local.method, c.method);
+        EXPECT_EQ(e->flags, c.method == 8 ? 0x0002 : 0x0000);
+        EXPECT_EQ(e->local.flags, e->flags);
+        if (c.method == 0) {
+            EXPECT_EQ(e->data, c.data);
+        }
+        EXPECT_EQ(e->compressedSize, e->data.size());
+        EXPECT_EQ(e->uncompressedSize, c.data.size());
+        EXPECT_EQ(e->crc, Crc32(c.data));
+        EXPECT_TRUE(EntryContents(*e) == c.data);
     }
     if (HaveCommand("unzip")) {
         EXPECT_EQ(RunCommand("unzip -tqq '" + Container().string() + "' >/dev/null 2>&1"), 0);

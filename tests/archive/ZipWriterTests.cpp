@@ -285,7 +285,7 @@ TEST_F(ZipWriterTest, ArchiveSuffixesAreStoredAndEverythingElseDeflated)
         {u"x.tar.gz", "x.tar.gz", 0},
         {u"x.zipx", "x.zipx", 8},
         {u"x.gzip", "x.gzip", 8},
-        {u"Pictures\\photo.png", "Pictures/photo.png", 8}, // pictures compress badly but are still deflated
+        {u"Pictures\\photo.png", "Pictures/photo.png", 8}, // the data decides, and this data is markup
     };
     const std::string data = XmlText(4000);
     const fs::path source = Source("source", data);
