@@ -81,7 +81,8 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i)
     return length;
 }
 
-// The path as an attribute value, or nothing when XML 1.0 cannot hold it.
+} // namespace
+
 std::optional<std::string> EscapedPath(std::string_view path)
 {
     if (!XmlCanCarry(path))
@@ -101,6 +102,8 @@ std::optional<std::string> EscapedPath(std::string_view path)
     }
     return escaped;
 }
+
+namespace {
 
 void AppendVersion(std::string& out, std::string_view version)
 {

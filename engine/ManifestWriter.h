@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ std::string NameAsUtf8(std::string_view name);
 // Whether XML 1.0 can carry the UTF-8 text: no control character other than TAB,
 // LF and CR, and neither U+FFFE nor U+FFFF.
 [[nodiscard]] bool XmlCanCarry(std::string_view utf8);
+
+// The text as an attribute value (the path of a manifest entry or of a
+// reference), or nothing when XML 1.0 cannot carry it.
+std::optional<std::string> EscapedPath(std::string_view path);
 
 // Every regular file below workFolder but mimetype and META-INF/, as NameAsUtf8
 // paths with "/", sorted byte by byte, each once. Links are neither listed nor
