@@ -375,6 +375,13 @@ def main():
     write(os.path.join(DAMAGED, "harbour-talk-zeroed-content-signature.odp"),
           data[:header] + bytes(4) + data[header + 4:])
 
+    # content.xml's deflated data overwritten with zeros: its slides are lost, while
+    # styles.xml, both pictures, the thumbnail and the manifest survive.
+    start, end, _ = where["content.xml"]
+    lost = data[:start] + bytes(end - start) + data[end:]
+    assert inflates(data[start:end]) and not inflates(lost[start:end])
+    write(os.path.join(DAMAGED, "harbour-talk-zeroed-content.odp"), lost)
+
     # Cut inside content.xml's data, where the fourth (last) slide has begun: the
     # first three slides lie before the cut.
     start, end, _ = where["content.xml"]

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+from xml.etree import ElementTree
 
 from office_support import Checks, convert_to_pdf, find_soffice, run_cli
 
@@ -39,16 +40,30 @@ EXPECTED = {
     # The file ends inside content.xml's last slide: the three before it are kept.
     "damaged/harbour-talk-cut-in-content.odp": (
         ["mimetype"], ["Pictures/harbour.png", "Pictures/boats.png"], PAGES - 1, "partial"),
+    # content.xml's data zeroed: the slides are lost; the thumbnail and both pictures
+    # get a page each after the template's.
+    "damaged/harbour-talk-zeroed-content.odp": (
+        [e for e in ALL_ENTRIES if e not in ("content.xml", "META-INF/manifest.xml")], [], 1 + 3, "template"),
     # A stored entry with a descriptor and an empty stored file, with no directory to help.
     # (Its manifest also lists the empty file, so it differs from the original's.)
     "damaged/harbour-talk-stored-entries-no-directory.odp": (
         [e for e in ALL_ENTRIES if e != "META-INF/manifest.xml"] + [EMPTY_FILE], [], PAGES, "complete"),
 }
+# The pages after the template's, in order: the thumbnail's copy, then the pictures in the container's order.
+PLACED_PICTURES = ["Pictures/thumbnail.png", "Pictures/harbour.png", "Pictures/boats.png"]
 CUT_MANIFEST_ORDER = ["Pictures/boats.png", "Pictures/harbour.png", "Thumbnails/thumbnail.png",
                       "content.xml", "meta.xml", "settings.xml", "styles.xml"]
 
 checks = Checks()
 check = checks.check
+
+
+def placed_pictures(content):
+    """The picture of each page after the first, as the document names it."""
+    ns = {"draw": "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0", "xlink": "http://www.w3.org/1999/xlink",
+          "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0"}
+    pages = ElementTree.fromstring(content).findall("office:body/office:presentation/draw:page", ns)
+    return [image.get(f"{{{ns['xlink']}}}href") for page in pages[1:] for image in page.iter(f"{{{ns['draw']}}}image")]
 
 
 def main():
@@ -101,6 +116,13 @@ def main():
                     listed = re.findall(r'full-path="([^"]+)"', manifest)
                     check(listed == ["/"] + CUT_MANIFEST_ORDER, f"{name}: rebuilt manifest lists the tree: {listed}")
                     check('manifest:version="1.3"' in manifest, f"{name}: manifest carries the document's version")
+                if name.endswith("zeroed-content.odp"):
+                    check(z.read("Pictures/thumbnail.png") == original.read("Thumbnails/thumbnail.png"),
+                          f"{name}: the thumbnail is copied below Pictures/")
+                    check(placed_pictures(z.read("content.xml")) == PLACED_PICTURES,
+                          f"{name}: pages after the template's show {placed_pictures(z.read('content.xml'))}")
+                    listed = re.findall(r'full-path="([^"]+)"', z.read("META-INF/manifest.xml").decode())
+                    check("Pictures/thumbnail.png" in listed, f"{name}: the salvaged manifest lists the copy")
             if shutil.which("unzip"):
                 t = subprocess.run(["unzip", "-t", "-qq", container], capture_output=True, text=True)
                 check(t.returncode == 0, f"{name}: unzip -t reports no errors ({t.stdout.strip()} {t.stderr.strip()})")
