@@ -4,7 +4,7 @@
 #include "app/CMainFrame.h"
 #include "controls/CHyperLink.h"
 #include "engine/JobUi.h"
-#include "richtext/RichMessageBox.h"
+#include "msgbox/RichMessageBox.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 #include "app/CPellamView.h"
 #include "bench/common/DamagedContainer.h"
 #include "engine/WorkArea.h"
-#include "richtext/MessageBoxScript.h"
+#include "msgbox/MessageBoxScript.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "app/CPellamView.h"
 #include "controls/CVeskListCtrl.h"
 #include "engine/WorkArea.h"
-#include "richtext/MessageBoxScript.h"
+#include "msgbox/MessageBoxScript.h"
 #include "tests/support/TempDir.h"
 
 #include <QSettings>

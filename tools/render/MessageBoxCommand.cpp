@@ -3,8 +3,8 @@
 // runs the box instead and prints the answer.
 #include "tools/render/Commands.h"
 
-#include "richtext/CPPMessageBoxTemplate.h"
-#include "richtext/RichMessageBox.h"
+#include "msgbox/CPPMessageBoxTemplate.h"
+#include "msgbox/RichMessageBox.h"
 
 #include <QCheckBox>
 #include <QJsonArray>

@@ -1,12 +1,12 @@
 // Entry to the rich message box: owner, caption, remembered answer, the test
 // script, the sound, and the modal run.
-#include "richtext/RichMessageBox.h"
+#include "msgbox/RichMessageBox.h"
 
-#include "richtext/CPPMessageBoxTemplate.h"
-#include "richtext/MessageBoxButtons.h"
-#include "richtext/MessageBoxMemory.h"
-#include "richtext/MessageBoxScript.h"
-#include "richtext/MessageBoxTexts.h"
+#include "msgbox/CPPMessageBoxTemplate.h"
+#include "msgbox/MessageBoxButtons.h"
+#include "msgbox/MessageBoxMemory.h"
+#include "msgbox/MessageBoxScript.h"
+#include "msgbox/MessageBoxTexts.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // Reading and storing remembered answers through QSettings.
-#include "richtext/MessageBoxMemory.h"
+#include "msgbox/MessageBoxMemory.h"
 
-#include "richtext/RichMessageBoxParams.h"
+#include "msgbox/RichMessageBoxParams.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

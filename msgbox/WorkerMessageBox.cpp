@@ -1,9 +1,9 @@
 // The window thread shows the worker's box and fulfils a promise when it ends; the
 // promise is also kept when the box, or the request itself, is destroyed first.
-#include "richtext/WorkerMessageBox.h"
+#include "msgbox/WorkerMessageBox.h"
 
-#include "richtext/CPPMessageBoxTemplate.h"
-#include "richtext/RichMessageBox.h"
+#include "msgbox/CPPMessageBoxTemplate.h"
+#include "msgbox/RichMessageBox.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -87,7 +87,7 @@ int WorkerMessage(const QString& text, unsigned style)
     return RichMessageBoxFromWorker(AppMessageBoxParams(nullptr, text, style));
 }
 
-void WorkerCompletionNotice(QWidget* mainView, const QString& text)
+void WorkerCompletionNotice(QWidget* mainView, const QString& text, unsigned style)
 {
-    RichMessageBoxFromWorker(AppMessageBoxParams(mainView, text, MB_ICONINFORMATION));
+    RichMessageBoxFromWorker(AppMessageBoxParams(mainView, text, style));
 }

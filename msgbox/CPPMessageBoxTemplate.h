@@ -4,10 +4,10 @@
 // over a background cached once per box.
 #pragma once
 
+#include "msgbox/MessageBoxButtons.h"
+#include "msgbox/MessageBoxLayout.h"
+#include "msgbox/RichMessageBoxParams.h"
 #include "richtext/HtmlDrawer.h"
-#include "richtext/MessageBoxButtons.h"
-#include "richtext/MessageBoxLayout.h"
-#include "richtext/RichMessageBoxParams.h"
 
 #include <QDialog>
 #include <QFont>

@@ -1,6 +1,6 @@
 // Plain text of markup, read with the same reader the renderer uses, so entities,
 // carriage returns and the style sheet's text transforms come out as they are drawn.
-#include "richtext/MessageBoxPlainText.h"
+#include "msgbox/MessageBoxPlainText.h"
 
 #include "richtext/HtmlColors.h"
 #include "richtext/HtmlReader.h"

@@ -1,9 +1,9 @@
 // Separator lines: etched, black or white, with a caption at the left, the right or
 // the centre, drawn in the system's disabled-text look.
-#include "richtext/MessageBoxSeparator.h"
+#include "msgbox/MessageBoxSeparator.h"
 
 #include "controls/SystemColors.h"
-#include "richtext/MessageBoxLayout.h"
+#include "msgbox/MessageBoxLayout.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // ids, texts given by id, the per-key lookup order, and the countdown formats.
 #pragma once
 
-#include "richtext/RichMessageBoxParams.h"
+#include "msgbox/RichMessageBoxParams.h"
 
 #include <QString>
 

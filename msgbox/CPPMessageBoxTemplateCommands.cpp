@@ -1,10 +1,10 @@
 // What the box does: commands of its buttons and keys, the countdown, the more-info
 // toggle, Help and Report, and links under the mouse.
-#include "richtext/CPPMessageBoxTemplate.h"
+#include "msgbox/CPPMessageBoxTemplate.h"
 
-#include "richtext/MessageBoxMemory.h"
-#include "richtext/MessageBoxTexts.h"
-#include "richtext/MessageTextArea.h"
+#include "msgbox/MessageBoxMemory.h"
+#include "msgbox/MessageBoxTexts.h"
+#include "msgbox/MessageTextArea.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

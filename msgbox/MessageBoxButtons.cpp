@@ -1,7 +1,7 @@
 // The button sets of the style word, custom buttons, and the default button.
-#include "richtext/MessageBoxButtons.h"
+#include "msgbox/MessageBoxButtons.h"
 
-#include "richtext/MessageBoxTexts.h"
+#include "msgbox/MessageBoxTexts.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // Stock icons come from the style (the theme's when it has them), user icons
 // from the icon module.
-#include "richtext/MessageBoxIcons.h"
+#include "msgbox/MessageBoxIcons.h"
 
 #include "controls/SystemColors.h"
 

@@ -2,7 +2,7 @@
 // caller's user icon, as a picture of the system icon size (32 x 32).
 #pragma once
 
-#include "richtext/RichMessageBoxParams.h"
+#include "msgbox/RichMessageBoxParams.h"
 
 #include <QImage>
 

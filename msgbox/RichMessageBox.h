@@ -2,7 +2,7 @@
 // AppMessageBox, the program's one call for user messages.
 #pragma once
 
-#include "richtext/RichMessageBoxParams.h"
+#include "msgbox/RichMessageBoxParams.h"
 
 #include <QString>
 

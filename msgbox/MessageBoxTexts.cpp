@@ -1,5 +1,5 @@
 // Built-in texts, texts from ids and the lookup order of button texts.
-#include "richtext/MessageBoxTexts.h"
+#include "msgbox/MessageBoxTexts.h"
 
 #include <array>
 #include <mutex>

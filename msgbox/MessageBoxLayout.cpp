@@ -1,5 +1,5 @@
 // Band heights, box size and the places of the buttons and the checkbox.
-#include "richtext/MessageBoxLayout.h"
+#include "msgbox/MessageBoxLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Button sets of the style word, custom buttons, default button and button texts.
-#include "MarkupTestSupport.h"
+#include "tests/richtext/MarkupTestSupport.h"
 
-#include "richtext/MessageBoxButtons.h"
+#include "msgbox/MessageBoxButtons.h"
 
-#include "richtext/MessageBoxTexts.h"
+#include "msgbox/MessageBoxTexts.h"
 #include <QWidget>
 
 #include <gtest/gtest.h>

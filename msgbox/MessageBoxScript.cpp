@@ -1,5 +1,5 @@
 // The installed scripted-answer hook, shared by every thread that asks for a box.
-#include "richtext/MessageBoxScript.h"
+#include "msgbox/MessageBoxScript.h"
 
 #include <atomic>
 #include <cassert>

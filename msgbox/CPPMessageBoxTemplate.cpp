@@ -1,12 +1,12 @@
 // Building one rich message box: texts, the prepared message, the controls, the
 // measured size and the places of the buttons and the checkbox.
-#include "richtext/CPPMessageBoxTemplate.h"
+#include "msgbox/CPPMessageBoxTemplate.h"
 
-#include "richtext/MessageBoxIcons.h"
-#include "richtext/MessageBoxPlainText.h"
-#include "richtext/MessageBoxSeparator.h"
-#include "richtext/MessageBoxTexts.h"
-#include "richtext/MessageTextArea.h"
+#include "msgbox/MessageBoxIcons.h"
+#include "msgbox/MessageBoxPlainText.h"
+#include "msgbox/MessageBoxSeparator.h"
+#include "msgbox/MessageBoxTexts.h"
+#include "msgbox/MessageTextArea.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // Painting the box: the background of every band, effects and separators, is made
 // once into a cached image; each paint copies it and draws the texts over it.
-#include "richtext/CPPMessageBoxTemplate.h"
+#include "msgbox/CPPMessageBoxTemplate.h"
 
 #include "controls/DrawingEffects.h"
-#include "richtext/MessageBoxSeparator.h"
+#include "msgbox/MessageBoxSeparator.h"
 
 #include <QPaintEvent>
 #include <QPainter>

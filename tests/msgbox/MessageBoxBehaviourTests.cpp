@@ -1,13 +1,13 @@
 // What a shown box does: keys, the close box, the toggle, the countdowns, the
 // checkbox with remembered answers, the scripted answers, and what assistive
 // technologies read.
-#include "MarkupTestSupport.h"
+#include "tests/richtext/MarkupTestSupport.h"
 
-#include "richtext/CPPMessageBoxTemplate.h"
-#include "richtext/MessageBoxMemory.h"
-#include "richtext/MessageBoxPlainText.h"
-#include "richtext/MessageBoxScript.h"
-#include "richtext/RichMessageBox.h"
+#include "msgbox/CPPMessageBoxTemplate.h"
+#include "msgbox/MessageBoxMemory.h"
+#include "msgbox/MessageBoxPlainText.h"
+#include "msgbox/MessageBoxScript.h"
+#include "msgbox/RichMessageBox.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,11 +1,11 @@
 // A box asked for by a worker: the window thread keeps serving events while the
 // worker waits, the box's answer reaches the worker, and destroying the box (or its
 // owner) releases the worker.
-#include "MarkupTestSupport.h"
+#include "tests/richtext/MarkupTestSupport.h"
 
-#include "richtext/CPPMessageBoxTemplate.h"
-#include "richtext/MessageBoxScript.h"
-#include "richtext/WorkerMessageBox.h"
+#include "msgbox/CPPMessageBoxTemplate.h"
+#include "msgbox/MessageBoxScript.h"
+#include "msgbox/WorkerMessageBox.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // Which buttons a box shows, in display order, and which one is the default.
 #pragma once
 
-#include "richtext/RichMessageBoxParams.h"
+#include "msgbox/RichMessageBoxParams.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // Box sizes and the places of buttons and checkbox: the formulas on fixed
 // measures, and real boxes against what their renderer and font measure.
-#include "MarkupTestSupport.h"
+#include "tests/richtext/MarkupTestSupport.h"
 
-#include "richtext/CPPMessageBoxTemplate.h"
-#include "richtext/MessageBoxIcons.h"
-#include "richtext/MessageBoxLayout.h"
-#include "richtext/RichMessageBox.h"
+#include "msgbox/CPPMessageBoxTemplate.h"
+#include "msgbox/MessageBoxIcons.h"
+#include "msgbox/MessageBoxLayout.h"
+#include "msgbox/RichMessageBox.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,5 +1,5 @@
 // A transparent static text over a band of the box, read by assistive technologies.
-#include "richtext/MessageTextArea.h"
+#include "msgbox/MessageTextArea.h"
 
 MessageTextArea::MessageTextArea(const QString& plainText, const QString& name, QWidget* parent)
     : QLabel(parent)
