@@ -44,13 +44,13 @@ struct ZipWriterOptions
     unsigned workers = 0;
     // Compressed bytes an entry may hold in memory while the entries before it are
     // still being written; past that its compression waits for its turn. Each
-    // worker holds at most this much, so it bounds the writer's memory.
+    // worker holds at most this much, so it bounds the writer's memory. A stored
+    // entry holds nothing: it waits for its turn before its data is read.
     std::size_t maxHeldBytes = std::size_t{8} << 20;
-    // Past maxHeldBytes, a deflated entry whose turn has not come keeps compressing
-    // into a nameless file in the private temporary folder instead of waiting, so
-    // large entries are still compressed side by side; when that file cannot be
-    // had (or with this off), and always for a stored entry, the entry waits for
-    // its turn.
+    // Past maxHeldBytes, an entry whose turn has not come keeps compressing into a
+    // nameless file in the private temporary folder instead of waiting, so large
+    // entries are still compressed side by side; when that file cannot be had (or
+    // with this off) the entry waits for its turn.
     bool spillToDisk = true;
     // Asked before the container grows, at least once per MiB written, whether
     // that many more bytes may be written to its file system (0, or an errno value

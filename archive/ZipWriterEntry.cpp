@@ -185,6 +185,10 @@ void EntryWriter::Run(const std::filesystem::path& source, bool plain)
     if (!ChooseMethod(file.Fd(), plain))
         return;
     DescribeSource(info, m_header);
+    // Stored data costs nothing to make, and holding it back until its turn would
+    // only copy it once more (measured: a third slower), so it waits before it reads.
+    if (m_header.method == kMethodStored)
+        m_turn.Await(m_index);
     if (m_turn.Arrived(m_index) && !Start())
         return;
     Transfer(file.Fd());
@@ -287,13 +291,10 @@ bool EntryWriter::Emit(const unsigned char* data, std::size_t size)
     return Start();
 }
 
-// Moves the held bytes to the spill file; false when it cannot take them. Stored
-// data never goes there: it costs nothing to make, so it waits for its turn
-// instead of being written twice.
+// Moves the held bytes to the spill file; false when it cannot take them.
 bool EntryWriter::SpillHeld()
 {
-    if (m_header.method == kMethodStored || !m_writer.m_options.spillToDisk || !m_spill.Usable() ||
-        !m_spill.Append(m_held.data(), m_held.size()))
+    if (!m_writer.m_options.spillToDisk || !m_spill.Usable() || !m_spill.Append(m_held.data(), m_held.size()))
         return false;
     m_held.clear();
     return true;
