@@ -1,5 +1,8 @@
-// Packing benchmark: a generated work folder of pictures and XML packed by the
-// folder packer and by Info-ZIP "zip -r -8" in the same run, as MB/s and a ratio.
+// Packing benchmark: generated work folders packed by the folder packer, by
+// Info-ZIP "zip -r -8", and copied twice with "cat" (every file into one file,
+// that file into another: the floor of any save), in the same run, as MB/s and
+// ratios. Two folders: a mixed one (60 % pictures, the rest XML) and one of
+// pictures with the few XML parts of a presentation.
 //
 // deckmend-bench-archive [--size MB] [--runs N] [--keep]
 // deckmend-bench-archive --pictures N MB   peak resident memory packing N pictures of MB each
@@ -26,6 +29,7 @@ namespace {
 constexpr double kMegabyte = 1e6;
 // Shares of the folder: pictures do not compress, the XML parts do, about 5:1.
 constexpr double kPictureShare = 0.6;
+constexpr double kPicturesOnlyShare = 0.99;
 
 struct Options
 {
@@ -90,7 +94,7 @@ private:
     std::uint32_t m_state;
 };
 
-// Bytes that do not compress, like the data of JPEG and PNG pictures.
+// Bytes that do not compress, like the data of JPEG and PNG pictures (no signature).
 std::string PictureBytes(std::size_t size, std::uint64_t seed)
 {
     std::string out(size, '\0');
@@ -104,6 +108,16 @@ std::string PictureBytes(std::size_t size, std::uint64_t seed)
     return out;
 }
 
+// A picture as office applications store it: its format's signature, then data
+// that does not compress.
+std::string SignedPicture(std::size_t size, std::uint64_t seed, bool png)
+{
+    std::string out = PictureBytes(size, seed);
+    const std::string signature = png ? std::string("\x89PNG\r\n\x1A\n", 8) : std::string("\xFF\xD8\xFF\xE0", 4);
+    out.replace(0, std::min(signature.size(), out.size()), signature, 0, std::min(signature.size(), out.size()));
+    return out;
+}
+
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
     fs::create_directories(path.parent_path());
@@ -112,8 +126,9 @@ void WriteFile(const fs::path& path, const std::string& bytes)
 }
 
 // A work folder shaped like a large repaired presentation: the small root parts,
-// pictures of a few sizes, embedded objects with their own XML, a thumbnail.
-std::uint64_t GenerateWorkFolder(const fs::path& root, std::uint64_t totalBytes)
+// pictures of a few sizes, embedded objects with their own XML, a thumbnail. With
+// pictureShare near 1, the XML parts keep only the size of a real presentation's.
+std::uint64_t GenerateWorkFolder(const fs::path& root, std::uint64_t totalBytes, double pictureShare)
 {
     std::uint64_t written = 0;
     auto put = [&](const fs::path& relative, const std::string& bytes) {
@@ -122,22 +137,22 @@ std::uint64_t GenerateWorkFolder(const fs::path& root, std::uint64_t totalBytes)
     };
     put("mimetype", "application/vnd.oasis.opendocument.presentation");
     TextMaker text(7);
-    const auto textBytes = static_cast<std::uint64_t>(static_cast<double>(totalBytes) * (1 - kPictureShare));
+    const auto textBytes = static_cast<std::uint64_t>(static_cast<double>(totalBytes) * (1 - pictureShare));
     put("content.xml", text.Make(textBytes * 4 / 10));
     put("styles.xml", text.Make(textBytes * 2 / 10));
     put("meta.xml", text.Make(4000));
     put("settings.xml", text.Make(20000));
     for (int i = 1; i <= 8; ++i)
         put("Object " + std::to_string(i) + "/content.xml", text.Make(textBytes * 4 / 10 / 8));
-    put("Thumbnails/thumbnail.png", PictureBytes(30000, 99));
+    put("Thumbnails/thumbnail.png", SignedPicture(30000, 99, true));
     put("META-INF/manifest.xml", text.Make(6000));
     const std::uint64_t pictureBytes = totalBytes > written ? totalBytes - written : 0;
     static const std::size_t kPictureSizes[] = {9'000'000, 4'500'000, 2'000'000, 700'000, 150'000};
     std::uint64_t pictures = 0;
     for (std::uint32_t i = 0; pictures < pictureBytes; ++i) {
         const std::size_t size = std::min<std::uint64_t>(kPictureSizes[i % 5], pictureBytes - pictures);
-        const char* suffix = i % 2 == 0 ? ".jpg" : ".png";
-        put("Pictures/image" + std::to_string(i) + suffix, PictureBytes(size, i + 1));
+        const bool png = i % 2 == 1;
+        put("Pictures/image" + std::to_string(i) + (png ? ".png" : ".jpg"), SignedPicture(size, i + 1, png));
         pictures += size;
     }
     return written;
@@ -176,6 +191,25 @@ double TimeOurs(const fs::path& work, const fs::path& container, unsigned worker
     return seconds;
 }
 
+// Every file of the folder into one file, then that file into another.
+double TimeTwoCopies(const fs::path& work, const fs::path& scratch)
+{
+    const std::string first = (scratch / "copy-1").string();
+    const std::string second = (scratch / "copy-2").string();
+    const std::string command = "cd '" + work.string() + "' && find . -type f -print0 | xargs -0 cat > '" + first +
+                                "' && cat '" + first + "' > '" + second + "'";
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = std::system(command.c_str());
+    const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    fs::remove(first);
+    fs::remove(second);
+    if (rc != 0) {
+        std::fprintf(stderr, "cat failed (%d)\n", rc);
+        std::exit(1);
+    }
+    return seconds;
+}
+
 double TimeInfoZip(const fs::path& work, const fs::path& container)
 {
     fs::remove(container);
@@ -188,6 +222,50 @@ double TimeInfoZip(const fs::path& work, const fs::path& container)
         std::exit(1);
     }
     return seconds;
+}
+
+// Generates one folder and packs it runs times, each round with our packer on
+// every core and on one, Info-ZIP, and the two copies; the best of each counts.
+void MeasureFolder(const char* label, const fs::path& scratch, const std::string& name, const Options& options,
+                   double pictureShare)
+{
+    const fs::path work = scratch / name;
+    const std::uint64_t bytes = GenerateWorkFolder(work, options.totalBytes, pictureShare);
+    WarmCache(work);
+    const double megabytes = static_cast<double>(bytes) / kMegabyte;
+    std::printf("%s: %.1f MB in %zu files\n", label, megabytes,
+                static_cast<std::size_t>(std::count_if(fs::recursive_directory_iterator(work), {},
+                                                       [](const auto& e) { return e.is_regular_file(); })));
+
+    // Runs alternate so a busy moment of the machine hits every side alike.
+    double ours = 1e30, oursSingle = 1e30, zip = 1e30, copies = 1e30;
+    const fs::path container = scratch / (name + "-ours.odp");
+    const fs::path zipped = scratch / (name + "-zip.zip");
+    for (int run = 0; run < options.runs; ++run) {
+        const double c = TimeTwoCopies(work, scratch);
+        const double o = TimeOurs(work, container, 0);
+        const double s = TimeOurs(work, scratch / (name + "-ours1.odp"), 1);
+        const double z = TimeInfoZip(work, zipped);
+        std::printf("  run %d: two copies %.2f s, ours %.2f s, ours one thread %.2f s, zip -8 %.2f s\n", run + 1, c, o,
+                    s, z);
+        ours = std::min(ours, o), oursSingle = std::min(oursSingle, s), zip = std::min(zip, z);
+        copies = std::min(copies, c);
+    }
+    std::printf("  ours:            %7.1f MB/s  (%.2f s, container %.1f MB)\n", megabytes / ours, ours,
+                static_cast<double>(fs::file_size(container)) / kMegabyte);
+    std::printf("  ours one thread: %7.1f MB/s  (%.2f s)\n", megabytes / oursSingle, oursSingle);
+    std::printf("  zip -r -8:       %7.1f MB/s  (%.2f s, container %.1f MB)\n", megabytes / zip, zip,
+                static_cast<double>(fs::file_size(zipped)) / kMegabyte);
+    std::printf("  two plain copies:%7.1f MB/s  (%.2f s)\n", megabytes / copies, copies);
+    std::printf("  ratios: ours / zip %.3f (one thread %.3f); ours / two copies %.2f (one thread %.2f)\n", ours / zip,
+                oursSingle / zip, ours / copies, oursSingle / copies);
+    std::fflush(stdout);
+    if (!options.keep) {
+        fs::remove_all(work);
+        fs::remove(container);
+        fs::remove(scratch / (name + "-ours1.odp"));
+        fs::remove(zipped);
+    }
 }
 
 Options ParseArguments(int argc, char** argv)
@@ -259,29 +337,10 @@ int main(int argc, char** argv)
     const fs::path scratch = pattern;
     if (options.pictures > 0)
         return MeasurePictureMemory(scratch, options);
-    const fs::path work = scratch / "work";
-    const std::uint64_t bytes = GenerateWorkFolder(work, options.totalBytes);
-    WarmCache(work);
-    const double megabytes = static_cast<double>(bytes) / kMegabyte;
-    std::printf("work folder: %.1f MB in %zu files\n", megabytes,
-                static_cast<std::size_t>(std::count_if(fs::recursive_directory_iterator(work), {},
-                                                       [](const auto& e) { return e.is_regular_file(); })));
-
-    // Runs alternate so a busy moment of the machine hits both sides alike; the best run of each counts.
-    double ours = 1e30, oursSingle = 1e30, zip = 1e30;
-    for (int run = 0; run < options.runs; ++run) {
-        const double o = TimeOurs(work, scratch / "ours.odp", 0);
-        const double s = TimeOurs(work, scratch / "ours1.odp", 1);
-        const double z = TimeInfoZip(work, scratch / "zip.zip");
-        std::printf("run %d: ours %.2f s, ours one thread %.2f s, zip -8 %.2f s\n", run + 1, o, s, z);
-        ours = std::min(ours, o), oursSingle = std::min(oursSingle, s), zip = std::min(zip, z);
-    }
-    std::printf("ours:            %7.1f MB/s  (%.2f s, container %.1f MB)\n", megabytes / ours, ours,
-                static_cast<double>(fs::file_size(scratch / "ours.odp")) / kMegabyte);
-    std::printf("ours one thread: %7.1f MB/s  (%.2f s)\n", megabytes / oursSingle, oursSingle);
-    std::printf("zip -r -8:       %7.1f MB/s  (%.2f s, container %.1f MB)\n", megabytes / zip, zip,
-                static_cast<double>(fs::file_size(scratch / "zip.zip")) / kMegabyte);
-    std::printf("ratio ours/zip time: %.2f (one thread %.2f)\n", ours / zip, oursSingle / zip);
+    // The mixed folder first, then the folder of pictures.
+    MeasureFolder("mixed folder (60 % pictures, the rest XML)", scratch, "mixed", options, kPictureShare);
+    MeasureFolder("folder of pictures (a presentation's XML parts beside them)", scratch, "pictures", options,
+                  kPicturesOnlyShare);
     if (!options.keep)
         fs::remove_all(scratch);
     else

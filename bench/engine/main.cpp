@@ -2,11 +2,16 @@
 // incompressible data, half deflated text, central directory wiped) and prints
 // the scan, extraction, total repair and save throughput and the peak memory,
 // each measured in a fresh child process so the figures are the engine's own.
+// Then the same for a ~200 MB presentation of stored pictures: repair and save
+// next to two plain copies of the input and Info-ZIP "zip -r -8" of the work
+// folder, in the same run, as ratios.
 //
 //   deckmend-bench-engine [FOLDER]        generate, then measure (default: a temporary folder)
+//   deckmend-bench-engine --save [FOLDER] the presentation of pictures alone
 //   deckmend-bench-engine --memory FOLDER the peak memory of the repair of hostile inputs alone
 
 #include "bench/common/DamagedContainer.h"
+#include "bench/common/PictureContainer.h"
 #include "engine/EntryExtraction.h"
 #include "engine/NullJobUi.h"
 #include "engine/RepairJob.h"
@@ -16,8 +21,10 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -133,24 +140,114 @@ int MeasureSearch(const fs::path& folder)
     return 0;
 }
 
-// Child: the whole repair job, then the save of its work folder.
-int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& container)
+// Seconds a shell command takes, or a negative value when it fails.
+double TimeCommand(const std::string& command)
 {
-    SetWorkRoot(root);
-    NullJobUi ui({platform::FromPath(file)});
-    std::atomic<bool> running{false};
-    auto t = Clock::now();
-    StartRepairJob(ui, JobThreadParams{&running, &ui});
-    std::thread(RepairJobProc, JobThreadParams{&running, &ui}).join();
-    const double repair = Seconds(t);
-    t = Clock::now();
-    const bool saved = WriteContainer(WorkFolderOf(root, ui.FilePath(0), 0), container).written;
-    const double save = Seconds(t);
+    const auto t = Clock::now();
+    const int rc = std::system(command.c_str());
+    return rc == 0 ? Seconds(t) : -1;
+}
+
+std::string Quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// Two plain copies of the input, into a work file and that into another: the
+// floor of writing a work tree and then a container from it.
+double TimeTwoCopies(const fs::path& file, const fs::path& folder)
+{
+    const fs::path first = folder / "copy-1";
+    const fs::path second = folder / "copy-2";
+    const double seconds = TimeCommand("cat " + Quoted(file) + " > " + Quoted(first) + " && cat " + Quoted(first) +
+                                       " > " + Quoted(second));
+    fs::remove(first);
+    fs::remove(second);
+    return seconds;
+}
+
+// Info-ZIP over the work folder the save packs, or a negative value without it.
+double TimeInfoZip(const fs::path& work, const fs::path& container)
+{
+    fs::remove(container);
+    const double seconds = TimeCommand("cd " + Quoted(work) + " && zip -r -8 -q " + Quoted(container) + " .");
+    fs::remove(container);
+    return seconds;
+}
+
+struct JobRound
+{
+    double copies = 0, repair = 0, save = 0, zip = 0;
+    bool saved = false;
+};
+
+// Child: the whole repair job, then the save of its work folder, rounds times,
+// each round beside two plain copies of the input and (with zip) Info-ZIP
+// packing the same work folder.
+int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& container, int rounds)
+{
     const double size = MB(fs::file_size(file));
-    std::printf("repair job total:  %8.0f MB/s  (%.3f s)\n", size / repair, repair);
-    std::printf("save (pack):       %8.3f s  %s\n", save, saved ? "" : "FAILED");
-    std::printf("repair and save:   %8.3f s\n", repair + save);
-    return saved ? 0 : 1;
+    const bool haveZip = std::system("command -v zip >/dev/null 2>&1") == 0;
+    JobRound best{1e30, 1e30, 1e30, 1e30, true};
+    for (int round = 1; round <= rounds; ++round) {
+        JobRound one;
+        const fs::path roundRoot = root / ("round-" + std::to_string(round));
+        one.copies = TimeTwoCopies(file, root.parent_path());
+        fs::create_directories(root);
+        SetWorkRoot(roundRoot);
+        NullJobUi ui({platform::FromPath(file)});
+        std::atomic<bool> running{false};
+        auto t = Clock::now();
+        StartRepairJob(ui, JobThreadParams{&running, &ui});
+        std::thread(RepairJobProc, JobThreadParams{&running, &ui}).join();
+        one.repair = Seconds(t);
+        const fs::path work = WorkFolderOf(roundRoot, ui.FilePath(0), 0);
+        t = Clock::now();
+        one.saved = WriteContainer(work, container).written;
+        one.save = Seconds(t);
+        one.zip = haveZip ? TimeInfoZip(work, root.parent_path() / "zip-8.zip") : -1;
+        fs::remove_all(roundRoot);
+        if (rounds > 1)
+            std::printf("  round %d: two copies %.3f s, repair %.3f s, save %.3f s, repair+save %.3f s = %.2f x two "
+                        "copies; zip -r -8 %.2f s\n",
+                        round, one.copies, one.repair, one.save, one.repair + one.save,
+                        (one.repair + one.save) / one.copies, one.zip);
+        best.copies = std::min(best.copies, one.copies);
+        best.repair = std::min(best.repair, one.repair);
+        best.save = std::min(best.save, one.save);
+        best.zip = std::min(best.zip, one.zip);
+        best.saved = best.saved && one.saved;
+    }
+    const char* which = rounds > 1 ? " (fastest of the rounds)" : "";
+    std::printf("repair job total:  %8.0f MB/s  (%.3f s)%s\n", size / best.repair, best.repair, which);
+    std::printf("save (pack):       %8.3f s  %s\n", best.save, best.saved ? "" : "FAILED");
+    std::printf("repair and save:   %8.3f s\n", best.repair + best.save);
+    std::printf("two plain copies:  %8.3f s  (cat to a file, that file to another)\n", best.copies);
+    std::printf("zip -r -8:         %8.3f s  (the work folder)%s\n", best.zip, haveZip ? "" : "  zip not installed");
+    std::printf("ratios:            repair+save / two copies %.2f, save / two copies %.2f, save / zip -r -8 %.3f\n",
+                (best.repair + best.save) / best.copies, best.save / best.copies, best.save / best.zip);
+    return best.saved ? 0 : 1;
+}
+
+// The presentation of pictures: generated, then repaired and saved three times
+// in a child beside the copies and zip; returns the child's peak memory in KiB.
+long MeasurePictureSave(const fs::path& folder)
+{
+    const fs::path file = folder / "pictures.odp";
+    std::uint64_t pictureBytes = 0, xmlBytes = 0;
+    GeneratePictureContainer(file, pictureBytes, xmlBytes);
+    ReadThrough(file);
+    std::printf("presentation of pictures: %.0f MB (%.0f MB of stored pictures, %.2f MB of XML), central "
+                "directory wiped\n",
+                MB(fs::file_size(file)), MB(pictureBytes), MB(xmlBytes));
+    std::fflush(stdout);
+    const long peak = RunChild({"bench", "--job", file.string(), (folder / "pictures-root").string(),
+                                (folder / "NOVRAK_pictures.odp").string(), "3"});
+    std::printf("peak memory:       %8.1f MiB repair+save of the pictures\n", peak / 1024.0);
+    fs::remove_all(folder / "pictures-root");
+    fs::remove(folder / "NOVRAK_pictures.odp");
+    fs::remove(file);
+    return peak;
 }
 
 // Child: a header that claims 4 GiB of output for a few bytes of data.
@@ -233,8 +330,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--parts") == 0)
         return MeasureParts(argv[2], argv[3], std::stoull(argv[4]), std::stoull(argv[5]));
-    if (argc >= 3 && std::strcmp(argv[1], "--job") == 0)
-        return MeasureJob(argv[2], argv[3], argv[4]);
+    if (argc >= 5 && std::strcmp(argv[1], "--job") == 0)
+        return MeasureJob(argv[2], argv[3], argv[4], argc >= 6 ? std::max(1, std::atoi(argv[5])) : 1);
     if (argc >= 3 && std::strcmp(argv[1], "--search") == 0)
         return MeasureSearch(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--claim") == 0)
@@ -247,13 +344,22 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    const bool saveOnly = argc >= 2 && std::strcmp(argv[1], "--save") == 0;
+    const int folderArgument = saveOnly ? 2 : 1;
     fs::path folder;
-    if (argc >= 2) {
-        folder = argv[1];
+    if (argc > folderArgument) {
+        folder = argv[folderArgument];
         fs::create_directories(folder);
     } else {
         std::string pattern = (fs::temp_directory_path() / "deckmend-bench-XXXXXX").string();
         folder = ::mkdtemp(pattern.data());
+    }
+    if (saveOnly) {
+        std::printf("%ld cores\n", sysconf(_SC_NPROCESSORS_ONLN));
+        MeasurePictureSave(folder);
+        if (argc <= folderArgument)
+            fs::remove_all(folder);
+        return 0;
     }
     const fs::path file = folder / "damaged.odp";
     std::uint64_t storedBytes = 0, textBytes = 0;
@@ -275,6 +381,8 @@ int main(int argc, char** argv)
                 "%.1f MiB for a 4 GiB claim\n",
                 partsPeak / 1024.0, searchPeak / 1024.0, jobPeak / 1024.0, claimPeak / 1024.0);
     std::fflush(stdout);
+    fs::remove(file);
+    MeasurePictureSave(folder);
     MeasureMemoryCases(folder);
     if (argc < 2)
         fs::remove_all(folder);
