@@ -34,8 +34,9 @@ struct WaitCursor
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-bool WorkRootExists(const std::filesystem::path& root)
+bool WorkRootExists()
 {
+    const std::filesystem::path root = GetWorkRoot();
     return !root.empty() && platform::KindOf(root) == platform::PathKind::Folder;
 }
 
@@ -57,7 +58,7 @@ void CPellamView::OnSelectFiles()
 void CPellamView::AcceptSelection(const QStringList& paths)
 {
     WaitCursor wait;
-    if (WorkRootExists(WorkRoot()))
+    if (WorkRootExists())
         ClearWorkAreaFromWindow();
     if (m_repairHasRun) {
         m_list->setRowCount(0);
@@ -100,7 +101,7 @@ void CPellamView::OnRemoveFiles()
         AppMessageBox(nullptr, QStringLiteral("No file(s) selected to remove."), kStyleInfoOk);
         return;
     }
-    const std::filesystem::path& root = WorkRoot();
+    const std::filesystem::path root = GetWorkRoot();
     for (;;) {
         const QModelIndexList selected = m_list->selectionModel()->selectedRows();
         if (selected.isEmpty())

@@ -87,7 +87,7 @@ int WorkerMessage(const QString& text, unsigned style)
     return RichMessageBoxFromWorker(AppMessageBoxParams(nullptr, text, style));
 }
 
-void WorkerCompletionNotice(QWidget* mainView, const QString& text, unsigned style)
+void WorkerCompletionNotice(QWidget* mainView, const QString& text)
 {
-    RichMessageBoxFromWorker(AppMessageBoxParams(mainView, text, style));
+    RichMessageBoxFromWorker(AppMessageBoxParams(mainView, text, MB_ICONINFORMATION));
 }
