@@ -3,6 +3,7 @@
 
 #include "engine/ContentFallback.h"
 #include "engine/ContentTemplate.h"
+#include "engine/ExpatParser.h"
 #include "engine/ExtractionOutput.h"
 #include "engine/ManifestAddition.h"
 #include "engine/ManifestWriter.h"
@@ -13,8 +14,6 @@
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderTree.h"
-
-#include <expat.h>
 
 #include <algorithm>
 #include <array>
@@ -270,11 +269,7 @@ void XMLCALL OnPageSearchEnd(void* data, const XML_Char* element)
 
 std::size_t TemplatePageEnd(std::string_view content)
 {
-    struct ParserDeleter
-    {
-        void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-    };
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
+    const ExpatParserPtr parser = MakeExpatParser();
     if (!parser)
         return 0;
     PageEndSearch search;

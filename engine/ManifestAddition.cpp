@@ -1,12 +1,11 @@
 // One more file entry in a salvaged manifest, its other bytes untouched.
 #include "engine/ManifestAddition.h"
 
+#include "engine/ExpatParser.h"
 #include "engine/ExtractionOutput.h"
 #include "engine/ManifestWriter.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
-
-#include <expat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -21,11 +20,6 @@ namespace {
 
 // A manifest lists at most 65535 entries of at most a few hundred bytes each.
 constexpr std::uint64_t kMaxManifestBytes = 64 << 20;
-
-struct ParserDeleter
-{
-    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-};
 
 struct ManifestSearch
 {
@@ -128,7 +122,7 @@ ManifestAddition AddManifestEntry(const std::filesystem::path& workFolder, int r
     if (!bytes)
         return missing ? ManifestAddition::NotNeeded : ManifestAddition::Failed;
 
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
+    const ExpatParserPtr parser = MakeExpatParser();
     if (!parser)
         return ManifestAddition::Failed;
     ManifestSearch search;

@@ -1,9 +1,8 @@
 // Picture formats and extents from the pictures' own headers.
 #include "engine/PictureSize.h"
 
+#include "engine/ExpatParser.h"
 #include "platform/FileHandle.h"
-
-#include <expat.h>
 
 #include <algorithm>
 #include <array>
@@ -243,15 +242,6 @@ struct SvgSearch
     std::optional<PictureExtent> extent;
 };
 
-const char* SvgAttribute(const XML_Char** attributes, const char* name)
-{
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-        if (std::strcmp(a[0], name) == 0)
-            return a[1];
-    }
-    return nullptr;
-}
-
 void XMLCALL OnSvgRoot(void* data, const XML_Char* element, const XML_Char** attributes)
 {
     SvgSearch& search = *static_cast<SvgSearch*>(data);
@@ -263,8 +253,8 @@ void XMLCALL OnSvgRoot(void* data, const XML_Char* element, const XML_Char** att
     if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != "svg")
         return;
     search.isSvg = true;
-    const char* width = SvgAttribute(attributes, "width");
-    const char* height = SvgAttribute(attributes, "height");
+    const char* width = FindExpatAttribute(attributes, "width");
+    const char* height = FindExpatAttribute(attributes, "height");
     if (width != nullptr && height != nullptr) {
         const std::optional<double> w = SvgLength(width);
         const std::optional<double> h = SvgLength(height);
@@ -273,19 +263,14 @@ void XMLCALL OnSvgRoot(void* data, const XML_Char* element, const XML_Char** att
         if (search.extent)
             return;
     }
-    if (const char* viewBox = SvgAttribute(attributes, "viewBox"))
+    if (const char* viewBox = FindExpatAttribute(attributes, "viewBox"))
         search.extent = ViewBoxExtent(viewBox);
 }
-
-struct ParserDeleter
-{
-    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-};
 
 // Whether the file is an XML document whose root is svg, and its extent.
 std::optional<PictureHeader> ReadSvg(int fd)
 {
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
+    const ExpatParserPtr parser = MakeExpatParser();
     if (!parser)
         return std::nullopt;
     SvgSearch search;

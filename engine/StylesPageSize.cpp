@@ -1,9 +1,8 @@
 // The slides' page size from the master pages and page layouts of styles.xml.
 #include "engine/StylesPageSize.h"
 
+#include "engine/ExpatParser.h"
 #include "platform/FileHandle.h"
-
-#include <expat.h>
 
 #include <charconv>
 #include <cmath>
@@ -23,11 +22,6 @@ constexpr std::size_t kMaxNamed = 10000;
 constexpr double kTemplateWidthCm = 28;
 constexpr double kTemplateHeightCm = 15.75;
 
-struct ParserDeleter
-{
-    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-};
-
 struct Layout
 {
     std::optional<double> widthCm;
@@ -43,15 +37,6 @@ struct StylesSearch
     bool inLayout = false;
     bool failed = false;
 };
-
-const char* Attribute(const XML_Char** attributes, const char* name)
-{
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-        if (std::strcmp(a[0], name) == 0)
-            return a[1];
-    }
-    return nullptr;
-}
 
 // An ODF length in centimetres; nothing for another unit, zero or less.
 std::optional<double> LengthCm(const char* text)
@@ -78,19 +63,19 @@ void XMLCALL OnStart(void* data, const XML_Char* element, const XML_Char** attri
     // Nothing may unwind through expat.
     try {
         if (std::strcmp(element, "style:page-layout") == 0) {
-            const char* name = Attribute(attributes, "style:name");
+            const char* name = FindExpatAttribute(attributes, "style:name");
             search.inLayout = name != nullptr && search.layouts.size() < kMaxNamed;
             if (search.inLayout)
                 search.openLayout = name;
         } else if (search.inLayout && std::strcmp(element, "style:page-layout-properties") == 0) {
             Layout& layout = search.layouts[search.openLayout];
-            if (const char* width = Attribute(attributes, "fo:page-width"))
+            if (const char* width = FindExpatAttribute(attributes, "fo:page-width"))
                 layout.widthCm = LengthCm(width);
-            if (const char* height = Attribute(attributes, "fo:page-height"))
+            if (const char* height = FindExpatAttribute(attributes, "fo:page-height"))
                 layout.heightCm = LengthCm(height);
         } else if (std::strcmp(element, "style:master-page") == 0 && search.masters.size() < kMaxNamed) {
-            const char* name = Attribute(attributes, "style:name");
-            const char* layout = Attribute(attributes, "style:page-layout-name");
+            const char* name = FindExpatAttribute(attributes, "style:name");
+            const char* layout = FindExpatAttribute(attributes, "style:page-layout-name");
             if (name != nullptr && layout != nullptr)
                 search.masters.emplace_back(name, layout);
         }
@@ -124,7 +109,7 @@ SlidePage TemplateSlidePage()
 
 std::optional<SlidePage> ReadSlidePage(int fd)
 {
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
+    const ExpatParserPtr parser = MakeExpatParser();
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
     if (!parser || !buffer)
         return std::nullopt;
