@@ -1,5 +1,5 @@
-// deckmend: the window. The single-instance claim is made before anything else
-// runs and held until the process ends.
+// deckmend: the window. The single-instance claim (one copy per user) is made
+// before anything else runs and held until the process ends.
 #include "app/CPellamApp.h"
 #include "app/SingleInstanceGuard.h"
 

@@ -28,6 +28,25 @@ TEST(SingleInstanceGuard, SecondClaimFailsUntilTheFirstIsGone)
     EXPECT_FALSE(third.AnotherCopyRuns());
 }
 
+// The claim is per user: another user's copy leaves this user free to start
+// one, and the user's own second copy is still refused. The default user is the
+// process's own.
+TEST(SingleInstanceGuard, EachUserHasAClaimOfItsOwn)
+{
+    const std::string name = "deckmend-users-" + std::to_string(::getpid());
+    const uid_t me = ::getuid();
+    const uid_t other = me + 1;
+    SingleInstanceGuard mine(name, me);
+    SingleInstanceGuard theirs(name, other);
+    EXPECT_EQ(mine.CreationError(), 0);
+    EXPECT_EQ(theirs.CreationError(), 0);
+    SingleInstanceGuard theirSecond(name, other);
+    EXPECT_TRUE(theirSecond.AnotherCopyRuns());
+    SingleInstanceGuard mySecond(name);
+    EXPECT_EQ(mySecond.CreationError(), EADDRINUSE);
+    EXPECT_TRUE(mySecond.AnotherCopyRuns());
+}
+
 TEST(CPellamApp, CommandLineFilesAreTheExistingOnesMadeAbsolute)
 {
     TempDir temp;
