@@ -234,8 +234,8 @@ void CPellamView::CreateControls()
     m_fileProgressLabel = Named(new QLabel(QStringLiteral("File progress:"), this), "IDC_VESK_STATIC", IDC_VESK_STATIC);
     m_totalProgressLabel =
         Named(new QLabel(QStringLiteral("Total files progress:"), this), "IDC_VESK_STATIC", IDC_VESK_STATIC);
-    m_fileProgressLabel->setFont(m_bodyFont);
-    m_totalProgressLabel->setFont(m_bodyFont);
+    // The two labels keep the view's own font (no font of their own), so that
+    // they read like the rest of the window in every look.
     m_fileProgress = Named(new CEstProgressCtrl(this), "ID_FIRST_PROGRESS_CTRL", ID_FIRST_PROGRESS_CTRL);
     m_totalProgress = Named(new CEstProgressCtrl(this), "ID_SECOND_PROGRESS_CTRL", ID_SECOND_PROGRESS_CTRL);
     m_fileProgress->setAccessibleName(QStringLiteral("File progress"));

@@ -14,6 +14,8 @@
 #include <QResizeEvent>
 #include <QTextEdit>
 
+#include <algorithm>
+
 void CPellamView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -48,13 +50,15 @@ void CPellamView::LayOut()
     const int bottom = fileRow ? cy - 105 : totalRow ? cy - 90 : cy - 70;
     place(m_log, 10, h + 61, cx - 20, bottom - (h + 61));
     if (fileRow || totalRow) {
+        // A label is at least as high as its font's whole line, so no descender is cut.
+        const int labelHeight = std::max(18, m_fileProgressLabel->fontMetrics().height());
         int y = bottom + 5;
         if (fileRow) {
-            place(m_fileProgressLabel, 10, bottom + 5, 150, 18);
+            place(m_fileProgressLabel, 10, bottom + 5, 150, labelHeight);
             place(m_fileProgress, 165, bottom + 5, cx - 175, 13);
             y = bottom + 28;
         }
-        place(m_totalProgressLabel, 10, y, 150, 18);
+        place(m_totalProgressLabel, 10, y, 150, labelHeight);
         place(m_totalProgress, 165, y, cx - 175, 13);
     }
     place(m_stopButton, cx - 130, cy - 40, 60, 30);

@@ -368,3 +368,21 @@ TEST_F(FrameFixture, LooksAreStoredAndRestored)
     EXPECT_EQ(m_frame->Look(), 216);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), windows[216]);
 }
+
+// The two progress labels write in the view's own font, whole, whatever the look.
+TEST_F(FrameFixture, ProgressLabelsAreWholeInTheViewsFontInEveryLook)
+{
+    CPellamView& view = View();
+    view.ShowProgressRows(true, true);
+    for (int id = 210; id <= 218; ++id) {
+        m_frame->ApplyLook(id);
+        QApplication::processEvents();
+        for (QLabel* label : {view.FileProgressLabel(), view.TotalProgressLabel()}) {
+            SCOPED_TRACE(testing::Message() << "look " << id << " " << label->text().toStdString());
+            EXPECT_EQ(label->font(), view.font());
+            const QFontMetrics metrics(label->font());
+            EXPECT_GE(label->height(), metrics.height());
+            EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
+        }
+    }
+}

@@ -141,6 +141,22 @@ TEST_F(ViewFixture, TextsFitTheirFixedPlaces)
     }
 }
 
+// A view font taller than the labels' 18 pixels makes them taller, never cut;
+// they take the view's font also when it changes after they were made.
+TEST_F(ViewFixture, ProgressLabelsGrowWithTheViewsFont)
+{
+    QFont large = m_view->font();
+    large.setPixelSize(19);
+    m_view->setFont(large);
+    m_view->ShowProgressRows(true, true);
+    const QFontMetrics metrics(large);
+    ASSERT_GT(metrics.height(), 18);
+    for (QLabel* label : {m_view->FileProgressLabel(), m_view->TotalProgressLabel()}) {
+        EXPECT_EQ(label->font(), large);
+        EXPECT_GE(label->height(), metrics.height()) << label->text().toStdString();
+    }
+}
+
 TEST_F(ViewFixture, StartHintHasItsBoldRanges)
 {
     EXPECT_EQ(BoldCharacters(m_view->Hint()),
