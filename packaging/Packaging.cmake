@@ -1,6 +1,9 @@
 # The Debian package of the command line: `cpack -G DEB` in the build folder
-# gives deckmend-cli_<version>_<arch>.deb with the program and its manual page.
-# The window is not in it, so it depends on no Qt library.
+# gives deckmend-cli_<version>_<arch>.deb with the program, its manual page and
+# its copyright file. The window is not in it, so it depends on no Qt library.
+include(GNUInstallDirs)
+# Every Debian package carries its copyright file in /usr/share/doc/<package>/.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/deckmend-cli COMPONENT cli)
 set(CPACK_PACKAGE_NAME "deckmend-cli")
 set(CPACK_PACKAGE_VENDOR "Tavrel")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
