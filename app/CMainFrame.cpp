@@ -48,8 +48,9 @@ protected:
 
 } // namespace
 
-CMainFrame::CMainFrame(QWidget* parent)
+CMainFrame::CMainFrame(QWidget* parent, std::filesystem::path workRoot)
     : QMainWindow(parent)
+    , m_workRoot(std::move(workRoot))
     , m_lockStates(SystemLockStates())
     , m_executablePath(QCoreApplication::applicationFilePath())
     , m_look(StoredLook())
@@ -259,7 +260,7 @@ void CMainFrame::CreateLogo()
 
 void CMainFrame::CreateView()
 {
-    m_view = new CPellamView(&m_jobFlag, this);
+    m_view = new CPellamView(&m_jobFlag, this, m_workRoot);
     setCentralWidget(m_view);
     connect(m_view, &CPellamView::StatusText, m_statusPane, &QLabel::setText);
     connect(m_view, &CPellamView::ExitRequested, this, &QWidget::close);

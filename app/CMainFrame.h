@@ -6,6 +6,7 @@
 
 #include "app/JobRunningFlag.h"
 #include "app/LockIndicators.h"
+#include "engine/WorkArea.h"
 
 #include <QCursor>
 #include <QMainWindow>
@@ -29,7 +30,8 @@ public:
     // Opens a target with the desktop; above 32 is success.
     using Opener = std::function<int(const QString& target)>;
 
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // workRoot: where the view keeps each listed file's work folder.
+    explicit CMainFrame(QWidget* parent = nullptr, std::filesystem::path workRoot = DefaultWorkRoot());
     ~CMainFrame() override;
 
     // The creation steps: splash (when asked for), look, bars, status pane, logo,
@@ -93,6 +95,7 @@ private:
     QAction* MakeMenuAction(int id, const QString& itemText);
 
     JobRunningFlag m_jobFlag;
+    std::filesystem::path m_workRoot;
     CPellamView* m_view = nullptr;
     CPellamDoc* m_doc = nullptr;
     QMap<int, QAction*> m_actions;

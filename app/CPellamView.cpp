@@ -60,7 +60,7 @@ Control* Named(Control* control, const char* name, int id)
 
 } // namespace
 
-CPellamView::CPellamView(JobRunningFlag* jobFlag, QWidget* parent)
+CPellamView::CPellamView(JobRunningFlag* jobFlag, QWidget* parent, std::filesystem::path workRoot)
     : QWidget(parent)
     , m_jobFlag(jobFlag ? jobFlag : &m_ownFlag)
     , m_jobUi(std::make_unique<CViewJobUi>(*this))
@@ -71,6 +71,7 @@ CPellamView::CPellamView(JobRunningFlag* jobFlag, QWidget* parent)
     m_bodyFont = CellFont(QStringLiteral("Times New Roman"), 18, 400);
     m_params.jobRunning = &m_jobFlag->Flag();
     m_params.view = m_jobUi.get();
+    m_params.workRoot = std::move(workRoot);
     CreateControls();
     qApp->installEventFilter(this);
     setAcceptDrops(true);
@@ -223,8 +224,7 @@ void CPellamView::CreateControls()
     m_removeButton->setEnabled(false);
     m_stopButton->hide();
     m_extractMedia->setChecked(true);
-    m_jobUi->ClearEntries();
-    const std::filesystem::path root = GetWorkRoot();
+    const std::filesystem::path& root = WorkRoot();
     if (!root.empty() && platform::KindOf(root) == platform::PathKind::Folder)
         ClearWorkAreaFromWindow();
     m_selectButton->setEnabled(true);
@@ -357,9 +357,9 @@ void CPellamView::AppendLog(const QString& text, ColorRef colour)
 void CPellamView::ClearWorkAreaFromWindow()
 {
     m_jobUi->SetPreviewState(kPreviewBlank);
-    const std::filesystem::path aside = SetAsideWorkRoot();
+    const std::filesystem::path aside = SetAsideWorkRoot(WorkRoot());
     if (aside.empty())
-        ClearWorkArea(*m_jobUi);
+        ClearWorkArea(*m_jobUi, WorkRoot());
     else
         QThreadPool::globalInstance()->start([aside] { DeleteSetAside(aside); });
 }

@@ -6,6 +6,7 @@
 
 #include "app/JobRunningFlag.h"
 #include "engine/JobUi.h"
+#include "engine/WorkArea.h"
 
 #include <QFont>
 #include <QIcon>
@@ -43,7 +44,9 @@ class CPellamView : public QWidget
 
 public:
     // The frame hands over its job-running flag; without one the view keeps its own.
-    explicit CPellamView(JobRunningFlag* jobFlag = nullptr, QWidget* parent = nullptr);
+    // workRoot: the folder below which each listed file has its work folder.
+    explicit CPellamView(JobRunningFlag* jobFlag = nullptr, QWidget* parent = nullptr,
+                         std::filesystem::path workRoot = DefaultWorkRoot());
     ~CPellamView() override;
 
     // The three allowed flags the frame enables its commands by.
@@ -73,6 +76,8 @@ public:
 
     // The job interface the workers call; the view carries each call out itself.
     IJobUi& JobUi();
+    // The folder below which each listed file has its work folder.
+    const std::filesystem::path& WorkRoot() const { return m_params.workRoot; }
 
     // The controls, for the frame and for tests.
     CVeskListCtrl* FileList() const { return m_list; }

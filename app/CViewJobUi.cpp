@@ -81,6 +81,15 @@ void CViewJobUi::SetRepairedMark(int row, int value)
     OnWindow(m_view, [this, row, value] { m_view.FileList()->SetRowData(row, value); });
 }
 
+void CViewJobUi::SetRowOutcome(int row, std::u16string_view outcome)
+{
+    OnWindow(m_view, [this, row, text = ToQString(outcome)] {
+        CVeskListCtrl* list = m_view.FileList();
+        if (QTableWidgetItem* item = row >= 0 && row < list->rowCount() ? list->item(row, 0) : nullptr)
+            item->setData(Qt::AccessibleDescriptionRole, text);
+    });
+}
+
 void CViewJobUi::ClearLog()
 {
     OnWindow(m_view, [this] { m_view.Log()->clear(); });
@@ -167,9 +176,9 @@ int CViewJobUi::Message(std::u16string_view text, unsigned style)
     return WorkerMessage(ToQString(text), style);
 }
 
-void CViewJobUi::CompletionNotice(std::u16string_view text)
+void CViewJobUi::CompletionNotice(std::u16string_view text, unsigned style)
 {
-    WorkerCompletionNotice(&m_view, ToQString(text));
+    WorkerCompletionNotice(&m_view, ToQString(text), style);
 }
 
 void CViewJobUi::JobFinished()

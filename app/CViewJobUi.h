@@ -1,13 +1,13 @@
 // The view's side of the job interface. A worker's call is carried over to the
 // window thread and has taken effect before the worker goes on; on the window
-// thread itself a call acts directly. The entry table stays with the worker.
+// thread itself a call acts directly.
 #pragma once
 
 #include "engine/JobUi.h"
 
 class CPellamView;
 
-class CViewJobUi : public JobUiWithEntryTable
+class CViewJobUi : public IJobUi
 {
 public:
     explicit CViewJobUi(CPellamView& view)
@@ -20,6 +20,7 @@ public:
     int RepairedMark(int row) override;
     void SetFileRow(int row, int image) override;
     void SetRepairedMark(int row, int value) override;
+    void SetRowOutcome(int row, std::u16string_view outcome) override;
 
     void ClearLog() override;
     void AppendLog(std::u16string_view text, ColorRef colour) override;
@@ -39,7 +40,7 @@ public:
     bool ReadMediaSwitch() override;
 
     int Message(std::u16string_view text, unsigned style) override;
-    void CompletionNotice(std::u16string_view text) override;
+    void CompletionNotice(std::u16string_view text, unsigned style) override;
     void JobFinished() override;
 
 private:

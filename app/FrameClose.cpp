@@ -21,7 +21,7 @@ bool CMainFrame::OnCloseMainWindow()
     if (AppMessageBox(nullptr, QStringLiteral("Do you really want to exit?"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     if (m_view)
-        ClearWorkArea(m_view->JobUi());
+        ClearWorkArea(m_view->JobUi(), m_view->WorkRoot());
     return true;
 }
 

@@ -34,9 +34,8 @@ struct WaitCursor
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-bool WorkRootExists()
+bool WorkRootExists(const std::filesystem::path& root)
 {
-    const std::filesystem::path root = GetWorkRoot();
     return !root.empty() && platform::KindOf(root) == platform::PathKind::Folder;
 }
 
@@ -58,7 +57,7 @@ void CPellamView::OnSelectFiles()
 void CPellamView::AcceptSelection(const QStringList& paths)
 {
     WaitCursor wait;
-    if (WorkRootExists())
+    if (WorkRootExists(WorkRoot()))
         ClearWorkAreaFromWindow();
     if (m_repairHasRun) {
         m_list->setRowCount(0);
@@ -101,7 +100,7 @@ void CPellamView::OnRemoveFiles()
         AppMessageBox(nullptr, QStringLiteral("No file(s) selected to remove."), kStyleInfoOk);
         return;
     }
-    const std::filesystem::path root = GetWorkRoot();
+    const std::filesystem::path& root = WorkRoot();
     for (;;) {
         const QModelIndexList selected = m_list->selectionModel()->selectedRows();
         if (selected.isEmpty())

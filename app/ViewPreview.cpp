@@ -39,7 +39,7 @@ void CPellamView::OnListItemSelect(int row)
     if (row < 0)
         return;
     const QString text = m_list->RowText(row);
-    const std::filesystem::path root = GetWorkRoot();
+    const std::filesystem::path& root = WorkRoot();
     if (root.empty() || platform::KindOf(root) != platform::PathKind::Folder) {
         ShowPreview(QString(), 5);
         return;

@@ -28,7 +28,8 @@ enum class EntryState
 struct RawInflateHandle
 {
     std::uint32_t magic = kHandleMagic;
-    platform::FileHandle file;
+    platform::FileHandle file; // owned when opened by path
+    int fd = -1;               // the descriptor read from
     std::uint64_t basePosition = 0;
     int lastResult = RawInflateOk;
     EntryState state = EntryState::Ready;
@@ -81,7 +82,7 @@ int StartEntry(RawInflateHandle& h, const RawInflateSizes& sizes)
 bool RefillInput(RawInflateHandle& h)
 {
     const std::size_t want = std::min<std::size_t>(kInputBufferSize, h.remainingInputLimit);
-    const std::int64_t got = platform::ReadAt(h.file.Fd(), h.input.get(), want, h.filePosition);
+    const std::int64_t got = platform::ReadAt(h.fd, h.input.get(), want, h.filePosition);
     if (got <= 0)
         return false;
     h.filePosition += static_cast<std::uint64_t>(got);
@@ -137,6 +138,23 @@ int RawInflateOpen(const std::filesystem::path& path, RawInflateHandle** handle)
     if (position < 0)
         return RawInflatePositionFailed;
     h->basePosition = static_cast<std::uint64_t>(position);
+    h->fd = h->file.Fd();
+    *handle = h.release();
+    return RawInflateOk;
+}
+
+int RawInflateOpenAt(int fd, std::uint64_t offset, RawInflateHandle** handle)
+{
+    if (handle == nullptr)
+        return RawInflateBadHandle;
+    *handle = nullptr;
+    if (fd < 0)
+        return RawInflateOpenFailed;
+    auto h = std::unique_ptr<RawInflateHandle>(new (std::nothrow) RawInflateHandle);
+    if (!h)
+        return RawInflateNoMemory;
+    h->fd = fd;
+    h->basePosition = offset;
     *handle = h.release();
     return RawInflateOk;
 }

@@ -30,6 +30,9 @@ struct RawInflateSizes
 struct RawInflateHandle;
 
 int RawInflateOpen(const std::filesystem::path& path, RawInflateHandle** handle);
+// Reads the raw data from offset of an open file, which stays the caller's and
+// must stay open until the handle is closed; nothing is staged in between.
+int RawInflateOpenAt(int fd, std::uint64_t offset, RawInflateHandle** handle);
 int RawInflateRead(RawInflateHandle* handle, RawInflateSizes& sizes, void* buffer);
 // Releases the inflater, the input buffer and the handle, and closes the file.
 void RawInflateClose(RawInflateHandle* handle);

@@ -56,11 +56,6 @@ void Walk(const fs::path& folder, std::vector<fs::path>& found, std::vector<std:
     }
 }
 
-bool IsUtf8(const std::string& bytes)
-{
-    return platform::ToUtf8(platform::FromUtf8(bytes)) == bytes;
-}
-
 // The listed path of a file: absolute, with links resolved, as a file list shows it.
 fs::path ListedPath(const std::string& argument)
 {
@@ -101,12 +96,6 @@ int CopyStandardInput(const fs::path& file)
             done += w;
         }
     }
-}
-
-// A name that is not UTF-8, read as ISO 8859-1 (as the log shows such names).
-std::string Utf8NameOf(const std::string& bytes)
-{
-    return platform::ToUtf8(platform::WidenLatin1(bytes));
 }
 
 } // namespace
@@ -160,10 +149,9 @@ bool PlanFiles(const CliOptions& options, const fs::path& privateFolder, Staging
             arguments.emplace_back(argument, argument == "-" ? "standard input" : ShownName(argument));
         }
     }
-    int stagedCount = 0;
     for (const auto& [argument, shown] : arguments) {
         PlannedFile plan;
-        plan.file.shown = shown;
+        plan.shown = shown;
         if (argument == "-") {
             if (!staging.Ensure(privateFolder, error))
                 return false;
@@ -172,66 +160,15 @@ bool PlanFiles(const CliOptions& options, const fs::path& privateFolder, Staging
                 error = "standard input: " + platform::ErrorText(rc);
                 return false;
             }
-            plan.file.input = file;
+            plan.input = file;
+            plan.given = "standard input";
+            plan.fileName = kStdinName;
         } else {
-            const fs::path listed = ListedPath(argument);
-            plan.file.input = listed;
-            if (!IsUtf8(listed.native())) {
-                // The jobs name files in UTF-8: reach this one through a UTF-8
-                // name of our own, a link to the same file or else a copy.
-                if (!staging.Ensure(privateFolder, error))
-                    return false;
-                const std::string original = listed.filename().native();
-                const fs::path folder = staging.Path() / std::to_string(stagedCount++);
-                const fs::path alias = folder / Utf8NameOf(original);
-                std::error_code ec;
-                fs::create_directory(folder, ec);
-                if (::link(listed.c_str(), alias.c_str()) != 0)
-                    (void)platform::CopyFile(listed, alias); // a failure shows when the repair reads it
-                plan.file.input = alias;
-                if (!IsUtf8(original)) {
-                    plan.originalName = original;
-                    plan.file.renamedAfterSave = true;
-                }
-            }
+            plan.input = ListedPath(argument);
+            plan.given = argument;
+            plan.fileName = plan.input.filename().native();
         }
-        plan.file.listed = platform::FromPath(plan.file.input);
         planned.push_back(std::move(plan));
     }
     return true;
-}
-
-void RestoreOriginalNames(std::vector<ConsoleRow>& rows, const std::vector<PlannedFile>& planned, bool noClobber)
-{
-    for (std::size_t i = 0; i < rows.size() && i < planned.size(); ++i) {
-        ConsoleRow& row = rows[i];
-        const std::string& original = planned[i].originalName;
-        if (original.empty() || !row.saved.value_or(false))
-            continue;
-        const fs::path folder = row.container.parent_path();
-        const std::string written = row.container.filename().native();
-        const std::string staged = Utf8NameOf(original);
-        // "NOVRAK_" plus the staged name, numbered or not: keep what follows it.
-        const std::string prefix = "NOVRAK_";
-        std::string name = prefix + original;
-        const std::string stagedStem = fs::path(staged).stem().native();
-        if (written != prefix + staged && written.starts_with(prefix + stagedStem))
-            name = prefix + fs::path(original).stem().native() + written.substr(prefix.size() + stagedStem.size());
-        const fs::path target = folder / name;
-        std::error_code ec;
-        const int rc = noClobber ? platform::RenameNotReplacing(row.container, target)
-                                 : platform::RenameReplacing(row.container, target);
-        if (rc == EEXIST && noClobber) {
-            row.saveError = ShownName(target.native()) + " exists";
-            row.saved = false;
-            fs::remove(row.container, ec);
-            continue;
-        }
-        if (rc == 0)
-            row.container = target;
-        const std::string media = fs::path(written).native().substr(prefix.size()) + "_MediaContent";
-        const std::string mediaTarget = name.substr(prefix.size()) + "_MediaContent";
-        if (fs::is_directory(folder / media, ec) && !fs::exists(fs::symlink_status(folder / mediaTarget, ec)))
-            ::rename((folder / media).c_str(), (folder / mediaTarget).c_str());
-    }
 }

@@ -1,9 +1,8 @@
 // The files a run repairs: the arguments, the .odp files below folders with
-// --recursive, standard input and names the engine cannot carry, staged as
-// private files.
+// --recursive, and standard input, staged as a private file.
 #pragma once
 
-#include "cli/ConsoleJobUi.h"
+#include "cli/CliOptions.h"
 #include "platform/FileHandle.h"
 
 #include <filesystem>
@@ -16,8 +15,7 @@
 std::vector<std::filesystem::path> OdpFilesBelow(const std::filesystem::path& folder,
                                                  std::vector<std::string>& problems);
 
-// A private folder of this run for files it makes itself (standard input, and
-// aliases of names that are not UTF-8); removed when the run ends, or by the
+// A private folder of this run for the file it makes of standard input; removed when the run ends, or by the
 // next run when this one was killed.
 class StagingFolder
 {
@@ -35,12 +33,13 @@ private:
     platform::FileHandle m_lock;
 };
 
-// A listed file and, when it was staged under another name, the name its
-// container and media folder must be given after the save.
+// One file of the run.
 struct PlannedFile
 {
-    ConsoleFile file;
-    std::string originalName; // empty: the saved names are right as they are
+    std::string given;           // the path as the user gave it ("standard input" for "-"), as bytes
+    std::string shown;           // the name printed for it, escaped
+    std::filesystem::path input; // the file read: absolute, links resolved; the private copy of standard input
+    std::string fileName;        // the name its container is named after, as bytes ("stdin.odp" for "-")
 };
 
 // Turns the arguments into the files of the run. A "-" is read from standard
@@ -48,7 +47,3 @@ struct PlannedFile
 // stopped); other problems (folders without .odp files …) are added to problems.
 bool PlanFiles(const CliOptions& options, const std::filesystem::path& privateFolder, StagingFolder& staging,
                std::vector<PlannedFile>& planned, std::vector<std::string>& problems, std::string& error);
-
-// After a save: gives the containers (and media folders) of staged files
-// their original names. Updates the rows' container paths.
-void RestoreOriginalNames(std::vector<ConsoleRow>& rows, const std::vector<PlannedFile>& planned, bool noClobber);

@@ -1,41 +1,54 @@
 // The --json report: one object per file with its outcome and what was salvaged.
 #include "cli/JsonReport.h"
 
-#include "cli/Outcome.h"
-#include "engine/WorkArea.h"
+#include "cli/Display.h"
+#include "engine/ReportLog.h"
 #include "platform/Text.h"
 
-#include <cstdio>
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                out += escape;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out + "\"";
-}
+#include <nlohmann/json.hpp>
 
 namespace {
 
-const char* Bool(bool value)
+using json = nlohmann::ordered_json;
+
+bool IsUtf8(const std::string& bytes)
 {
-    return value ? "true" : "false";
+    return platform::ToUtf8(platform::FromUtf8(bytes)) == bytes;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+// A name or path as bytes: the text itself when it is UTF-8; otherwise the text
+// with its bytes escaped ("caf\xe9.odp"), and under key + "Bytes" the bytes in hex.
+void PutName(json& object, const char* key, const std::string& bytes)
+{
+    if (IsUtf8(bytes)) {
+        object[key] = bytes;
+        return;
+    }
+    object[key] = ShownName(bytes);
+    object[std::string(key) + "Bytes"] = Hex(bytes);
+}
+
+json NameList(const std::vector<std::string>& names)
+{
+    json list = json::array();
+    for (const std::string& name : names) {
+        json item;
+        PutName(item, "name", name);
+        list.push_back(std::move(item));
+    }
+    return list;
 }
 
 const char* ContentStateText(ContentState state)
@@ -48,7 +61,7 @@ const char* ContentStateText(ContentState state)
     return "template";
 }
 
-// Why a row left no file; empty for an extracted one.
+// Why a row left no file (or lost it again); empty for an extracted one.
 const char* DropReason(EntryOutcome outcome)
 {
     switch (outcome) {
@@ -56,9 +69,12 @@ const char* DropReason(EntryOutcome outcome)
     case EntryOutcome::FolderOnly: return "folder";
     case EntryOutcome::DataPastEnd: return "data past the end of the file";
     case EntryOutcome::Damaged: return "damaged data";
+    case EntryOutcome::NotVerified: return "data does not match its central record";
+    case EntryOutcome::RemovedName: return "name no package may carry";
+    case EntryOutcome::RemovedXml: return "not well-formed XML";
     case EntryOutcome::IoFailed: return "input/output failure";
     case EntryOutcome::NoSpace: return "free-space reserve";
-    case EntryOutcome::NotReached: return "stopped";
+    case EntryOutcome::NotReached: return "not reached";
     }
     return "";
 }
@@ -73,73 +89,113 @@ const char* ChecksumText(ChecksumState state)
     return "unknown";
 }
 
-std::string EntryObject(const EntryReport& entry)
+const char* FailureKind(LocalFailure::Kind kind)
 {
-    std::string o = "{\"name\": " + JsonString(platform::ToUtf8(EntryNameText(entry.name)));
-    o += ", \"method\": " + std::to_string(entry.method);
-    o += ", \"compressedSize\": " + std::to_string(entry.compressedSize);
-    o += ", \"uncompressedSize\": " + std::to_string(entry.uncompressedSize);
-    o += ", \"foundBy\": " +
-         JsonString(entry.source == EntrySource::CentralDirectory ? "central directory" : "local header");
-    const bool extracted = entry.outcome == EntryOutcome::Extracted;
-    o += ", \"outcome\": " + JsonString(extracted ? "extracted" : "dropped");
-    if (!extracted)
-        o += ", \"reason\": " + JsonString(DropReason(entry.outcome));
-    o += ", \"checksum\": " + JsonString(ChecksumText(entry.checksum));
-    return o + "}";
+    switch (kind) {
+    case LocalFailure::Kind::ReadInput: return "read input";
+    case LocalFailure::Kind::WorkFolder: return "work folder";
+    case LocalFailure::Kind::WriteEntry: return "write entry";
+    case LocalFailure::Kind::NoSpace: return "free-space reserve";
+    case LocalFailure::Kind::Fallback: return "complete package";
+    case LocalFailure::Kind::OutOfMemory: return "out of memory";
+    }
+    return "";
 }
 
-std::string FileObject(const ConsoleRow& row, std::size_t index, const ReportContext& context)
+json EntryObject(const EntryReport& entry)
 {
-    std::string o = "{\"path\": " + JsonString(platform::ToUtf8(row.path));
-    o += ", \"repaired\": " + std::string(Bool(row.repaired));
-    const Outcome outcome = OutcomeOf(row, context.outDir.has_value());
-    o += ", \"outcome\": " + JsonString(outcome.words);
-    o += ", \"detail\": " + JsonString(outcome.detail);
-    if (row.extraction) {
-        const ExtractionReport& e = *row.extraction;
-        o += ", \"entriesFound\": " + std::to_string(e.entriesFound);
-        o += ", \"entriesExtracted\": " + std::to_string(e.entriesExtracted);
-        o += ", \"entriesDropped\": " + std::to_string(e.entriesFound - e.entriesExtracted);
-        o += ", \"contentXml\": " + JsonString(e.contentXmlSalvaged ? "salvaged" : "template");
-        if (context.workFoldersKept)
-            o += ", \"workFolder\": " +
-                 JsonString(WorkFolderOf(context.workRoot, row.path, static_cast<int>(index)).string());
-        else
-            o += ", \"workFolder\": null";
-        o += ", \"content\": {\"state\": " + JsonString(ContentStateText(e.content)) +
-             ", \"slides\": " + std::to_string(e.contentSlides) + "}";
-        o += ", \"checksumMismatches\": " + std::to_string(e.checksumMismatches);
-        o += ", \"entries\": [";
-        for (std::size_t i = 0; i < e.entries.size(); ++i)
-            o += (i ? ", " : "") + EntryObject(e.entries[i]);
-        o += "]";
+    json o;
+    PutName(o, "name", entry.name);
+    o["method"] = entry.method;
+    o["compressedSize"] = entry.compressedSize;
+    o["uncompressedSize"] = entry.uncompressedSize;
+    o["foundBy"] = entry.source == EntrySource::CentralDirectory ? "central directory" : "local header";
+    const bool extracted = entry.outcome == EntryOutcome::Extracted;
+    o["outcome"] = extracted ? "extracted" : entry.outcome == EntryOutcome::FolderOnly ? "folder" : "lost";
+    if (!extracted)
+        o["reason"] = DropReason(entry.outcome);
+    o["checksum"] = ChecksumText(entry.checksum);
+    return o;
+}
+
+json LossesObject(const FileLosses& losses)
+{
+    json o;
+    o["slidesLost"] = losses.slidesLost;
+    o["slidesKept"] = losses.slidesKept;
+    o["picturesPlaced"] = losses.picturesPlaced;
+    o["partsLost"] = NameList(losses.partsLost);
+    o["checksumMismatches"] = NameList(losses.checksumMismatches);
+    o["partsRemoved"] = NameList(losses.partsRemoved);
+    o["picturesReplaced"] = NameList(losses.picturesReplaced);
+    o["stopped"] = losses.stopped;
+    return o;
+}
+
+json FileObject(const FileResult& result, const ReportContext& context)
+{
+    const FileReport& report = result.repair;
+    json o;
+    PutName(o, "path", result.file.given);
+    const Outcome outcome = OutcomeOf(result, context.outDir.has_value());
+    o["outcome"] = outcome.words;
+    o["detail"] = outcome.detail;
+    o["verdict"] = outcome.verdict == Verdict::Repaired     ? "repaired"
+                   : outcome.verdict == Verdict::WithLosses ? "repaired with losses"
+                                                            : "not repaired";
+    o["repaired"] = Saveable(result);
+    std::size_t extracted = 0;
+    for (const EntryReport& entry : report.entries)
+        extracted += entry.outcome == EntryOutcome::Extracted ? 1 : 0;
+    o["entriesFound"] = report.entries.size();
+    o["entriesExtracted"] = extracted;
+    o["entriesDropped"] = report.entries.size() - extracted;
+    o["content"] = {{"state", ContentStateText(report.content)}, {"slides", report.contentSlides}};
+    o["contentXml"] = report.content == ContentState::Template ? "template" : "salvaged";
+    o["losses"] = LossesObject(LossesOf(report));
+    json failures = json::array();
+    if (report.openError != 0)
+        failures.push_back({{"kind", "open input"}, {"reason", ReasonWords(report.openError)}});
+    for (const LocalFailure& failure : report.failures) {
+        json f{{"kind", FailureKind(failure.kind)}, {"reason", ReasonWords(failure.error)}};
+        if (!failure.entry.empty())
+            PutName(f, "entry", failure.entry);
+        failures.push_back(std::move(f));
     }
+    o["failures"] = std::move(failures);
+    if (context.workFoldersKept && report.workFolderMade)
+        PutName(o, "workFolder", result.workFolder.native());
+    else
+        o["workFolder"] = nullptr;
     if (context.outDir) {
-        // The save job names the file it wrote; a file it never reached would have the plain name.
-        const std::filesystem::path container =
-            row.saved ? row.container : *context.outDir / platform::ToPath(u"NOVRAK_" + FileNameOf(row.path));
-        o += ", \"container\": " + JsonString(container.string());
-        o += ", \"saved\": " + std::string(Bool(row.saved.value_or(false)));
+        if (result.save) {
+            PutName(o, "container", result.save->container.native());
+            o["saved"] = result.save->written;
+            if (!result.save->written)
+                o["saveError"] = ReasonWords(result.save->error);
+        } else {
+            o["container"] = nullptr;
+            o["saved"] = false;
+        }
     }
-    if (!row.messages.empty()) {
-        o += ", \"messages\": [";
-        for (std::size_t i = 0; i < row.messages.size(); ++i)
-            o += (i ? ", " : "") + JsonString(row.messages[i]);
-        o += "]";
-    }
-    return o + "}";
+    json entries = json::array();
+    for (const EntryReport& entry : report.entries)
+        entries.push_back(EntryObject(entry));
+    o["entries"] = std::move(entries);
+    return o;
 }
 
 } // namespace
 
-std::string JsonReport(const std::vector<ConsoleRow>& rows, const ReportContext& context)
+std::string JsonReport(const std::vector<FileResult>& results, const ReportContext& context)
 {
-    std::string out = "{\"interrupted\": " + std::string(Bool(context.interrupted)) + ", \"files\": [";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        out += i ? ",\n  " : "\n  ";
-        out += FileObject(rows[i], i, context);
-    }
-    out += rows.empty() ? "]}\n" : "\n]}\n";
-    return out;
+    json report;
+    report["version"] = kJsonReportVersion;
+    report["interrupted"] = context.interrupted;
+    json files = json::array();
+    for (const FileResult& result : results)
+        files.push_back(FileObject(result, context));
+    report["files"] = std::move(files);
+    // Names are made valid UTF-8 above; anything else is replaced rather than refused.
+    return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

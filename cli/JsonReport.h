@@ -1,21 +1,21 @@
-// The --json report of a run: one object listing each file's outcome.
+// The --json report of a run: one object listing each file's outcome, losses
+// and entries. Its schema is in README.md; "version" changes when it does.
 #pragma once
 
-#include "cli/ConsoleJobUi.h"
+#include "cli/Outcome.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+inline constexpr int kJsonReportVersion = 2;
 
 struct ReportContext
 {
-    std::filesystem::path workRoot;
     bool workFoldersKept = false;
     std::optional<std::filesystem::path> outDir;
     bool interrupted = false;
 };
 
-std::string JsonReport(const std::vector<ConsoleRow>& rows, const ReportContext& context);
-
-// A JSON string literal for UTF-8 text.
-std::string JsonString(const std::string& text);
+std::string JsonReport(const std::vector<FileResult>& results, const ReportContext& context);

@@ -20,84 +20,85 @@ void Add(std::string& list, const std::string& item)
     list += (list.empty() ? "" : ", ") + item;
 }
 
-// What a repaired file lacks, or nothing.
-std::string Losses(const ConsoleRow& row)
+// What the save lost beyond the repair's losses.
+std::string SaveLosses(const SaveReport& save)
 {
     std::string losses;
-    const ExtractionReport& e = *row.extraction;
-    if (row.slidesLost || !e.contentXmlSalvaged)
-        Add(losses, "slides replaced by an empty slide");
-    std::size_t lost = e.entriesFound - std::min(e.entriesFound, e.entriesExtracted + row.folderRows);
-    lost += row.leftOut;
-    if (lost != 0)
-        Add(losses, Count(lost, "part lost", "parts lost"));
-    else if (row.notWrittenCompletely)
-        Add(losses, "parts could not be written");
-    if (row.extractionStopped)
-        Add(losses, "stopped before every part was extracted");
-    if (row.placeholders != 0)
-        Add(losses, Count(row.placeholders, "picture replaced by an empty one", "pictures replaced by empty ones"));
-    if (row.picturesNotCopied != 0)
-        Add(losses, Count(row.picturesNotCopied, "picture not copied to the media folder",
+    if (!save.leftOut.empty())
+        Add(losses, Count(save.leftOut.size(), "part left out of the container", "parts left out of the container"));
+    if (save.media.folderError != 0)
+        Add(losses, "media folder not written (" + ShownName(save.media.folder.native()) + ": " +
+                        ReasonWords(save.media.folderError) + ")");
+    if (!save.media.failures.empty())
+        Add(losses, Count(save.media.failures.size(), "picture not copied to the media folder",
                           "pictures not copied to the media folder"));
-    if (!row.mediaProblem.empty())
-        Add(losses, "media folder not written (" + row.mediaProblem + ")");
     return losses;
-}
-
-std::string FirstMessage(const ConsoleRow& row)
-{
-    return row.messages.empty() ? std::string() : row.messages.front();
 }
 
 } // namespace
 
-Outcome OutcomeOf(const ConsoleRow& row, bool saving)
+bool Saveable(const FileResult& result)
+{
+    const FileVerdict verdict = VerdictOf(result.repair);
+    return result.reached && (verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses);
+}
+
+Outcome OutcomeOf(const FileResult& result, bool saving)
 {
     Outcome o;
-    const bool nothing =
-        row.nothingSalvaged || (row.extraction && (row.extraction->entriesFound == 0 ||
-                                                   (!row.presentationParts && !row.extraction->contentXmlSalvaged)));
-    if (!row.repaired || nothing) {
-        if (row.stopped && !row.extraction) {
-            o.words = "not repaired";
-            o.detail = "stopped";
-        } else if (nothing) {
-            o.words = "nothing could be salvaged";
-            o.detail = "no part of a presentation found";
-        } else if (!row.extraction && !row.messages.empty()) {
-            o.words = "could not be read";
-            o.detail = FirstMessage(row);
-        } else {
-            o.words = "not repaired";
-            o.detail = !row.repairError.empty() ? row.repairError : FirstMessage(row);
-        }
+    if (!result.reached) {
+        o.words = "not repaired";
+        o.detail = "stopped";
         return o;
     }
-    const std::string losses = Losses(row);
+    const FileReport& report = result.repair;
+    const FileVerdict verdict = VerdictOf(report);
+    if (report.openError != 0) {
+        o.words = "could not be read";
+        o.detail = ReasonWords(report.openError);
+        return o;
+    }
+    if (verdict == FileVerdict::NothingSalvaged || verdict == FileVerdict::NotRepaired) {
+        o.words = VerdictWords(verdict);
+        o.detail = verdict == FileVerdict::NothingSalvaged ? "no part of a presentation found" : FailureWords(report);
+        return o;
+    }
+    std::string losses = LossWords(LossesOf(report));
+    if (saving && result.save) {
+        const std::string more = SaveLosses(*result.save);
+        if (!more.empty())
+            Add(losses, more);
+    }
     o.verdict = losses.empty() ? Verdict::Repaired : Verdict::WithLosses;
     o.words = losses.empty() ? "repaired" : "repaired with losses";
     o.detail = losses;
     if (!saving)
         return o;
-    if (row.kept) {
-        o.saved = "kept the existing " + ShownName(row.container.native());
-        return o;
-    }
-    if (!row.saved.value_or(false)) {
+    if (!result.save) {
         o.verdict = Verdict::NotRepaired;
         o.words = "repaired but not saved";
-        o.detail = !row.saveError.empty() ? row.saveError : row.stopped ? "stopped" : losses;
+        o.detail = "stopped";
         return o;
     }
-    o.saved = "saved as " + ShownName(row.container.native());
+    const SaveReport& save = *result.save;
+    if (save.keptExisting) {
+        o.saved = "kept the existing " + ShownName(save.container.native());
+        return o;
+    }
+    if (!save.written) {
+        o.verdict = Verdict::NotRepaired;
+        o.words = "repaired but not saved";
+        o.detail = ShownName(save.container.native()) + ": " + ReasonWords(save.error);
+        return o;
+    }
+    o.saved = "saved as " + ShownName(save.container.native());
     return o;
 }
 
-std::string OutcomeLine(const ConsoleRow& row, bool saving, bool colours)
+std::string OutcomeLine(const FileResult& result, bool saving, bool colours)
 {
-    const Outcome o = OutcomeOf(row, saving);
-    std::string line = row.shown + ": ";
+    const Outcome o = OutcomeOf(result, saving);
+    std::string line = result.file.shown + ": ";
     if (colours)
         line += std::string(o.verdict == Verdict::Repaired     ? kGreen
                             : o.verdict == Verdict::WithLosses ? kYellow
@@ -112,12 +113,12 @@ std::string OutcomeLine(const ConsoleRow& row, bool saving, bool colours)
     return line;
 }
 
-std::string SummaryLine(const std::vector<ConsoleRow>& rows, bool saving)
+std::string SummaryLine(const std::vector<FileResult>& results, bool saving)
 {
     std::size_t counts[3] = {0, 0, 0};
-    for (const ConsoleRow& row : rows)
-        ++counts[static_cast<int>(OutcomeOf(row, saving).verdict)];
-    std::string line = Count(rows.size(), "file", "files") + ": " + std::to_string(counts[0]) + " repaired";
+    for (const FileResult& result : results)
+        ++counts[static_cast<int>(OutcomeOf(result, saving).verdict)];
+    std::string line = Count(results.size(), "file", "files") + ": " + std::to_string(counts[0]) + " repaired";
     if (counts[1] != 0)
         line += ", " + std::to_string(counts[1]) + " with losses";
     if (counts[2] != 0)
@@ -125,11 +126,11 @@ std::string SummaryLine(const std::vector<ConsoleRow>& rows, bool saving)
     return line;
 }
 
-int ExitStatusOf(const std::vector<ConsoleRow>& rows, bool saving)
+int ExitStatusOf(const std::vector<FileResult>& results, bool saving)
 {
     int status = kExitOk;
-    for (const ConsoleRow& row : rows) {
-        const Verdict v = OutcomeOf(row, saving).verdict;
+    for (const FileResult& result : results) {
+        const Verdict v = OutcomeOf(result, saving).verdict;
         if (v == Verdict::NotRepaired)
             return kExitNotRepaired;
         if (v == Verdict::WithLosses)

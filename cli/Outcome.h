@@ -1,10 +1,25 @@
-// What a run amounts to for each file, in plain words, and for the whole run.
+// What a run amounts to for each file, in the words the window also uses, and
+// for the whole run: the summary line and the exit status.
 #pragma once
 
-#include "cli/ConsoleJobUi.h"
+#include "cli/InputFiles.h"
+#include "engine/SalvageOutcome.h"
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+// Everything the run did to one file.
+struct FileResult
+{
+    PlannedFile file;
+    bool reached = false; // the repair got to it before a stop
+    FileReport repair;
+    std::filesystem::path workFolder;
+    std::optional<SaveReport> save; // with --out, once its save ran
+    bool saveStopped = false;       // with --out, a stop came before its save
+};
 
 enum class Verdict
 {
@@ -21,16 +36,19 @@ struct Outcome
     std::string saved;  // the container written, shown; may be empty
 };
 
-Outcome OutcomeOf(const ConsoleRow& row, bool saving);
+// Whether the repair left a file that a save may pack.
+bool Saveable(const FileResult& result);
+
+Outcome OutcomeOf(const FileResult& result, bool saving);
 
 // "talk.odp: repaired with losses: slides replaced by an empty slide; saved as fixed/NOVRAK_talk.odp"
-std::string OutcomeLine(const ConsoleRow& row, bool saving, bool colours);
+std::string OutcomeLine(const FileResult& result, bool saving, bool colours);
 
 // "5 files: 3 repaired, 1 with losses, 1 not repaired"
-std::string SummaryLine(const std::vector<ConsoleRow>& rows, bool saving);
+std::string SummaryLine(const std::vector<FileResult>& results, bool saving);
 
 // 0 all repaired with nothing lost, 3 all repaired but some with losses, 1 otherwise.
-int ExitStatusOf(const std::vector<ConsoleRow>& rows, bool saving);
+int ExitStatusOf(const std::vector<FileResult>& results, bool saving);
 
 constexpr int kExitOk = 0;
 constexpr int kExitNotRepaired = 1;

@@ -2,15 +2,17 @@
 // given, optionally saves the repaired containers, and reports what it salvaged.
 
 #include "cli/CliOptions.h"
-#include "cli/ConsoleJobUi.h"
 #include "cli/Display.h"
 #include "cli/InputFiles.h"
 #include "cli/JsonReport.h"
 #include "cli/Outcome.h"
+#include "cli/ProgressLine.h"
 #include "cli/StopSignals.h"
+#include "cli/TerminalOutput.h"
 #include "cli/WorkRoot.h"
-#include "engine/RepairJob.h"
-#include "engine/SaveJob.h"
+#include "engine/ReportLog.h"
+#include "engine/Salvage.h"
+#include "engine/SaveContainer.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -48,45 +50,132 @@ bool ProgressWanted(const CliOptions& options)
     return !options.quiet && ::isatty(STDERR_FILENO) != 0 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
 }
 
-// --no-clobber: a repaired file whose container already exists is held back
-// from the save (its mark cleared), naming the file that stays. The names are
-// those the save job would give: a held-back file claims none.
-// A file in which nothing of a presentation was found gets no container.
-void HoldBackNonPresentations(ConsoleJobUi& ui)
+std::u16string LogPath(const PlannedFile& file)
 {
-    for (ConsoleRow& row : ui.Rows()) {
-        if (row.mark == 1 && OutcomeOf(row, false).verdict == Verdict::NotRepaired)
-            row.mark = 0;
+    return platform::FromUtf8(ShownName(file.input.native()));
+}
+
+// The per-entry lines of --verbose: what became of each part, and why not.
+void PrintDetail(TerminalOutput& out, const FileResult& result)
+{
+    for (const EntryReport& entry : result.repair.entries) {
+        std::string line = "  ";
+        if (entry.outcome == EntryOutcome::Extracted)
+            line += "salvaged: " + ShownName(entry.name) + " (" + std::to_string(entry.uncompressedSize) + " bytes)";
+        else if (entry.outcome == EntryOutcome::FolderOnly)
+            line += "folder: " + ShownName(entry.name);
+        else
+            line += "lost: " + ShownName(entry.name);
+        if (entry.checksum == ChecksumState::Mismatched)
+            line += ", its checksum does not match";
+        out.PrintLine(line);
+    }
+    for (const std::string& name : result.repair.picturesReplaced)
+        out.PrintLine("  empty stand-in for a lost picture: " + ShownName(name));
+    if (result.repair.content == ContentState::Template && result.reached && result.repair.workFolderMade)
+        out.PrintLine("  content.xml: the built-in one-slide template");
+    if (result.save) {
+        for (const LeftOutEntry& refused : result.save->leftOut)
+            out.PrintLine("  left out of the container: " + ShownName(refused.name) + ": " +
+                          ReasonWords(refused.error));
+        for (const MediaReport::Failure& failure : result.save->media.failures)
+            out.PrintLine("  picture not copied: " + ShownName(failure.name) + ": " + ReasonWords(failure.error));
     }
 }
 
-void HoldBackExisting(ConsoleJobUi& ui, const std::vector<PlannedFile>& planned, const fs::path& outDir)
+// Prints a file's outcome once it is known, in the order of the list.
+class OutcomePrinter
 {
-    std::vector<std::u16string> claimed;
-    auto& rows = ui.Rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].mark != 1)
-            continue;
-        SavedNames names;
-        for (const std::u16string& name : claimed)
-            (void)names.Claim(name);
-        const std::u16string name = FileNameOf(rows[i].path);
-        const fs::path container = outDir / platform::ToPath(u"NOVRAK_" + names.Claim(name));
-        std::error_code ec;
-        fs::path existing;
-        if (fs::exists(fs::symlink_status(container, ec)))
-            existing = container;
-        else if (!planned[i].originalName.empty() &&
-                 fs::exists(fs::symlink_status(outDir / ("NOVRAK_" + planned[i].originalName), ec)))
-            existing = outDir / ("NOVRAK_" + planned[i].originalName);
-        if (existing.empty()) {
-            claimed.push_back(name);
+public:
+    OutcomePrinter(TerminalOutput& out, const CliOptions& options, bool colours)
+        : m_out(out)
+        , m_options(options)
+        , m_colours(colours)
+    {
+    }
+
+    void Done(const FileResult& result)
+    {
+        const bool saving = m_options.outDir.has_value();
+        if (m_options.mode == OutputMode::Outcomes &&
+            !(m_options.quiet && OutcomeOf(result, saving).verdict == Verdict::Repaired))
+            m_out.PrintLine(OutcomeLine(result, saving, m_colours));
+        if (m_options.verbose && m_options.mode != OutputMode::Json)
+            PrintDetail(m_out, result);
+    }
+
+private:
+    TerminalOutput& m_out;
+    const CliOptions& m_options;
+    bool m_colours;
+};
+
+void RepairAll(std::vector<FileResult>& results, const fs::path& root, TerminalOutput& out, ProgressLine& progress,
+               OutcomePrinter& printer, bool saving)
+{
+    const RunningFlagStop stop(g_jobRunning);
+    NoProgress entries;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        FileResult& result = results[i];
+        if (stop.StopRequested()) {
+            LogRepairStopped(out, LogPath(result.file));
+            if (!saving)
+                printer.Done(result);
             continue;
         }
-        rows[i].kept = true;
-        rows[i].container = existing;
-        rows[i].mark = 0;
+        std::error_code ec;
+        progress.Start("repairing " + result.file.shown, fs::file_size(result.file.input, ec));
+        result.workFolder = WorkFolderOfName(root, result.file.fileName, static_cast<int>(i));
+        result.repair = SalvageFile(result.file.input, result.workFolder, stop, entries);
+        result.reached = true;
+        progress.Stop();
+        LogRepairReport(out, LogPath(result.file), result.repair);
+        if (!saving || !Saveable(result))
+            printer.Done(result);
     }
+    LogRepairCompleted(out);
+}
+
+std::uint64_t TreeSize(const fs::path& folder)
+{
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && !it->is_symlink(ec))
+            total += it->file_size(ec);
+    }
+    return total;
+}
+
+void SaveAll(std::vector<FileResult>& results, const CliOptions& options, TerminalOutput& out, ProgressLine& progress,
+             OutcomePrinter& printer)
+{
+    SavedNames names;
+    PrepareDestination(*options.outDir);
+    for (FileResult& result : results) {
+        const std::u16string path = LogPath(result.file);
+        if (!Saveable(result)) {
+            LogNotRepairedCannotSave(out, path);
+            LogSeparator(out);
+            continue;
+        }
+        if (!g_jobRunning.load()) {
+            LogSaveStopped(out, path);
+            result.saveStopped = true;
+            printer.Done(result);
+            continue;
+        }
+        LogSaveStarts(out, path);
+        progress.Start("saving " + result.file.shown, TreeSize(result.workFolder));
+        result.save = SaveWorkFolder(
+            SaveRequest{result.workFolder, *options.outDir, result.file.fileName, options.media, !options.noClobber},
+            names);
+        progress.Stop();
+        LogSaveReport(out, path, *result.save);
+        LogSeparator(out);
+        printer.Done(result);
+    }
+    LogSaveCompleted(out);
 }
 
 } // namespace
@@ -130,76 +219,48 @@ int main(int argc, char** argv)
         Complain(error);
         return kExitUsage;
     }
-    SetWorkRoot(root);
 
     StagingFolder staging;
     std::vector<PlannedFile> planned;
     std::vector<std::string> problems;
     if (!PlanFiles(*options, privateFolder, staging, planned, problems, error)) {
         Complain(error);
-        if (!options->workDir) {
-            ConsoleJobUi none({}, ConsoleOutput{});
-            ClearWorkArea(none);
-        }
+        if (!options->workDir)
+            ClearWorkRoot(root);
         return StopSignal() ? ExitStatusOfSignal(StopSignal()) : kExitNotRepaired;
     }
     for (const std::string& problem : problems)
         Complain(problem);
 
-    std::vector<ConsoleFile> files;
-    for (const PlannedFile& plan : planned)
-        files.push_back(plan.file);
-    ConsoleOutput output;
-    output.mode = options->mode;
-    output.quiet = options->quiet;
-    output.verbose = options->verbose;
-    output.colours = ColoursFor(STDOUT_FILENO);
-    output.progress = ProgressWanted(*options);
-    output.saving = options->outDir.has_value();
-    ConsoleJobUi ui(std::move(files), output);
-    if (options->outDir)
-        ui.SetSaveInputs(platform::FromPath(*options->outDir), options->media, !options->noClobber);
-
-    const JobThreadParams params{&g_jobRunning, &ui};
-    StartRepairJob(ui, params);
+    const bool saving = options->outDir.has_value();
+    std::vector<FileResult> results;
+    for (PlannedFile& plan : planned)
+        results.push_back(FileResult{std::move(plan)});
+    ProgressLine progress(ProgressWanted(*options));
+    const bool colours = ColoursFor(STDOUT_FILENO);
+    TerminalOutput out(progress, colours, options->mode == OutputMode::Log);
+    OutcomePrinter printer(out, *options, colours);
+    g_jobRunning.store(true);
     // A signal that came before the job set its flag still stops it.
     if (StopSignal())
         g_jobRunning.store(false);
-    // Starting the repair cleared the work area, root folder and all: the lock
-    // is taken again before the worker writes anything there.
-    if (!RelockWorkRoot(root, rootLock, error)) {
-        Complain(error);
-        return kExitUsage;
-    }
-    std::thread(RepairJobProc, params).join();
-    ui.NoteRepairOutcome();
-    if (options->outDir && !StopSignal()) {
-        HoldBackNonPresentations(ui);
-        if (options->noClobber)
-            HoldBackExisting(ui, planned, *options->outDir);
-        if (StartSaveJob(ui, params)) {
-            if (StopSignal())
-                g_jobRunning.store(false);
-            std::thread(SaveJobProc, params).join();
-        }
-        RestoreOriginalNames(ui.Rows(), planned, options->noClobber);
-    }
-    ui.Finish();
+    RepairAll(results, root, out, progress, printer, saving);
+    if (saving)
+        SaveAll(results, *options, out, progress, printer);
 
-    const bool saving = options->outDir.has_value();
-    if (options->mode == OutputMode::Outcomes && !options->quiet && ui.Rows().size() > 1)
-        ui.PrintLine(SummaryLine(ui.Rows(), saving));
-    ReportContext context{root, options->workDir.has_value(),
+    if (options->mode == OutputMode::Outcomes && !options->quiet && results.size() > 1)
+        out.PrintLine(SummaryLine(results, saving));
+    ReportContext context{options->workDir.has_value(),
                           options->outDir ? std::optional(fs::absolute(*options->outDir, ec)) : std::nullopt,
                           StopSignal() != 0};
     if (options->mode == OutputMode::Json)
-        std::fputs(JsonReport(ui.Rows(), context).c_str(), stdout);
+        std::fputs(JsonReport(results, context).c_str(), stdout);
     if (!options->workDir)
-        ClearWorkArea(ui);
+        ClearWorkRoot(root);
     else if (options->mode != OutputMode::Json && !options->quiet)
         std::fprintf(stderr, "Salvaged trees are in %s\n", ShownName(root.native()).c_str());
     if (const int signal = StopSignal())
         return ExitStatusOfSignal(signal);
-    const int status = ExitStatusOf(ui.Rows(), saving);
+    const int status = ExitStatusOf(results, saving);
     return (status == kExitOk || status == kExitLosses) && !problems.empty() ? kExitNotRepaired : status;
 }

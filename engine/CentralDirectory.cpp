@@ -3,6 +3,7 @@
 
 #include "archive/Crc32.h"
 #include "engine/ScanReader.h"
+#include "engine/ZipFields.h"
 #include "platform/FileSystem.h"
 
 #include <zlib.h>
@@ -30,25 +31,6 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 // not looked at: records pointing at each other's data cannot make the check
 // quadratic.
 constexpr std::uint64_t kExtraCheckBudget = 64ULL << 20;
-
-std::uint16_t U16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t U32(const unsigned char* p)
-{
-    return U16(p) | (static_cast<std::uint32_t>(U16(p + 2)) << 16);
-}
-
-// The entry name's bytes: the name field ends at a NUL byte.
-std::string NameBytes(const unsigned char* bytes, std::size_t length)
-{
-    const void* nul = std::memchr(bytes, '\0', length);
-    if (nul != nullptr)
-        length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), length);
-}
 
 struct ZStreamGuard
 {
@@ -118,27 +100,28 @@ bool CheckDeflated(int fd, std::uint64_t offset, std::uint32_t compressedSize, s
 class Assistant
 {
 public:
-    Assistant(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params)
-        : m_view(view)
+    Assistant(EntryTable& table, ScanReader& reader, int fd, const IStopRequest& stop, std::vector<EntryReport>& unused)
+        : m_table(table)
         , m_reader(reader)
         , m_fd(fd)
-        , m_params(params)
+        , m_stop(stop)
+        , m_unused(unused)
         , m_budget(2 * reader.Length() + kExtraCheckBudget)
     {
-        const std::size_t rows = view.EntryCount();
+        const std::size_t rows = table.Count();
         m_rows.reserve(rows);
         for (std::size_t i = 0; i < rows; ++i)
-            m_rows.emplace(Hash(view.EntryRecord(i).name), i);
+            m_rows.emplace(Hash(table.Record(i).name), i);
     }
 
     void Run(RecordSpan span)
     {
-        const auto keepGoing = [this] { return JobRunning(m_params); };
+        const auto keepGoing = [this] { return !m_stop.StopRequested(); };
         std::uint64_t next = span.first;
         for (;;) {
             bool stopped = false;
             const auto found = m_reader.FindSignature(next, kCentralRecord, std::nullopt, keepGoing, stopped);
-            if (!found || found->offset > span.last || !JobRunning(m_params))
+            if (!found || found->offset > span.last || m_stop.StopRequested())
                 return;
             HandleRecord(found->offset);
             next = found->offset + 1;
@@ -192,7 +175,7 @@ private:
         if (localNameLength != nameLength)
             return;
         const std::uint64_t dataOffset = localOffset + kLocalHeaderSize + localNameLength + localExtraLength;
-        if (dataOffset > length || length - dataOffset < compressedSize)
+        if (dataOffset > length)
             return;
         m_localName.resize(localNameLength);
         if (platform::ReadAt(m_fd, m_localName.data(), localNameLength, localOffset + kLocalHeaderSize) !=
@@ -202,12 +185,29 @@ private:
         // Each local header is checked once, whichever records point at it.
         if (!m_tried.insert(localOffset).second)
             return;
+        // From here on the record and its local header agree: a real entry of the
+        // file, which is reported even when its data cannot be used.
+        EntryReport unused{name,
+                           method,
+                           compressedSize,
+                           uncompressedSize,
+                           EntrySource::CentralDirectory,
+                           EntryOutcome::NotVerified,
+                           ChecksumState::Unknown};
+        if (length - dataOffset < compressedSize) {
+            unused.outcome = EntryOutcome::DataPastEnd;
+            Unused(std::move(unused));
+            return;
+        }
         if (compressedSize > m_budget)
             return;
         m_budget -= compressedSize;
-        const auto keepGoing = [this] { return JobRunning(m_params); };
-        if (!EntryDataChecksOut(m_fd, dataOffset, compressedSize, uncompressedSize, method, crc, keepGoing))
+        const auto keepGoing = [this] { return !m_stop.StopRequested(); };
+        if (!EntryDataChecksOut(m_fd, dataOffset, compressedSize, uncompressedSize, method, crc, keepGoing)) {
+            if (!m_stop.StopRequested())
+                Unused(std::move(unused));
             return;
+        }
 
         auto row = std::make_unique<SalvagedEntry>();
         row->name = name;
@@ -221,8 +221,15 @@ private:
         row->crcKnown = true;
         row->crc = crc;
         row->source = EntrySource::CentralDirectory;
-        m_view.AppendEntry(std::move(row));
-        m_rows.emplace(Hash(name), m_view.EntryCount() - 1);
+        m_table.Append(std::move(row));
+        m_rows.emplace(Hash(name), m_table.Count() - 1);
+    }
+
+    // Each name is reported once, however many records carry it.
+    void Unused(EntryReport entry)
+    {
+        if (m_unusedNames.insert(entry.name).second)
+            m_unused.push_back(std::move(entry));
     }
 
     static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
@@ -232,16 +239,18 @@ private:
     {
         const auto [first, last] = m_rows.equal_range(Hash(name));
         for (auto it = first; it != last; ++it) {
-            if (m_view.EntryRecord(it->second).name == name)
+            if (m_table.Record(it->second).name == name)
                 return true;
         }
         return false;
     }
 
-    IJobUi& m_view;
+    EntryTable& m_table;
     ScanReader& m_reader;
     int m_fd;
-    const JobThreadParams& m_params;
+    const IStopRequest& m_stop;
+    std::vector<EntryReport>& m_unused;
+    std::unordered_set<std::string> m_unusedNames;
     std::uint64_t m_budget;
     std::unordered_multimap<std::size_t, std::size_t> m_rows; // name hash, row
     std::unordered_set<std::uint64_t> m_tried;
@@ -264,7 +273,8 @@ bool EntryDataChecksOut(int fd, std::uint64_t offset, std::uint32_t compressedSi
     return false;
 }
 
-void AddCentralDirectoryRows(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params, RecordSpan span)
+void AddCentralDirectoryRows(EntryTable& table, ScanReader& reader, int fd, const IStopRequest& stop, RecordSpan span,
+                             std::vector<EntryReport>& unused)
 {
-    Assistant(view, reader, fd, params).Run(span);
+    Assistant(table, reader, fd, stop, unused).Run(span);
 }

@@ -4,10 +4,13 @@
 // written), when their data checks out against the record.
 #pragma once
 
-#include "engine/JobUi.h"
+#include "engine/EntryTable.h"
+#include "engine/SalvageReport.h"
+#include "engine/StopRequest.h"
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class ScanReader;
 
@@ -25,8 +28,11 @@ struct RecordSpan
 // header at its offset (whatever that header's signature) with the same name
 // bytes, and whose data matches its sizes and CRC-32, becomes a row after the
 // rows already in the table. The time spent checking data is bounded by the file
-// length whatever the records claim; a cleared job-running flag ends the search.
-void AddCentralDirectoryRows(IJobUi& view, ScanReader& reader, int fd, const JobThreadParams& params, RecordSpan span);
+// length whatever the records claim; a stop request ends the search. A record
+// whose own local header agrees with it but whose data cannot be used is added
+// to unused (once per name), so that the report lists that entry too.
+void AddCentralDirectoryRows(EntryTable& table, ScanReader& reader, int fd, const IStopRequest& stop, RecordSpan span,
+                             std::vector<EntryReport>& unused);
 
 // Whether count bytes of fd at offset, stored (method 0) or deflated (method 8),
 // give exactly uncompressedSize bytes whose CRC-32 is crc. keepGoing is asked

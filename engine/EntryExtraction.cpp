@@ -6,11 +6,11 @@
 #include "engine/ContentFallback.h"
 #include "engine/ContentTemplate.h"
 #include "engine/ExtractionOutput.h"
-#include "engine/JobLog.h"
+#include "engine/LostPicturesPages.h"
 #include "engine/PackageFallback.h"
+#include "engine/SalvageOutcome.h"
 #include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
 
 #include <zlib.h>
 
@@ -22,6 +22,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -34,8 +35,6 @@ constexpr std::uint32_t kInflateChunk = 256 * 1024;
 // more cannot inflate and is dropped before anything is written.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::uint16_t kMethodDeflated = 8;
-// A reason that is no errno value: the input ended before its scanned length.
-constexpr int kInputShrank = -1;
 
 FreeSpaceCheck& SpaceCheck()
 {
@@ -56,9 +55,9 @@ enum class Outcome
 struct Status
 {
     Outcome outcome = Outcome::Written;
-    std::u16string_view message;                 // for IoFailed and NoSpace: what could not be done
-    int error = 0;                               // the reason: an errno value or kInputShrank
-    EntryOutcome reason = EntryOutcome::Damaged; // for Nothing
+    LocalFailure::Kind failure = LocalFailure::Kind::WriteEntry; // for IoFailed and NoSpace
+    int error = 0;                                               // the reason: an errno value or kInputShrank
+    EntryOutcome reason = EntryOutcome::Damaged;                 // for Nothing
 };
 
 Status Just(Outcome outcome)
@@ -76,9 +75,19 @@ Status Dropped(EntryOutcome reason)
     return s;
 }
 
-Status Io(std::u16string_view message, int error)
+Status Io(LocalFailure::Kind failure, int error)
 {
-    return Status{Outcome::IoFailed, message, error};
+    return Status{Outcome::IoFailed, failure, error};
+}
+
+Status Written(int error)
+{
+    return Io(LocalFailure::Kind::WriteEntry, error);
+}
+
+Status Read(int error)
+{
+    return Io(LocalFailure::Kind::ReadInput, error);
 }
 
 bool Failed(const Status& s)
@@ -86,23 +95,12 @@ bool Failed(const Status& s)
     return s.outcome != Outcome::Written;
 }
 
-// The name as the log shows it, on one line.
-std::u16string LogName(std::string_view nameBytes)
-{
-    std::u16string text = EntryNameText(nameBytes);
-    for (char16_t& c : text) {
-        if (c < 0x20 || c == 0x7F)
-            c = u'\uFFFD';
-    }
-    return text;
-}
-
 // One file's extraction: the work folder and the input stay open throughout.
 class Extractor
 {
 public:
-    Extractor(const JobThreadParams& params, int rootFd, int inputFd, std::string workFolder)
-        : m_params(params)
+    Extractor(const IStopRequest& stop, int rootFd, int inputFd, std::string workFolder)
+        : m_stop(stop)
         , m_rootFd(rootFd)
         , m_inputFd(inputFd)
         , m_workFolder(std::move(workFolder))
@@ -111,7 +109,7 @@ public:
 
     Status ExtractRow(const SalvagedEntry& record)
     {
-        if (!JobRunning(m_params))
+        if (m_stop.StopRequested())
             return Just(Outcome::Stopped);
         const EntryPath path = SplitEntryName(record.name);
         m_crc = 0;
@@ -119,7 +117,7 @@ public:
             return Dropped(EntryOutcome::FolderOnly);
         platform::FileHandle folder;
         if (const int rc = OpenEntryFolder(m_rootFd, path.folders, folder))
-            return Io(joblog::kCouldNotBeWritten, rc);
+            return Written(rc);
         if (path.file.empty())
             return Dropped(EntryOutcome::FolderOnly);
         // Data that runs past the end of the file cannot be recovered whole.
@@ -266,14 +264,14 @@ private:
     // A stop request, or too little room for `more` bytes on fd's file system.
     Status BeforeWriting(int fd, std::uint64_t more) const
     {
-        if (!JobRunning(m_params))
+        if (m_stop.StopRequested())
             return Just(Outcome::Stopped);
         const FreeSpaceCheck& check = SpaceCheck();
         const int rc = check ? check(fd, more) : platform::CheckFreeSpace(fd, more);
         if (rc == ENOSPC)
-            return Status{Outcome::NoSpace, joblog::kLeftOutForSpace, ENOSPC};
+            return Status{Outcome::NoSpace, LocalFailure::Kind::NoSpace, ENOSPC};
         if (rc != 0)
-            return Io(joblog::kCouldNotBeWritten, rc);
+            return Written(rc);
         return {};
     }
 
@@ -304,20 +302,20 @@ private:
             if (left > 0 && !buffer) {
                 buffer.reset(new (std::nothrow) unsigned char[kCopyBuffer]);
                 if (!buffer)
-                    return Io(joblog::kCouldNotBeRead, ENOMEM);
+                    return Io(LocalFailure::Kind::OutOfMemory, ENOMEM);
             }
             while (left > 0) {
                 const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBuffer));
                 const std::int64_t got = platform::ReadAt(m_inputFd, buffer.get(), want, offset);
                 if (got < 0)
-                    return Io(joblog::kCouldNotBeRead, errno);
+                    return Read(errno);
                 if (got == 0)
-                    return Io(joblog::kCouldNotBeRead, kInputShrank);
+                    return Read(kInputShrank);
                 const auto size = static_cast<std::size_t>(got);
                 if (sum)
                     m_crc = Crc32(m_crc, buffer.get(), size);
                 if (const int rc = platform::WriteAll(target, buffer.get(), size))
-                    return Io(joblog::kCouldNotBeWritten, rc);
+                    return Written(rc);
                 offset += size;
                 left -= size;
             }
@@ -326,7 +324,7 @@ private:
         return {};
     }
 
-    static Status Created(int rc) { return rc == 0 ? Status{} : Io(joblog::kCouldNotBeWritten, rc); }
+    static Status Created(int rc) { return rc == 0 ? Status{} : Written(rc); }
 
     Status Commit(PartialOutput& output, const Target& target) { return Created(output.Commit(target.name)); }
 
@@ -343,47 +341,42 @@ private:
         return Commit(output, target);
     }
 
-    // The compressed bytes go into an OPC temporary file, which the raw inflate
-    // adapter reads.
-    Status StageCompressed(const SalvagedEntry& record, OpcTemporary& temporary)
-    {
-        if (const int rc = temporary.Create())
-            return Io(joblog::kNoTemporaryFile, rc);
-        if (const Status s = BeforeWriting(temporary.Fd(), record.compressedSize); Failed(s))
-            return s;
-        return CopyInput(record.dataOffset, temporary.Fd(), record.compressedSize);
-    }
-
-    // Inflates the staged bytes into the output in chunks; Nothing when the data
-    // does not inflate to exactly the uncompressed size.
-    Status InflateInto(const OpcTemporary& temporary, const SalvagedEntry& record, PartialOutput& output)
+    // Inflates the entry's data straight from the input into the output in
+    // chunks; Nothing when the data does not inflate to exactly the uncompressed size.
+    Status InflateInto(const SalvagedEntry& record, PartialOutput& output)
     {
         if (const Status s = BeforeWriting(output.Fd(), record.uncompressedSize); Failed(s))
             return s;
         RawInflateHandle* handle = nullptr;
-        errno = 0;
-        if (RawInflateOpen(temporary.Path(), &handle) != RawInflateOk)
-            return Io(joblog::kNoTemporaryFile, errno != 0 ? errno : EIO);
+        if (const int rc = RawInflateOpenAt(m_inputFd, record.dataOffset, &handle); rc != RawInflateOk)
+            return Io(rc == RawInflateNoMemory ? LocalFailure::Kind::OutOfMemory : LocalFailure::Kind::ReadInput,
+                      rc == RawInflateNoMemory ? ENOMEM : EBADF);
         std::unique_ptr<RawInflateHandle, void (*)(RawInflateHandle*)> guard(handle, RawInflateClose);
         (void)RawInflateSetInputLimit(handle, record.compressedSize);
         std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kInflateChunk]);
         if (!buffer)
-            return Io(joblog::kCouldNotBeWritten, ENOMEM);
+            return Io(LocalFailure::Kind::OutOfMemory, ENOMEM);
         std::uint32_t remaining = record.uncompressedSize;
         m_crc = 0;
         RawInflateSizes sizes;
         sizes.expectedSize = record.uncompressedSize;
         for (;;) {
-            if (!JobRunning(m_params))
+            if (m_stop.StopRequested())
                 return Just(Outcome::Stopped);
             sizes.transferCount = std::min(remaining, kInflateChunk);
+            errno = 0;
             const int rc = RawInflateRead(handle, sizes, buffer.get());
+            // A read that failed is this machine's failure; data that ends early is damage.
+            if (rc == RawInflateReadFailed && errno != 0)
+                return Read(errno);
+            if (rc == RawInflateNoMemory)
+                return Io(LocalFailure::Kind::OutOfMemory, ENOMEM);
             if (rc != RawInflateOk && (rc != RawInflateMoreOutput || sizes.transferCount == 0))
                 return Just(Outcome::Nothing);
             if (const Status s = BeforeWriting(output.Fd(), sizes.transferCount); Failed(s))
                 return s;
             if (const int error = platform::WriteAll(output.Fd(), buffer.get(), sizes.transferCount))
-                return Io(joblog::kCouldNotBeWritten, error);
+                return Written(error);
             m_crc = Crc32(m_crc, buffer.get(), sizes.transferCount);
             remaining -= sizes.transferCount;
             if (rc == RawInflateOk)
@@ -393,13 +386,10 @@ private:
 
     Status Inflate(const SalvagedEntry& record, const Target& target)
     {
-        OpcTemporary temporary;
-        if (const Status s = StageCompressed(record, temporary); Failed(s))
-            return s;
         PartialOutput output;
         if (const Status s = Created(output.Create(target.folderFd, target.folderPath)); Failed(s))
             return s;
-        if (const Status s = InflateInto(temporary, record, output); Failed(s))
+        if (const Status s = InflateInto(record, output); Failed(s))
             return s;
         return Commit(output, target);
     }
@@ -408,20 +398,17 @@ private:
     // its size, else copied as stored data.
     Status InflateOrCopy(const SalvagedEntry& record, const Target& target)
     {
-        OpcTemporary temporary;
-        if (const Status s = StageCompressed(record, temporary); Failed(s))
-            return s;
         PartialOutput output;
         if (const Status s = Created(output.Create(target.folderFd, target.folderPath)); Failed(s))
             return s;
-        const Status inflated = InflateInto(temporary, record, output);
+        const Status inflated = InflateInto(record, output);
         if (inflated.outcome != Outcome::Nothing) {
             if (Failed(inflated))
                 return inflated;
             return Commit(output, target);
         }
         if (const int rc = output.Reset())
-            return Io(joblog::kCouldNotBeWritten, rc);
+            return Written(rc);
         m_crc = 0;
         if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize, record.crcKnown);
             Failed(s))
@@ -429,27 +416,13 @@ private:
         return Commit(output, target);
     }
 
-    const JobThreadParams& m_params;
+    const IStopRequest& m_stop;
     int m_rootFd;
     int m_inputFd;
     std::string m_workFolder;
     std::uint32_t m_crc = 0;
 };
 
-void LogFailure(IJobUi& view, std::u16string_view listedPath, std::u16string_view subject, const Status& s)
-{
-    const std::u16string reason = s.error == kInputShrank ? std::u16string(joblog::kInputShrank)
-                                                          : platform::FromUtf8(platform::ErrorText(s.error));
-    std::u16string line(listedPath);
-    line += subject;
-    line += s.message;
-    line += reason;
-    line += joblog::kReasonEnd;
-    view.AppendLog(line, kLogRed);
-}
-
-// Extracts the rows in table order until the end or a stop request; the per-file
-// bar shows i after row i.
 // Where a content.xml whose data did not come out whole may still hold slides.
 struct ContentSource
 {
@@ -464,31 +437,39 @@ bool IsContentRow(const SalvagedEntry& record)
     return path.folders.empty() && path.file == "content.xml";
 }
 
-void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedPath, std::uint64_t inputLength,
-                 ExtractionReport& report, std::optional<ContentSource>& damagedContent)
+EntryReport ReportOf(const SalvagedEntry& record, EntryOutcome outcome)
 {
-    const bool listEntries = view.WantsEntryReports();
-    if (listEntries)
-        report.entries.reserve(report.entriesFound);
-    for (std::size_t i = 0; i < report.entriesFound; ++i) {
-        const SalvagedEntry record = view.EntryRecord(i);
-        EntryReport entry;
-        if (listEntries)
-            entry.name = record.name;
-        entry.method = record.method;
-        entry.compressedSize = record.compressedSize;
-        entry.uncompressedSize = record.uncompressedSize;
-        entry.source = record.source;
+    return EntryReport{record.name,   record.method, record.compressedSize, record.uncompressedSize,
+                       record.source, outcome,       ChecksumState::Unknown};
+}
+
+// Extracts the rows in table order until the end, a stop request or a failure
+// of this machine; the progress shows i after row i. False after a failure of
+// this machine (recorded in the report): the rows after it were not reached.
+bool ExtractRows(const EntryTable& table, Extractor& extractor, ISalvageProgress& progress, std::uint64_t inputLength,
+                 FileReport& report, std::optional<ContentSource>& damagedContent)
+{
+    const std::size_t n = table.Count();
+    report.entries.reserve(report.entries.size() + n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const SalvagedEntry& record = table.Record(i);
         const Status s = extractor.ExtractRow(record);
-        if (s.outcome == Outcome::Stopped) {
-            report.stopped = true;
-            for (std::size_t j = i; listEntries && j < report.entriesFound; ++j) {
-                const SalvagedEntry rest = view.EntryRecord(j);
-                report.entries.push_back(EntryReport{rest.name, rest.method, rest.compressedSize, rest.uncompressedSize,
-                                                     rest.source, EntryOutcome::NotReached, ChecksumState::Unknown});
+        if (s.outcome == Outcome::Stopped || s.outcome == Outcome::IoFailed || s.outcome == Outcome::NoSpace) {
+            if (s.outcome == Outcome::Stopped) {
+                report.stopped = true;
+            } else {
+                report.failures.push_back(LocalFailure{s.failure, record.name, s.error});
+                EntryReport failed =
+                    ReportOf(record, s.outcome == Outcome::NoSpace ? EntryOutcome::NoSpace : EntryOutcome::IoFailed);
+                failed.error = s.error;
+                report.entries.push_back(std::move(failed));
+                ++i;
             }
-            return;
+            for (std::size_t j = i; j < n; ++j)
+                report.entries.push_back(ReportOf(table.Record(j), EntryOutcome::NotReached));
+            return s.outcome == Outcome::Stopped;
         }
+        EntryReport entry = ReportOf(record, EntryOutcome::Extracted);
         if (s.outcome == Outcome::Nothing) {
             entry.outcome = s.reason;
             // Its data is cut by the end of the file, or does not inflate whole.
@@ -497,27 +478,13 @@ void ExtractRows(IJobUi& view, Extractor& extractor, std::u16string_view listedP
                 damagedContent = ContentSource{
                     record.dataOffset, std::min<std::uint64_t>(record.compressedSize, inputLength - record.dataOffset),
                     record.method};
+        } else if (record.crcKnown) {
+            entry.checksum = extractor.Crc() == record.crc ? ChecksumState::Matched : ChecksumState::Mismatched;
         }
-        if (s.outcome == Outcome::Written) {
-            ++report.entriesExtracted;
-            entry.outcome = EntryOutcome::Extracted;
-            if (record.crcKnown) {
-                entry.checksum = extractor.Crc() == record.crc ? ChecksumState::Matched : ChecksumState::Mismatched;
-                if (entry.checksum == ChecksumState::Mismatched) {
-                    ++report.checksumMismatches;
-                    if (report.mismatchedNames.size() < ExtractionReport::kMismatchedNamesKept)
-                        report.mismatchedNames.push_back(record.name);
-                }
-            }
-        } else if (s.outcome == Outcome::IoFailed || s.outcome == Outcome::NoSpace) {
-            ++(s.outcome == Outcome::IoFailed ? report.entriesFailedIo : report.entriesDroppedForSpace);
-            entry.outcome = s.outcome == Outcome::IoFailed ? EntryOutcome::IoFailed : EntryOutcome::NoSpace;
-            LogFailure(view, listedPath, std::u16string(joblog::kEntry) + LogName(record.name), s);
-        }
-        if (listEntries)
-            report.entries.push_back(std::move(entry));
-        view.SetProgressPos(ProgressBar::File, static_cast<int>(i));
+        report.entries.push_back(std::move(entry));
+        progress.EntriesDone(i);
     }
+    return true;
 }
 
 // When content.xml did not come out whole, or is not well-formed, the slides
@@ -550,40 +517,92 @@ void SetFreeSpaceCheckForTesting(FreeSpaceCheck check)
     SpaceCheck() = std::move(check);
 }
 
-ExtractionReport ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, int inputFd,
-                                std::u16string_view listedPath, const JobThreadParams& params,
-                                const std::optional<UnsizedStream>& unsizedContent)
+namespace {
+
+// The path below the work folder of a row's file, "/" between folders.
+std::string TreePathOf(const std::string& nameBytes)
 {
-    const std::size_t n = view.EntryCount();
-    view.RestartEstimate(ProgressBar::File);
-    view.SetProgressRange(ProgressBar::File, 0, static_cast<int>(n));
-    view.SetProgressPos(ProgressBar::File, 0);
-    ExtractionReport report;
-    report.entriesFound = n;
+    const EntryPath path = SplitEntryName(nameBytes);
+    std::string text;
+    for (const std::string& folder : path.folders)
+        text += folder + "/";
+    return text + path.file;
+}
+
+// Rows whose files the package fallback removed say so.
+void NoteRemovals(const PackageFallbackReport& package, FileReport& report)
+{
+    std::unordered_map<std::string, EntryOutcome> removed;
+    for (const std::string& name : package.removedRefusedNames)
+        removed.emplace(name, EntryOutcome::RemovedName);
+    for (const std::string& name : package.removedMalformedParts)
+        removed.emplace(name, EntryOutcome::RemovedXml);
+    if (removed.empty())
+        return;
+    for (EntryReport& entry : report.entries) {
+        if (entry.outcome != EntryOutcome::Extracted)
+            continue;
+        const auto it = removed.find(TreePathOf(entry.name));
+        if (it != removed.end())
+            entry.outcome = it->second;
+    }
+}
+
+int ErrorOr(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
+
+} // namespace
+
+void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFolder, int inputFd,
+                    const IStopRequest& stop, ISalvageProgress& progress, FileReport& report,
+                    const std::optional<UnsizedStream>& unsizedContent)
+{
+    const std::size_t n = table.Count();
+    progress.EntriesStarted(n);
+    progress.EntriesDone(0);
 
     // Every file and folder is made below this one descriptor, so a link planted
     // anywhere in the tree, or in place of the work folder, is never followed.
     platform::FileHandle root(::open(workFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!root.Valid()) {
         // Nothing is written at all: the fallbacks work by path and would follow a link there.
-        LogFailure(view, listedPath, {}, Io(joblog::kWorkFolderNotOpened, errno));
-        report.entriesFailedIo = n;
-        view.SetProgressPos(ProgressBar::File, static_cast<int>(n));
-        view.ReportExtraction(report);
-        return report;
+        report.failures.push_back(LocalFailure{LocalFailure::Kind::WorkFolder, {}, errno});
+        for (std::size_t i = 0; i < n; ++i)
+            report.entries.push_back(ReportOf(table.Record(i), EntryOutcome::NotReached));
+        progress.EntriesDone(n);
+        return;
     }
-    Extractor extractor(params, root.Fd(), inputFd, workFolder.native());
+    Extractor extractor(stop, root.Fd(), inputFd, workFolder.native());
     std::uint64_t inputLength = 0;
     (void)platform::FileLength(inputFd, inputLength);
     std::optional<ContentSource> damagedContent;
-    ExtractRows(view, extractor, listedPath, inputLength, report, damagedContent);
+    if (!ExtractRows(table, extractor, progress, inputLength, report, damagedContent)) {
+        progress.EntriesDone(n);
+        return;
+    }
     const std::size_t partialSlides = KeepSlidesBeforeDamage(extractor, root.Fd(), damagedContent, unsizedContent);
     (void)root.Close();
-    (void)EnsureContentXml(workFolder);
-    (void)EnsurePackageFiles(workFolder);
-    view.SetProgressPos(ProgressBar::File, static_cast<int>(n));
-    report.contentXmlSalvaged = ContentIsSalvaged(workFolder);
-    if (!report.contentXmlSalvaged) {
+    errno = 0;
+    if (!EnsureContentXml(workFolder)) {
+        report.failures.push_back(LocalFailure{LocalFailure::Kind::Fallback, "content.xml", ErrorOr(EIO)});
+        progress.EntriesDone(n);
+        return;
+    }
+    const bool salvaged = ContentIsSalvaged(workFolder);
+    report.picturesPlaced =
+        PlaceLostPictures(workFolder, n, [&table](std::size_t row) { return table.Record(row).name; });
+    PackageFallbackReport package;
+    errno = 0;
+    if (!EnsurePackageFiles(workFolder, &package))
+        report.failures.push_back(LocalFailure{LocalFailure::Kind::Fallback, {}, ErrorOr(EIO)});
+    progress.EntriesDone(n);
+    NoteRemovals(package, report);
+    report.picturesReplaced = std::move(package.placeholders);
+    const bool contentReplaced = std::find(package.removedMalformedParts.begin(), package.removedMalformedParts.end(),
+                                           "content.xml") != package.removedMalformedParts.end();
+    if (!salvaged || contentReplaced || report.picturesPlaced != 0) {
         report.content = ContentState::Template;
         report.contentSlides = 1;
     } else {
@@ -592,6 +611,11 @@ ExtractionReport ExtractEntries(IJobUi& view, const std::filesystem::path& workF
         if (platform::OpenForRead(workFolder / "content.xml", content) == 0)
             report.contentSlides = SurveyContent(content.Fd()).slides;
     }
-    view.ReportExtraction(report);
-    return report;
+    // A content.xml row that was written but is not what the folder holds now.
+    if (report.content != ContentState::Complete) {
+        for (EntryReport& entry : report.entries) {
+            if (entry.outcome == EntryOutcome::Extracted && IsContentEntry(entry.name))
+                entry.outcome = EntryOutcome::RemovedXml;
+        }
+    }
 }

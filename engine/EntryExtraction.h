@@ -3,30 +3,32 @@
 // applications open.
 #pragma once
 
-#include "engine/JobUi.h"
+#include "engine/EntryTable.h"
+#include "engine/SalvageReport.h"
+#include "engine/StopRequest.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string_view>
 
-// Extracts every row of the entry table, in table order, reading each entry
-// through inputFd (the file the scan opened), then runs the content and package
-// fallbacks. Files and folders are made below the work folder through folder
-// descriptors and never through a link. An input/output failure or an entry left
-// out for the free-space reserve is logged in red, after listedPath; damaged data
-// is dropped silently. A stop request abandons the entry in progress and the rows
-// after it. The per-file bar shows i after row i and ends at n. The report is
-// also given to view.ReportExtraction. Worker thread only.
+// Extracts every row of table, in table order, reading each entry through
+// inputFd (the file the scan read), then runs the content and package fallbacks.
+// Files and folders are made below the work folder through folder descriptors
+// and never through a link. Damaged data costs only its own row. A failure of
+// this machine (an input/output error, the free-space reserve, memory) ends the
+// extraction: it is added to report.failures and the later rows are not reached.
+// A stop request abandons the entry in progress and the rows after it. Every
+// row gets its entry in report.entries; the content's state, the pictures
+// replaced and the parts the package fallback removed are told there too.
 //
 // A content.xml that did not come out whole (its data cut by the end of the
 // file, or its stream broken), or that is not well-formed, gives way to the
 // slides before the damage when at least one is complete; unsizedContent is
 // where the stream of a content.xml without sizes (and so without a row) lies.
-[[nodiscard]] ExtractionReport ExtractEntries(IJobUi& view, const std::filesystem::path& workFolder, int inputFd,
-                                              std::u16string_view listedPath, const JobThreadParams& params,
-                                              const std::optional<UnsizedStream>& unsizedContent = std::nullopt);
+void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFolder, int inputFd,
+                    const IStopRequest& stop, ISalvageProgress& progress, FileReport& report,
+                    const std::optional<UnsizedStream>& unsizedContent = std::nullopt);
 
 // The free-space test extraction makes before and while writing: 0 when `more`
 // bytes can be written to the file system of fd, ENOSPC when they would go below

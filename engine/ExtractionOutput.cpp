@@ -136,23 +136,3 @@ void PartialOutput::Remove()
     m_name.clear();
     m_registered.reset();
 }
-
-OpcTemporary::~OpcTemporary()
-{
-    if (!m_path.empty())
-        (void)platform::RemoveFile(m_path);
-    (void)m_file.Close();
-    m_registered.reset();
-}
-
-int OpcTemporary::Create()
-{
-    std::filesystem::path path;
-    platform::FileHandle file;
-    if (const int rc = platform::CreateOpcTempFile(path, file))
-        return rc;
-    m_path = std::move(path);
-    m_file = std::move(file);
-    m_registered = std::make_unique<platform::RegisteredTemporary>(m_path);
-    return platform::LockAsOwner(m_file.Fd());
-}

@@ -1,7 +1,6 @@
 // The files extraction writes: the folders of an entry name below the work
 // folder, reached through folder descriptors; an output file that takes its name
-// only once complete; the OPC temporary file of an inflated entry. Both
-// temporaries hold the owner's lock and are registered while they exist.
+// only once complete, holding the owner's lock and registered while it exists.
 #pragma once
 
 #include "platform/FileHandle.h"
@@ -54,25 +53,6 @@ private:
 
     int m_folderFd = -1;
     std::string m_name;
-    platform::FileHandle m_file;
-    std::unique_ptr<platform::RegisteredTemporary> m_registered;
-};
-
-// A new empty "OPC…" file in the private temporary folder, removed when destroyed.
-class OpcTemporary
-{
-public:
-    OpcTemporary() = default;
-    ~OpcTemporary();
-    OpcTemporary(const OpcTemporary&) = delete;
-    OpcTemporary& operator=(const OpcTemporary&) = delete;
-
-    [[nodiscard]] int Create();
-    int Fd() const { return m_file.Fd(); }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
     platform::FileHandle m_file;
     std::unique_ptr<platform::RegisteredTemporary> m_registered;
 };

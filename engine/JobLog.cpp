@@ -1,8 +1,6 @@
 // The job log's separator, rule, and the file lines made of a path and a message.
 #include "engine/JobLog.h"
 
-#include "engine/JobUi.h"
-
 namespace joblog {
 
 std::u16string Separator()
@@ -17,9 +15,9 @@ std::u16string Rule()
 
 } // namespace joblog
 
-void AppendFileLine(IJobUi& view, std::u16string_view path, std::u16string_view message, ColorRef colour)
+void AppendFileLine(IJobLog& log, std::u16string_view path, std::u16string_view message, ColorRef colour)
 {
     std::u16string line(path);
     line += message;
-    view.AppendLog(line, colour);
+    log.AppendLog(line, colour);
 }

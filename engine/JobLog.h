@@ -19,10 +19,8 @@ inline constexpr std::u16string_view kFileIsClosed = u" file is closed....\r\n";
 inline constexpr std::u16string_view kEntry = u" entry ";
 inline constexpr std::u16string_view kCouldNotBeRead = u" could not be read: ";
 inline constexpr std::u16string_view kCouldNotBeWritten = u" could not be written: ";
-inline constexpr std::u16string_view kNoTemporaryFile = u" could not be unpacked, as no temporary file could be made: ";
 inline constexpr std::u16string_view kLeftOutForSpace =
     u" was left out, as writing it would leave too little free space on the disk: ";
-inline constexpr std::u16string_view kWorkFolderNotOpened = u" work folder could not be opened: ";
 inline constexpr std::u16string_view kInputShrank = u"the file became shorter while it was read";
 inline constexpr std::u16string_view kReasonEnd = u"....\r\n";
 
@@ -73,6 +71,22 @@ inline constexpr std::u16string_view kChecksumMismatch =
     u" entries did not match their checksum and were kept as they are, they may show damage: ";
 inline constexpr std::u16string_view kMoreEntries = u" and ";
 inline constexpr std::u16string_view kMoreEntriesEnd = u" more";
+// Losses of a repaired file beyond the lines above; each followed by the
+// entries' names, ", " between them (past the first ten, kMoreEntries, their
+// number, kMoreEntriesEnd), and kReasonEnd.
+inline constexpr std::u16string_view kPartsLost = u" entries could not be salvaged, the repaired file lacks them: ";
+inline constexpr std::u16string_view kPartsRemoved =
+    u" entries were damaged beyond use and were removed from the repaired file: ";
+inline constexpr std::u16string_view kPicturesReplaced =
+    u" pictures were lost and the repaired file shows them empty: ";
+// The pictures of a lost presentation: the path, a blank, their number, then one of these.
+inline constexpr std::u16string_view kPicturePlaced =
+    u" picture the lost slides held was placed on a page of its own....\r\n";
+inline constexpr std::u16string_view kPicturesPlaced =
+    u" pictures the lost slides held were placed on pages of their own....\r\n";
+// Failures of this machine that are no entry's: followed by the reason and kReasonEnd.
+inline constexpr std::u16string_view kPackageNotCompleted = u" its work folder could not be completed: ";
+inline constexpr std::u16string_view kOutOfMemory = u" could not be repaired, as memory ran out....\r\n";
 // Followed by the system's reason and kReasonEnd.
 inline constexpr std::u16string_view kWorkFolderFailed = u" its work folder could not be created: ";
 inline constexpr std::u16string_view kNoWorkRoot = u" cannot be repaired, there is no work folder: ";
@@ -84,7 +98,18 @@ std::u16string Rule();
 
 } // namespace joblog
 
-class IJobUi;
+// Colours of log lines.
+constexpr ColorRef kLogBlack = 0x00000000;
+constexpr ColorRef kLogGreen = 0x00009900;
+constexpr ColorRef kLogRed = 0x000000FF;
+
+// Where the job log's lines go: the window's log pane, or a terminal.
+class IJobLog
+{
+public:
+    virtual ~IJobLog() = default;
+    virtual void AppendLog(std::u16string_view text, ColorRef colour) = 0;
+};
 
 // Appends the file's path and the message in the colour.
-void AppendFileLine(IJobUi& view, std::u16string_view path, std::u16string_view message, ColorRef colour);
+void AppendFileLine(IJobLog& log, std::u16string_view path, std::u16string_view message, ColorRef colour);

@@ -2,7 +2,7 @@
 // taken place; an implementation carries it over to the window thread.
 #pragma once
 
-#include "engine/EntryTable.h"
+#include "engine/JobLog.h"
 #include "platform/ColorRef.h"
 
 #include <atomic>
@@ -12,11 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Colours of log lines.
-constexpr ColorRef kLogBlack = 0x00000000;
-constexpr ColorRef kLogGreen = 0x00009900;
-constexpr ColorRef kLogRed = 0x000000FF;
 
 // Row images of the file list.
 enum RowImage : int
@@ -28,6 +23,7 @@ enum RowImage : int
 
 // Message styles and answers.
 constexpr unsigned kStyleInfoOk = 0x40;
+constexpr unsigned kStyleWarningOk = 0x30;
 constexpr unsigned kStyleQuestionYesNo = 0x24;
 constexpr int kAnswerOk = 1;
 constexpr int kAnswerYes = 6;
@@ -79,74 +75,9 @@ struct DestinationText
     bool promptShowing = false; // the edit shows its grey prompt instead of a path
 };
 
-// What extraction made of one file's entry table; for the repair job and front ends.
-// What became of one row of the entry table.
-enum class EntryOutcome : std::uint8_t
-{
-    Extracted,   // its file was written
-    FolderOnly,  // its name names a folder: the folders were made, no file
-    DataPastEnd, // its data runs past the end of the file
-    Damaged,     // its data did not inflate to its size
-    IoFailed,    // an input/output failure (logged in red)
-    NoSpace,     // left out for the free-space reserve (logged in red)
-    NotReached,  // a stop request came first
-};
-
-// Whether an extracted entry's data matched its CRC-32.
-enum class ChecksumState : std::uint8_t
-{
-    Unknown, // no CRC-32 was known, or the entry was not extracted
-    Matched,
-    Mismatched, // kept as it is, and reported
-};
-
-// What the work folder's content.xml is after the fallbacks.
-enum class ContentState : std::uint8_t
-{
-    Complete, // the salvaged document, whole
-    Partial,  // the slides before the damage, the open elements closed
-    Template, // the built-in one-page template
-};
-
-struct EntryReport
-{
-    std::string name; // the name's bytes
-    std::uint16_t method = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t uncompressedSize = 0;
-    EntrySource source = EntrySource::LocalHeader;
-    EntryOutcome outcome = EntryOutcome::NotReached;
-    ChecksumState checksum = ChecksumState::Unknown;
-};
-
-struct ExtractionReport
-{
-    std::size_t entriesFound = 0;     // rows of the entry table
-    std::size_t entriesExtracted = 0; // rows that produced their output file
-    // Rows lost to an input/output failure (each logged in red with its reason):
-    // the input could not be read, or a folder, file or temporary file could not
-    // be made or written.
-    std::size_t entriesFailedIo = 0;
-    // Rows left out so that the disk keeps its free-space reserve (each logged in red).
-    std::size_t entriesDroppedForSpace = 0;
-    // A stop request ended extraction: the entry in progress left no file and the
-    // rows after it were not extracted; the content and package fallbacks still ran.
-    bool stopped = false;
-    bool contentXmlSalvaged = false; // false: the work folder holds the built-in template
-    ContentState content = ContentState::Template;
-    std::size_t contentSlides = 0;      // draw:page elements of content.xml's presentation
-    std::size_t checksumMismatches = 0; // extracted entries whose CRC-32 did not match
-    // The names' bytes of the first kMismatchedNamesKept of them, in table order.
-    static constexpr std::size_t kMismatchedNamesKept = 10;
-    std::vector<std::string> mismatchedNames;
-    std::vector<EntryReport> entries; // one per row, in table order, when the view wants them
-};
-
-class IJobUi
+class IJobUi : public IJobLog
 {
 public:
-    virtual ~IJobUi() = default;
-
     // File list.
     virtual int FileCount() = 0;
     virtual std::u16string FilePath(int row) = 0;
@@ -154,19 +85,12 @@ public:
     // Deletes the row and inserts it again with the same text and this image; its mark becomes 0.
     virtual void SetFileRow(int row, int image) = 0;
     virtual void SetRepairedMark(int row, int value) = 0;
+    // The outcome of the row's last job in plain words ("repaired with losses: 1
+    // part lost"), for its accessible description; empty clears it.
+    virtual void SetRowOutcome(int row, std::u16string_view outcome) = 0;
 
-    // Entry table of the current file. A row's text is its record's name as
-    // EntryNameText gives it, with "\" between folder names; the record keeps the
-    // name's bytes.
-    virtual void ClearEntries() = 0;
-    virtual std::size_t EntryCount() = 0;
-    virtual void AppendEntry(std::unique_ptr<SalvagedEntry> record) = 0;
-    virtual std::u16string EntryName(std::size_t row) = 0;
-    virtual SalvagedEntry EntryRecord(std::size_t row) = 0;
-
-    // Job log.
+    // Job log (AppendLog comes from IJobLog).
     virtual void ClearLog() = 0;
-    virtual void AppendLog(std::u16string_view text, ColorRef colour) = 0;
 
     // Hint box.
     virtual void SetHint(std::u16string_view text, const std::vector<HintRange>& boldRanges) = 0;
@@ -188,25 +112,12 @@ public:
     // Save inputs.
     virtual DestinationText ReadDestination() = 0;
     virtual bool ReadMediaSwitch() = 0;
-    // Whether a container may replace an existing file of its name. The window's
-    // saves do; the command line's --no-clobber does not, and a file that appears
-    // while the container is written then stays and the save fails.
-    virtual bool ReplacesExistingContainers() { return true; }
 
     // Rich message box without owner; returns the id of the button pressed.
     virtual int Message(std::u16string_view text, unsigned style) = 0;
-    // The save job's completion notice, owned by the main view.
-    virtual void CompletionNotice(std::u16string_view text) = 0;
-
-    // Told once per extracted file, after its bar has reached its end. The window
-    // has no use for it; the command line reports it.
-    virtual void ReportExtraction(const ExtractionReport&) {}
-    // Whether ExtractionReport::entries is to be filled (a report that lists every
-    // entry); left empty otherwise, as a table of long names would double in memory.
-    virtual bool WantsEntryReports() { return false; }
-    // Told once per file the save job packed, with whether its container was written
-    // and the path it was written to (numbered when the job had used the plain name).
-    virtual void ReportSave(bool /*saved*/, const std::filesystem::path& /*container*/) {}
+    // The save job's completion notice, owned by the main view, with its style
+    // (kStyleInfoOk, or kStyleWarningOk when files were not saved).
+    virtual void CompletionNotice(std::u16string_view text, unsigned style) = 0;
 
     // The last call of every job procedure, after every other call on this
     // interface: the front end may now release the job's thread (joining it once
@@ -220,25 +131,11 @@ struct JobThreadParams
 {
     std::atomic<bool>* jobRunning = nullptr;
     IJobUi* view = nullptr;
+    // The folder below which each listed file has its work folder.
+    std::filesystem::path workRoot;
 };
 
 inline bool JobRunning(const JobThreadParams& params)
 {
     return params.jobRunning->load(std::memory_order_relaxed);
 }
-
-// The entry-table operations over a table the implementation holds. Only the
-// worker touches the table, between clearing it for a file and the end of that
-// file's extraction, so these calls need not reach the window thread.
-class JobUiWithEntryTable : public IJobUi
-{
-public:
-    void ClearEntries() override { m_entries.Clear(); }
-    std::size_t EntryCount() override { return m_entries.Count(); }
-    void AppendEntry(std::unique_ptr<SalvagedEntry> record) override { m_entries.Append(std::move(record)); }
-    std::u16string EntryName(std::size_t row) override { return m_entries.Name(row); }
-    SalvagedEntry EntryRecord(std::size_t row) override { return m_entries.Record(row); }
-
-protected:
-    EntryTable m_entries;
-};

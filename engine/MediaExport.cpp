@@ -13,15 +13,11 @@
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::mutex g_mediaMutex;
-std::filesystem::path g_mediaFolder;
 
 constexpr std::array<const char*, 6> kPictureExtensions = {"jpg", "bmp", "png", "gif", "emf", "jpeg"};
 constexpr std::string_view kTemporaryPrefix = ".deckmend-";
@@ -138,18 +134,6 @@ int CopyPicture(int fromFolderFd, const std::string& name, int mediaFolderFd, co
 
 } // namespace
 
-void SetMediaFolder(const std::filesystem::path& folder)
-{
-    std::lock_guard lock(g_mediaMutex);
-    g_mediaFolder = folder;
-}
-
-std::filesystem::path GetMediaFolder()
-{
-    std::lock_guard lock(g_mediaMutex);
-    return g_mediaFolder;
-}
-
 bool CopyMediaFiles(const std::filesystem::path& folder, int mediaFolderFd, const std::filesystem::path& mediaFolder,
                     std::vector<MediaCopyFailure>& failures, const MediaSpaceCheck& checkSpace)
 {
@@ -189,7 +173,6 @@ MediaExportResult ExportMediaFolder(const std::filesystem::path& workFolder, con
         return result;
     }
     const std::filesystem::path mediaFolder = destination / folderName;
-    SetMediaFolder(mediaFolder);
     if (!CopyMediaFiles(workFolder, media.Fd(), mediaFolder, result.failures, checkSpace) && result.failures.empty())
         result.walkError = EIO;
     // Only an empty folder can be removed: then nothing was copied.

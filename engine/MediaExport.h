@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-// The media folder being filled, as the main view keeps it.
-void SetMediaFolder(const std::filesystem::path& folder);
-std::filesystem::path GetMediaFolder();
-
 // Asked before and while a picture is copied whether that many more bytes may be
 // written (0, or an errno value such as ENOSPC); empty means the free-space reserve.
 using MediaSpaceCheck = std::function<int(int fd, std::uint64_t more)>;

@@ -88,14 +88,17 @@ bool IsStrayManifestFolderFile(std::string_view relative)
 // package: a stray file in META-INF/, and a path XML 1.0 cannot carry (a damaged
 // byte in a name, or the next header's signature swallowed into it), which no
 // manifest could list. One folder is open at a time, whatever the depth.
-bool RemoveRefusedNames(const std::filesystem::path& workFolder)
+bool RemoveRefusedNames(const std::filesystem::path& workFolder, PackageFallbackReport& report)
 {
     bool done = true;
     const int rc = platform::WalkFolderTree(workFolder, [&](const platform::TreeEntry& entry) {
         if (entry.kind == PathKind::File &&
-            (IsStrayManifestFolderFile(entry.relative) || !XmlCanCarry(NameAsUtf8(entry.relative))) &&
-            ::unlinkat(entry.folderFd, std::string(entry.name).c_str(), 0) != 0)
-            done = false;
+            (IsStrayManifestFolderFile(entry.relative) || !XmlCanCarry(NameAsUtf8(entry.relative)))) {
+            if (::unlinkat(entry.folderFd, std::string(entry.name).c_str(), 0) != 0)
+                done = false;
+            else
+                report.removedRefusedNames.emplace_back(entry.relative);
+        }
         return platform::TreeVisit::Continue;
     });
     return rc == 0 && done;
@@ -130,7 +133,8 @@ bool WriteContentTemplate(const std::filesystem::path& path, FinalParts& final)
 
 // Checks one XML part. A folder in its place is removed and counts as a lost
 // part. False when it could not be judged or mended.
-bool CheckXmlPart(const std::filesystem::path& workFolder, std::string_view part, FinalParts& final)
+bool CheckXmlPart(const std::filesystem::path& workFolder, std::string_view part, FinalParts& final,
+                  PackageFallbackReport& report)
 {
     const PathKind kind = KindInTree(workFolder, part);
     if (kind != PathKind::File && kind != PathKind::Folder)
@@ -141,14 +145,17 @@ bool CheckXmlPart(const std::filesystem::path& workFolder, std::string_view part
     if (kind == PathKind::Folder) {
         if (!RemoveFolderInPlace(path))
             return false;
+        report.removedMalformedParts.emplace_back(part);
         // The manifest is rebuilt in the last step; another part is simply gone.
         return !isContent || WriteContentTemplate(path, final);
     }
     XmlPartScan scan = ScanXmlPart(path, isContent || isStyles);
     if (scan.verdict == XmlVerdict::Failed)
         return false;
-    if (scan.verdict == XmlVerdict::Malformed)
+    if (scan.verdict == XmlVerdict::Malformed) {
+        report.removedMalformedParts.emplace_back(part);
         return isContent ? WriteContentTemplate(path, final) : platform::RemoveFile(path) == 0;
+    }
     if (isContent)
         final.content = std::move(scan);
     else if (isStyles)
@@ -183,16 +190,15 @@ bool EnsureMimetype(const std::filesystem::path& workFolder)
 
 // Makes the missing folders of a path and an empty file at its end. Folders made
 // stay when the file cannot be made; any failure is silently given up.
-void MakePlaceholder(const std::filesystem::path& workFolder, std::string_view relative)
+bool MakePlaceholder(const std::filesystem::path& workFolder, std::string_view relative)
 {
     const std::vector<std::string_view> components = Components(relative);
     const std::optional<std::filesystem::path> folder = ParentFolder(workFolder, components, Walk::Make);
     platform::FileHandle file;
-    if (folder && platform::CreateForWrite(*folder / components.back(), file) == 0)
-        (void)file.Close();
+    return folder && platform::CreateForWrite(*folder / components.back(), file) == 0 && file.Close() == 0;
 }
 
-void MakePlaceholders(const std::filesystem::path& workFolder, FinalParts& final)
+void MakePlaceholders(const std::filesystem::path& workFolder, FinalParts& final, PackageFallbackReport& report)
 {
     PackageReferences references;
     if (final.content)
@@ -203,8 +209,8 @@ void MakePlaceholders(const std::filesystem::path& workFolder, FinalParts& final
     }
     for (const std::string* path : references.InOrder()) {
         const PathKind kind = KindInTree(workFolder, *path);
-        if (kind != PathKind::File && kind != PathKind::Folder)
-            MakePlaceholder(workFolder, *path);
+        if (kind != PathKind::File && kind != PathKind::Folder && MakePlaceholder(workFolder, *path))
+            report.placeholders.push_back(*path);
     }
 }
 
@@ -240,28 +246,29 @@ bool EnsureManifest(const std::filesystem::path& workFolder, std::string_view ve
     return WriteWholeFile(path, BuildManifest(version, ListManifestFiles(workFolder)));
 }
 
-bool RunFallback(const std::filesystem::path& workFolder)
+bool RunFallback(const std::filesystem::path& workFolder, PackageFallbackReport& report)
 {
-    bool done = RemoveRefusedNames(workFolder);
+    bool done = RemoveRefusedNames(workFolder, report);
     FinalParts final;
     for (std::string_view part : kXmlParts) {
-        if (!CheckXmlPart(workFolder, part, final))
+        if (!CheckXmlPart(workFolder, part, final, report))
             done = false;
     }
     if (!EnsureMimetype(workFolder))
         done = false;
-    MakePlaceholders(workFolder, final);
+    MakePlaceholders(workFolder, final, report);
     return EnsureManifest(workFolder, ManifestVersion(final)) && done;
 }
 
 } // namespace
 
-bool EnsurePackageFiles(const std::filesystem::path& workFolder)
+bool EnsurePackageFiles(const std::filesystem::path& workFolder, PackageFallbackReport* report)
 {
+    PackageFallbackReport ignored;
     try {
         if (platform::KindOf(workFolder) != PathKind::Folder)
             return false;
-        return RunFallback(workFolder);
+        return RunFallback(workFolder, report != nullptr ? *report : ignored);
     } catch (...) {
         return false;
     }

@@ -4,6 +4,17 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+// What the fallback removed and made; names are paths below the work folder,
+// "/" between folder names, as the bytes on disk.
+struct PackageFallbackReport
+{
+    std::vector<std::string> removedRefusedNames;   // stray META-INF files, names XML cannot carry
+    std::vector<std::string> removedMalformedParts; // XML parts that were not well-formed (content.xml replaced)
+    std::vector<std::string> placeholders;          // empty files made for pictures the tree lacked
+};
 
 // Over the work folder, in this order: removes the files whose names make a
 // package refused (a stray file in META-INF/, a path XML cannot carry); replaces
@@ -13,5 +24,5 @@
 // manifest when there is none. A folder where a package file belongs, or a file
 // named META-INF, is removed and the file's own rule applies. Never follows or
 // creates a link. False when the work folder is not a folder or a change it had
-// to make could not be made; it never throws.
-[[nodiscard]] bool EnsurePackageFiles(const std::filesystem::path& workFolder);
+// to make could not be made; it never throws. report, when given, says what changed.
+[[nodiscard]] bool EnsurePackageFiles(const std::filesystem::path& workFolder, PackageFallbackReport* report = nullptr);

@@ -1,10 +1,10 @@
-// The repair job: the window-thread start, the worker that scans, extracts,
-// marks and logs every listed file, and Stop.
+// The repair job: the window-thread start, the worker that salvages every listed
+// file and tells the window what each salvage did, and Stop.
 #include "engine/RepairJob.h"
 
-#include "engine/EntryExtraction.h"
-#include "engine/JobLog.h"
-#include "engine/SalvageScanner.h"
+#include "engine/ReportLog.h"
+#include "engine/Salvage.h"
+#include "engine/SalvageOutcome.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -25,100 +25,27 @@ void StopHandling(IJobUi& view, int from, int count)
     for (int j = from; j < count; ++j) {
         const std::u16string path = view.FilePath(j);
         view.SetFileRow(j, RowImageNotRepaired);
-        AppendFileLine(view, path, joblog::kRepairStopped, kLogBlack);
-        AppendFileLine(view, path, joblog::kNotRepaired, kLogRed);
-        view.AppendLog(joblog::Separator(), kLogBlack);
+        LogRepairStopped(view, path);
         view.SetRepairedMark(j, 0);
+        view.SetRowOutcome(j, u"not repaired: stopped");
     }
 }
 
-// Marks a file that was not repaired: its row is plain again (any work folder of
-// an earlier run is gone) and the block ends in red.
-void NotRepaired(IJobUi& view, int row, const std::u16string& path)
-{
-    AppendFileLine(view, path, joblog::kNotRepaired, kLogRed);
-    view.AppendLog(joblog::Separator(), kLogBlack);
-    view.SetFileRow(row, RowImagePlain);
-    view.SetRepairedMark(row, 0);
-}
-
-void AppendReasonLine(IJobUi& view, const std::u16string& path, std::u16string_view message, int error)
-{
-    AppendFileLine(view, path,
-                   std::u16string(message) + platform::FromUtf8(platform::ErrorText(error)) +
-                       std::u16string(joblog::kReasonEnd),
-                   kLogRed);
-}
-
-// The red lines after a repaired file's account that say what it lacks.
-void AppendLosses(IJobUi& view, const std::u16string& path, const ExtractionReport& report, bool scanStopped)
-{
-    if (report.stopped || scanStopped)
-        AppendFileLine(view, path, joblog::kExtractionStopped, kLogRed);
-    if (report.entriesFailedIo != 0 || report.entriesDroppedForSpace != 0)
-        AppendFileLine(view, path, joblog::kEntriesNotWritten, kLogRed);
-    if (!report.contentXmlSalvaged)
-        AppendFileLine(view, path, joblog::kSlidesLost, kLogRed);
-    else if (report.content == ContentState::Partial)
-        AppendFileLine(view, path,
-                       u" " + platform::FromUtf8(std::to_string(report.contentSlides)) +
-                           std::u16string(report.contentSlides == 1 ? joblog::kSlideKept : joblog::kSlidesKept),
-                       kLogRed);
-    if (report.checksumMismatches != 0) {
-        std::u16string names;
-        for (const std::string& bytes : report.mismatchedNames) {
-            if (!names.empty())
-                names += u", ";
-            std::u16string name = EntryNameText(bytes);
-            for (char16_t& c : name) {
-                if (c < 0x20 || c == 0x7F)
-                    c = u'\uFFFD';
-            }
-            names += name;
-        }
-        if (report.checksumMismatches > report.mismatchedNames.size())
-            names += std::u16string(joblog::kMoreEntries) +
-                     platform::FromUtf8(std::to_string(report.checksumMismatches - report.mismatchedNames.size())) +
-                     std::u16string(joblog::kMoreEntriesEnd);
-        AppendFileLine(view, path,
-                       std::u16string(joblog::kChecksumMismatch) + names + std::u16string(joblog::kReasonEnd), kLogRed);
-    }
-}
-
-void RepairFile(const JobThreadParams& params, const std::filesystem::path& root, int row, const std::u16string& path)
+void RepairFile(const JobThreadParams& params, int row, const std::u16string& path)
 {
     IJobUi& view = *params.view;
-    platform::FileHandle input;
-    ScanSummary scan;
-    if (!ScanForEntries(view, path, params, input, &scan)) {
-        AppendFileLine(view, path, joblog::kExtractionFailed, kLogBlack);
-        // Its work folder from an earlier run is gone: the row is plain again.
-        view.SetFileRow(row, RowImagePlain);
-        view.SetRepairedMark(row, 0);
-        return;
-    }
-    // A scan cut short by Stop has not seen the file; what it found is kept.
-    const bool scanStopped = !JobRunning(params);
-    if (scan.localHeaders == 0 && !scanStopped) {
-        AppendFileLine(view, path, joblog::kNothingSalvaged, kLogBlack);
-        NotRepaired(view, row, path);
-        return;
-    }
-    platform::FileHandle workFolder;
-    if (const int rc = CreateWorkFolder(WorkFolderOf(root, path, row), workFolder)) {
-        AppendReasonLine(view, path, joblog::kWorkFolderFailed, rc);
-        NotRepaired(view, row, path);
-        return;
-    }
-    const ExtractionReport report =
-        ExtractEntries(view, PathThroughHandle(workFolder), input.Fd(), path, params, scan.unsizedContent);
-    (void)input.Close();
-    view.SetFileRow(row, RowImageRepaired);
-    AppendFileLine(view, path, joblog::kPreviewAvailable, kLogBlack);
-    AppendFileLine(view, path, joblog::kRepaired, kLogGreen);
-    AppendLosses(view, path, report, scanStopped);
-    view.AppendLog(joblog::Separator(), kLogBlack);
-    view.SetRepairedMark(row, 1);
+    FileBarProgress progress(view);
+    const FileReport report = SalvageFile(platform::ToPath(path), WorkFolderOf(params.workRoot, path, row),
+                                          RunningFlagStop(*params.jobRunning), progress);
+    if (report.openError != 0)
+        view.Message(platform::FromUtf8(platform::ErrorText(report.openError)), kStyleInfoOk);
+    LogRepairReport(view, path, report);
+    const FileVerdict verdict = VerdictOf(report);
+    const bool repaired = verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses;
+    // A file not repaired is plain again: any work folder of an earlier run is gone.
+    view.SetFileRow(row, repaired ? RowImageRepaired : RowImagePlain);
+    view.SetRepairedMark(row, repaired ? 1 : 0);
+    view.SetRowOutcome(row, platform::FromUtf8(OutcomeSentence(report)));
 }
 
 // Without a work root nothing can be repaired; each file says so.
@@ -126,17 +53,20 @@ void RefuseAll(IJobUi& view, int count, int error)
 {
     for (int i = 0; i < count; ++i) {
         const std::u16string path = view.FilePath(i);
-        AppendReasonLine(view, path, joblog::kNoWorkRoot, error);
-        NotRepaired(view, i, path);
+        LogNoWorkRoot(view, path, error);
+        view.SetFileRow(i, RowImagePlain);
+        view.SetRepairedMark(i, 0);
+        view.SetRowOutcome(i,
+                           u"not repaired: there is no work folder: " + platform::FromUtf8(platform::ErrorText(error)));
         view.SetProgressPos(ProgressBar::Total, i + 1);
     }
 }
 
 // The work root, created when missing; 0 or the reason it cannot be had.
-int PrepareWorkRoot(std::filesystem::path& root)
+int PrepareWorkRoot(const std::filesystem::path& root)
 {
-    if (const int rc = GetWorkRoot(root))
-        return rc;
+    if (root.empty())
+        return ENOENT;
     const int rc = platform::CreateFolder(root);
     return rc == EEXIST ? 0 : rc;
 }
@@ -144,8 +74,7 @@ int PrepareWorkRoot(std::filesystem::path& root)
 void RepairAll(const JobThreadParams& params, int count)
 {
     IJobUi& view = *params.view;
-    std::filesystem::path root;
-    const int rootError = PrepareWorkRoot(root);
+    const int rootError = PrepareWorkRoot(params.workRoot);
     view.ShowProgressRows(true, true);
     view.RestartEstimate(ProgressBar::Total);
     view.SetProgressRange(ProgressBar::Total, 0, count);
@@ -156,12 +85,11 @@ void RepairAll(const JobThreadParams& params, int count)
     }
     for (int i = 0; i < count; ++i) {
         const std::u16string path = view.FilePath(i);
-        view.ClearEntries();
         if (!JobRunning(params)) {
             StopHandling(view, i, count);
             break;
         }
-        RepairFile(params, root, i, path);
+        RepairFile(params, i, path);
         view.SetProgressPos(ProgressBar::Total, i + 1);
     }
 }
@@ -171,8 +99,7 @@ void EndRepairJob(const JobThreadParams& params, int count)
     IJobUi& view = *params.view;
     view.SetProgressPos(ProgressBar::Total, count);
     view.SetPreviewState(kPreviewSelectFile);
-    view.AppendLog(joblog::kRepairCompleted, kLogBlack);
-    view.AppendLog(joblog::Rule(), kLogBlack);
+    LogRepairCompleted(view);
     view.EnableControl(JobControl::SelectFiles, true);
     view.SetMenuFlag(MenuFlag::SelectAllowed, true);
     view.ShowControl(JobControl::Stop, false);
@@ -191,11 +118,26 @@ void EndRepairJob(const JobThreadParams& params, int count)
 
 } // namespace
 
+FileBarProgress::FileBarProgress(IJobUi& view)
+    : m_view(view)
+{
+}
+
+void FileBarProgress::EntriesStarted(std::size_t count)
+{
+    m_view.RestartEstimate(ProgressBar::File);
+    m_view.SetProgressRange(ProgressBar::File, 0, static_cast<int>(count));
+}
+
+void FileBarProgress::EntriesDone(std::size_t done)
+{
+    m_view.SetProgressPos(ProgressBar::File, static_cast<int>(done));
+}
+
 void StartRepairJob(IJobUi& view, const JobThreadParams& params)
 {
-    const std::filesystem::path root = GetWorkRoot();
-    if (!root.empty() && platform::KindOf(root) == platform::PathKind::Folder)
-        ClearWorkArea(view);
+    if (!params.workRoot.empty() && platform::KindOf(params.workRoot) == platform::PathKind::Folder)
+        ClearWorkArea(view, params.workRoot);
     view.SetHint(kHintRepairing, {{19, 30}});
     view.SetMenuFlag(MenuFlag::RepairAllowed, false);
     view.EnableControl(JobControl::RepairFiles, false);

@@ -3,8 +3,21 @@
 #pragma once
 
 #include "engine/JobUi.h"
+#include "engine/StopRequest.h"
 
 #include <atomic>
+
+// The per-file bar follows the rows of the file being extracted.
+class FileBarProgress final : public ISalvageProgress
+{
+public:
+    explicit FileBarProgress(IJobUi& view);
+    void EntriesStarted(std::size_t count) override;
+    void EntriesDone(std::size_t done) override;
+
+private:
+    IJobUi& m_view;
+};
 
 // The job side of the Repair command, on the window thread: clears the work area,
 // sets the hint, controls and flags, sets the job-running flag, clears the log and

@@ -2,10 +2,8 @@
 #include "engine/SalvageScanner.h"
 
 #include "engine/CentralDirectory.h"
-#include "engine/JobLog.h"
 #include "engine/ScanReader.h"
-#include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "engine/ZipFields.h"
 
 #include <cstring>
 #include <memory>
@@ -30,16 +28,6 @@ constexpr ScanReader::Signature kCentralRecord{0x01, 0x02};
 // they reached, so that every offset is tested in turn.
 constexpr std::uint64_t kResumeBack = 3;
 
-std::uint16_t U16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t U32(const unsigned char* p)
-{
-    return U16(p) | (static_cast<std::uint32_t>(U16(p + 2)) << 16);
-}
-
 struct LocalHeader
 {
     std::uint16_t flags;
@@ -60,21 +48,12 @@ LocalHeader ReadFixedFields(const unsigned char* p)
                        U32(p + 18), U32(p + 22), U16(p + 26), U16(p + 28)};
 }
 
-// The entry name's bytes: the record's name field ends at a NUL byte.
-std::string NameBytes(const unsigned char* bytes, std::size_t length)
-{
-    const void* nul = std::memchr(bytes, '\0', length);
-    if (nul != nullptr)
-        length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), length);
-}
-
 class Scanner
 {
 public:
-    Scanner(IJobUi& view, const JobThreadParams& params, ScanReader& reader)
-        : m_view(view)
-        , m_params(params)
+    Scanner(EntryTable& table, const IStopRequest& stop, ScanReader& reader)
+        : m_table(table)
+        , m_stop(stop)
         , m_reader(reader)
     {
     }
@@ -86,7 +65,7 @@ public:
             bool stopped = false;
             // Central directory records met on the way are looked at after the scan.
             const auto found = m_reader.FindSignature(next, kLocalHeader, kCentralRecord, KeepGoing(), stopped);
-            if (!found || !JobRunning(m_params))
+            if (!found || m_stop.StopRequested())
                 return;
             if (found->alternate) {
                 if (!m_records)
@@ -110,7 +89,7 @@ public:
 private:
     std::function<bool()> KeepGoing() const
     {
-        return [this] { return JobRunning(m_params); };
+        return [this] { return !m_stop.StopRequested(); };
     }
 
     // Records the header at offset; false when the header or its name is cut off
@@ -161,7 +140,7 @@ private:
             record->dataInFile = dataInFile;
             record->crcKnown = crcKnown;
             record->crc = header.crc;
-            m_view.AppendEntry(std::move(record));
+            m_table.Append(std::move(record));
         }
         resume = dataInFile ? dataOffset + header.compressedSize : dataOffset;
         return true;
@@ -188,8 +167,8 @@ private:
         return true;
     }
 
-    IJobUi& m_view;
-    const JobThreadParams& m_params;
+    EntryTable& m_table;
+    const IStopRequest& m_stop;
     ScanReader& m_reader;
     std::size_t m_localHeaders = 0;
     std::optional<UnsizedStream> m_unsizedContent;
@@ -198,43 +177,18 @@ private:
 
 } // namespace
 
-bool ScanForEntries(IJobUi& view, std::u16string_view filePath, const JobThreadParams& params,
-                    platform::FileHandle& input, ScanSummary* summary)
+ScanSummary ScanForEntries(int fd, std::uint64_t length, EntryTable& table, const IStopRequest& stop)
 {
-    platform::FileHandle file;
-    if (const int error = platform::OpenExclusiveForRead(platform::ToPath(filePath), file)) {
-        view.Message(platform::FromUtf8(platform::ErrorText(error)), kStyleInfoOk);
-        return false;
-    }
-    std::uint64_t length = 0;
-    int failure = platform::FileLength(file.Fd(), length);
-    AppendFileLine(view, filePath, joblog::kFileIsOpen, kLogBlack);
-
-    ScanReader reader(file.Fd(), length);
-    Scanner scanner(view, params, reader);
-    if (failure == 0) {
-        scanner.Run();
-        if (scanner.Records())
-            AddCentralDirectoryRows(view, reader, file.Fd(), params, *scanner.Records());
-        failure = reader.Failure();
-    }
-    if (failure != 0) {
-        const std::u16string reason = failure == ScanReader::kFileShrank
-                                          ? std::u16string(joblog::kInputShrank)
-                                          : platform::FromUtf8(platform::ErrorText(failure));
-        view.AppendLog(std::u16string(filePath) + std::u16string(joblog::kCouldNotBeRead) + reason +
-                           std::u16string(joblog::kReasonEnd),
-                       kLogRed);
-    }
-    if (summary != nullptr) {
-        summary->localHeaders = scanner.LocalHeaders();
-        summary->inputFailed = failure != 0;
-        summary->unsizedContent = scanner.UnsizedContent();
-    }
-
-    // The file stays open for extraction; the log tells the scan's end as before.
-    AppendFileLine(view, filePath, joblog::kFileIsExtracted, kLogBlack);
-    input = std::move(file);
-    AppendFileLine(view, filePath, joblog::kFileIsClosed, kLogBlack);
-    return true;
+    ScanSummary summary;
+    ScanReader reader(fd, length);
+    Scanner scanner(table, stop, reader);
+    scanner.Run();
+    if (scanner.Records())
+        AddCentralDirectoryRows(table, reader, fd, stop, *scanner.Records(), summary.unusedRecords);
+    const int failure = reader.Failure();
+    summary.readError = failure == ScanReader::kFileShrank ? kInputShrank : failure;
+    summary.localHeaders = scanner.LocalHeaders();
+    summary.unsizedContent = scanner.UnsizedContent();
+    summary.stopped = stop.StopRequested();
+    return summary;
 }

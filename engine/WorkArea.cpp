@@ -11,15 +11,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-std::mutex g_rootMutex;
-std::filesystem::path g_chosenRoot;
 
 constexpr const char* kWorkRootName = "ImpTmp";
 // Between a work root's name and the process and count of a set-aside copy.
@@ -27,19 +23,12 @@ constexpr std::string_view kSetAsideMark = ".discarded.";
 std::atomic<unsigned> g_setAsideCount{0};
 // Stands between a name and its position where the plain form could be taken
 // for another row's; no position contains it.
-constexpr char16_t kPositionSeparator = u'#';
+constexpr char kPositionSeparator = '#';
 
 } // namespace
 
-int GetWorkRoot(std::filesystem::path& root)
+int DefaultWorkRoot(std::filesystem::path& root)
 {
-    {
-        std::lock_guard lock(g_rootMutex);
-        if (!g_chosenRoot.empty()) {
-            root = g_chosenRoot;
-            return 0;
-        }
-    }
     platform::Path temp;
     root.clear();
     if (const int rc = platform::PrivateTempFolder(temp))
@@ -48,17 +37,11 @@ int GetWorkRoot(std::filesystem::path& root)
     return 0;
 }
 
-std::filesystem::path GetWorkRoot()
+std::filesystem::path DefaultWorkRoot()
 {
     std::filesystem::path root;
-    (void)GetWorkRoot(root);
+    (void)DefaultWorkRoot(root);
     return root;
-}
-
-void SetWorkRoot(const std::filesystem::path& root)
-{
-    std::lock_guard lock(g_rootMutex);
-    g_chosenRoot = root;
 }
 
 std::u16string FileNameOf(std::u16string_view listedPath)
@@ -69,15 +52,18 @@ std::u16string FileNameOf(std::u16string_view listedPath)
 
 std::filesystem::path WorkFolderOf(const std::filesystem::path& root, std::u16string_view listedPath, int row)
 {
+    return WorkFolderOfName(root, platform::ToUtf8(FileNameOf(listedPath)), row);
+}
+
+std::filesystem::path WorkFolderOfName(const std::filesystem::path& root, std::string name, int row)
+{
     // Without a root there is no work folder: never one relative to the current directory.
     if (root.empty())
         return {};
-    std::u16string name = FileNameOf(listedPath);
-    if (!name.empty() && ((name.back() >= u'0' && name.back() <= u'9') || name.back() == kPositionSeparator))
+    if (!name.empty() && ((name.back() >= '0' && name.back() <= '9') || name.back() == kPositionSeparator))
         name += kPositionSeparator;
-    for (const char c : std::to_string(row))
-        name += static_cast<char16_t>(c);
-    return root / platform::ToPath(name);
+    name += std::to_string(row);
+    return root / name;
 }
 
 int CreateWorkFolder(const std::filesystem::path& folder, platform::FileHandle& out)
@@ -143,10 +129,14 @@ void DeleteAbandonedSetAsides(const std::filesystem::path& root)
 
 } // namespace
 
-void ClearWorkArea(IJobUi& view)
+void ClearWorkArea(IJobUi& view, const std::filesystem::path& root)
 {
     view.SetPreviewState(kPreviewBlank);
-    const std::filesystem::path root = GetWorkRoot();
+    ClearWorkRoot(root);
+}
+
+void ClearWorkRoot(const std::filesystem::path& root)
+{
     if (root.empty())
         return;
     DeleteAbandonedSetAsides(root);
@@ -156,9 +146,8 @@ void ClearWorkArea(IJobUi& view)
     (void)platform::RemoveFolder(root);
 }
 
-std::filesystem::path SetAsideWorkRoot()
+std::filesystem::path SetAsideWorkRoot(const std::filesystem::path& root)
 {
-    const std::filesystem::path root = GetWorkRoot();
     if (root.empty() || platform::KindOf(root) != platform::PathKind::Folder)
         return {};
     std::filesystem::path aside = root;

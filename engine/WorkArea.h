@@ -10,13 +10,11 @@
 
 class IJobUi;
 
-// The work root: "ImpTmp" in the private temporary folder, unless a front end
-// chose another with SetWorkRoot. Empty when the private folder cannot be had.
-std::filesystem::path GetWorkRoot();
+// The window's work root: "ImpTmp" in the private temporary folder. Empty when
+// the private folder cannot be had. (The command line chooses its own.)
+std::filesystem::path DefaultWorkRoot();
 // The same, with the reason when there is none: 0 or an errno value.
-[[nodiscard]] int GetWorkRoot(std::filesystem::path& root);
-// Makes root the work root for the rest of the process (the command line's --work-dir).
-void SetWorkRoot(const std::filesystem::path& root);
+[[nodiscard]] int DefaultWorkRoot(std::filesystem::path& root);
 
 // The work folder of the listed file at position row: its file name followed by
 // the position in decimal ("talk.odp2"). A name that ends in a digit or in "#"
@@ -26,6 +24,8 @@ void SetWorkRoot(const std::filesystem::path& root);
 // empty root gives an empty path.
 [[nodiscard]] std::filesystem::path WorkFolderOf(const std::filesystem::path& root, std::u16string_view listedPath,
                                                  int row);
+// The same for a file name given as bytes (a name that is not UTF-8 stays as it is).
+[[nodiscard]] std::filesystem::path WorkFolderOfName(const std::filesystem::path& root, std::string fileName, int row);
 
 // Creates the work folder of one file, which must not exist yet, readable by
 // its owner only, and opens it; everything below it is then reached through
@@ -42,15 +42,16 @@ std::u16string FileNameOf(std::u16string_view listedPath);
 // never followed. Failures leave what could not be deleted in place.
 void DeleteFolderTree(const std::filesystem::path& folder);
 
-// Blanks the preview (which releases any picture file), deletes the work root's
-// tree and removes the work root itself; also the trees of set-aside work roots
-// whose process has ended without deleting them.
-void ClearWorkArea(IJobUi& view);
+// Blanks the preview (which releases any picture file), then clears the work root.
+void ClearWorkArea(IJobUi& view, const std::filesystem::path& root);
+// Deletes the work root's tree and removes the work root itself; also the trees
+// of set-aside work roots whose process has ended without deleting them.
+void ClearWorkRoot(const std::filesystem::path& root);
 
 // Moves the work root aside, beside it under a name of this process's own
 // ("ImpTmp.discarded.<pid>.<n>"), so that a fresh work root can be used at once
 // while the old tree is deleted on another thread with DeleteSetAside. Returns
 // where it went; empty when there is no work root or it could not be moved.
-std::filesystem::path SetAsideWorkRoot();
+std::filesystem::path SetAsideWorkRoot(const std::filesystem::path& root);
 // Deletes a work root that was set aside, with everything below it.
 void DeleteSetAside(const std::filesystem::path& setAside);

@@ -87,7 +87,7 @@ int WorkerMessage(const QString& text, unsigned style)
     return RichMessageBoxFromWorker(AppMessageBoxParams(nullptr, text, style));
 }
 
-void WorkerCompletionNotice(QWidget* mainView, const QString& text)
+void WorkerCompletionNotice(QWidget* mainView, const QString& text, unsigned style)
 {
-    RichMessageBoxFromWorker(AppMessageBoxParams(mainView, text, MB_ICONINFORMATION));
+    RichMessageBoxFromWorker(AppMessageBoxParams(mainView, text, style));
 }

@@ -18,5 +18,6 @@ int RichMessageBoxFromWorker(const RichMessageBoxParams& params);
 // The two messages of the job interface.
 // Message (text, style): the program's settings, no owner.
 int WorkerMessage(const QString& text, unsigned style);
-// Completion notice (text): the program's settings, style 0x40, owned by `mainView`.
-void WorkerCompletionNotice(QWidget* mainView, const QString& text);
+// Completion notice (text): the program's settings, owned by `mainView`; style
+// 0x40 (information) when every file was saved, 0x30 (warning) otherwise.
+void WorkerCompletionNotice(QWidget* mainView, const QString& text, unsigned style = 0x40);

@@ -114,6 +114,23 @@ std::u16string FromPath(const std::filesystem::path& path)
     return FromUtf8(path.native());
 }
 
+std::u16string EscapeMarkup(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'') {
+            out += u"&#";
+            for (const char digit : std::to_string(static_cast<int>(c)))
+                out += static_cast<char16_t>(digit);
+            out += u';';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::u16string WidenLatin1(std::string_view bytes)
 {
     std::u16string out(bytes.size(), u'\0');

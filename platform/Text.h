@@ -18,4 +18,10 @@ std::u16string FromPath(const std::filesystem::path& path);
 // ISO 8859-1 widening: each byte becomes the code unit of the same value.
 std::u16string WidenLatin1(std::string_view bytes);
 
+// Text from outside (a path, a file or entry name) made safe to place in the
+// rich text markup, in a run or an attribute value: "&", "<", ">", '"' and "'"
+// become numeric character references, which the markup shows as the
+// characters and never reads as markup.
+std::u16string EscapeMarkup(std::u16string_view text);
+
 } // namespace platform

@@ -102,11 +102,63 @@ qsizetype FindEither(QStringView text, qsizetype pos, QChar a, QChar b)
     return pos;
 }
 
+namespace {
+
+// Numeric character references ("&#60;") carry text from outside: each becomes
+// its character, and the characters markup reads ("&", "<", ">", quotes) become
+// stand-ins in the private use area that no tag, attribute or entity matches;
+// runs and attribute values turn them back.
+constexpr char16_t kStandInBase = 0xF700;
+
+bool HasStandIn(char16_t c)
+{
+    return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'';
+}
+
+QString DecodeNumericReferences(const QString& text)
+{
+    if (!text.contains(QStringLiteral("&#")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 2 < text.size() && text[i + 1] == u'#') {
+            qsizetype end = i + 2;
+            char32_t code = 0;
+            while (end < text.size() && end - i < 10 && text[end].isDigit())
+                code = code * 10 + static_cast<char32_t>(text[end++].digitValue());
+            if (end > i + 2 && end < text.size() && text[end] == u';' && code != 0 && code <= 0x10FFFF) {
+                if (code < 0x80 && HasStandIn(static_cast<char16_t>(code)))
+                    out += QChar(static_cast<char16_t>(kStandInBase + code));
+                else
+                    out += QString::fromUcs4(&code, 1);
+                i = end;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+QString RestoreStandIns(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= kStandInBase && u < kStandInBase + 0x80 && HasStandIn(static_cast<char16_t>(u - kStandInBase)))
+            c = QChar(static_cast<char16_t>(u - kStandInBase));
+    }
+    return text;
+}
+
+} // namespace
+
 QString PrepareHtmlText(const QString& text, bool convertBreaks)
 {
     QString prepared = text;
     for (const Entity& entity : kEntities)
         prepared.replace(entity.m_name.toString(), entity.m_text.toString());
+    prepared = DecodeNumericReferences(prepared);
     prepared.remove(u'\r');
     if (convertBreaks) {
         prepared.replace(u'\n', QStringLiteral("<br>"));
@@ -173,7 +225,7 @@ bool HtmlTokenizer::Next(HtmlToken& token)
     if (run.isEmpty())
         return false;
     token.m_kind = HtmlToken::Text;
-    token.m_text = std::move(run);
+    token.m_text = RestoreStandIns(std::move(run));
     token.m_tagText = {};
     return true;
 }
@@ -214,13 +266,13 @@ HtmlAttributes ReadHtmlAttributes(QStringView text)
                 qsizetype close = text.indexOf(quote, pos + 1);
                 if (close < 0)
                     close = size;
-                attribute.m_value = text.sliced(pos + 1, close - pos - 1).toString();
+                attribute.m_value = RestoreStandIns(text.sliced(pos + 1, close - pos - 1).toString());
                 pos = close < size ? close + 1 : size;
             } else {
                 qsizetype end = text.indexOf(u' ', pos);
                 if (end < 0)
                     end = size;
-                attribute.m_value = text.sliced(pos, end - pos).toString();
+                attribute.m_value = RestoreStandIns(text.sliced(pos, end - pos).toString());
                 pos = end;
             }
         }

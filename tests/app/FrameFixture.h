@@ -25,7 +25,6 @@ protected:
 
     void SetUp() override
     {
-        SetWorkRoot(m_temp / "ImpTmp");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QString::fromStdString((m_temp / "config").string()));
         QSettings().remove("ApplicationLook");
@@ -38,7 +37,7 @@ protected:
 
     std::unique_ptr<CMainFrame> MakeFrame()
     {
-        auto frame = std::make_unique<CMainFrame>();
+        auto frame = std::make_unique<CMainFrame>(nullptr, m_temp / "ImpTmp");
         EXPECT_TRUE(frame->Create(false));
         frame->SetOpener([this](const QString& target) {
             m_opened << target;

@@ -23,13 +23,12 @@ protected:
 
     void SetUp() override
     {
-        SetWorkRoot(m_temp / "ImpTmp");
         std::filesystem::create_directories(m_temp / "in");
         for (const char* name :
              {"harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp", "harbour-talk-zeroed-block.odp"})
             std::filesystem::copy_file(std::filesystem::path(DECKMEND_SOURCE_DIR) / "samples/damaged" / name,
                                        m_temp / "in" / name);
-        m_view = std::make_unique<CPellamView>();
+        m_view = std::make_unique<CPellamView>(nullptr, nullptr, m_temp / "ImpTmp");
         m_view->resize(1000, 700);
         m_view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));

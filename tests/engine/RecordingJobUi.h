@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class RecordingJobUi : public JobUiWithEntryTable
+class RecordingJobUi : public IJobUi
 {
 public:
     struct Row
@@ -35,9 +35,8 @@ public:
     std::u16string destination;
     bool destinationPrompt = false;
     bool mediaSwitch = false;
-    std::vector<ExtractionReport> extractions;
-    std::vector<bool> saves;
-    std::vector<std::filesystem::path> containers;
+    std::vector<std::string> outcomes; // SetRowOutcome texts, in order
+    std::vector<unsigned> noticeStyles;
     // Called after each log line is recorded, e.g. to press Stop at a given line.
     std::function<void(const std::string&)> onLog;
 
@@ -72,10 +71,10 @@ public:
         Record("SetRepairedMark " + std::to_string(row) + " " + std::to_string(value));
         rows.at(static_cast<std::size_t>(row)).mark = value;
     }
-    void ClearEntries() override
+    void SetRowOutcome(int row, std::u16string_view outcome) override
     {
-        Record("ClearEntries");
-        JobUiWithEntryTable::ClearEntries();
+        Record("SetRowOutcome " + std::to_string(row) + " " + platform::ToUtf8(outcome));
+        outcomes.push_back(platform::ToUtf8(outcome));
     }
     void ClearLog() override
     {
@@ -137,13 +136,10 @@ public:
         messages.push_back(platform::ToUtf8(text));
         return messageAnswer;
     }
-    void CompletionNotice(std::u16string_view text) override { Record("CompletionNotice " + platform::ToUtf8(text)); }
-    void ReportExtraction(const ExtractionReport& report) override { extractions.push_back(report); }
-    bool WantsEntryReports() override { return true; }
-    void ReportSave(bool saved, const std::filesystem::path& container) override
+    void CompletionNotice(std::u16string_view text, unsigned style) override
     {
-        saves.push_back(saved);
-        containers.push_back(container);
+        Record("CompletionNotice " + platform::ToUtf8(text));
+        noticeStyles.push_back(style);
     }
     void JobFinished() override { Record("JobFinished"); }
 

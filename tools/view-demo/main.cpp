@@ -32,12 +32,12 @@ int main(int argc, char** argv)
                                      QStringLiteral("folder"));
     parser.addOptions({repair, preview, shot, size, workDir});
     parser.process(app);
-    if (parser.isSet(workDir))
-        SetWorkRoot(parser.value(workDir).toStdString());
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tavrel Deckmend"));
-    auto* view = new CPellamView(nullptr, &window);
+    auto* view = new CPellamView(nullptr, &window,
+                                 parser.isSet(workDir) ? std::filesystem::path(parser.value(workDir).toStdString())
+                                                       : DefaultWorkRoot());
     window.setCentralWidget(view);
     auto* pane = new QLabel(&window);
     pane->setFixedWidth(500);

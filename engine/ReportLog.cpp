@@ -1,0 +1,243 @@
+// The job log's lines of each file, made from its salvage and save reports.
+#include "engine/ReportLog.h"
+
+#include "engine/SalvageOutcome.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The names of a list kept in full before "and N more".
+constexpr std::size_t kNamesShown = 10;
+
+std::u16string Number(std::size_t n)
+{
+    return platform::FromUtf8(std::to_string(n));
+}
+
+std::u16string Reason(int error)
+{
+    return platform::FromUtf8(ReasonWords(error));
+}
+
+std::u16string NameList(const std::vector<std::string>& names)
+{
+    std::u16string list;
+    for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
+        if (!list.empty())
+            list += u", ";
+        list += LogName(names[i]);
+    }
+    if (names.size() > kNamesShown)
+        list += std::u16string(joblog::kMoreEntries) + Number(names.size() - kNamesShown) +
+                std::u16string(joblog::kMoreEntriesEnd);
+    return list;
+}
+
+void NamesLine(IJobLog& log, std::u16string_view path, std::u16string_view message,
+               const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    AppendFileLine(log, path, std::u16string(message) + NameList(names) + std::u16string(joblog::kReasonEnd), kLogRed);
+}
+
+void ReasonLine(IJobLog& log, std::u16string_view path, std::u16string_view message, int error)
+{
+    AppendFileLine(log, path, std::u16string(message) + Reason(error) + std::u16string(joblog::kReasonEnd), kLogRed);
+}
+
+void NotRepaired(IJobLog& log, std::u16string_view path)
+{
+    AppendFileLine(log, path, joblog::kNotRepaired, kLogRed);
+    LogSeparator(log);
+}
+
+void LogFailure(IJobLog& log, std::u16string_view path, const LocalFailure& failure)
+{
+    using Kind = LocalFailure::Kind;
+    if (failure.kind == Kind::OutOfMemory) {
+        AppendFileLine(log, path, joblog::kOutOfMemory, kLogRed);
+        return;
+    }
+    if (failure.kind == Kind::WorkFolder) {
+        ReasonLine(log, path, joblog::kWorkFolderFailed, failure.error);
+        return;
+    }
+    if (failure.kind == Kind::Fallback) {
+        ReasonLine(log, path, joblog::kPackageNotCompleted, failure.error);
+        return;
+    }
+    std::u16string message;
+    if (!failure.entry.empty())
+        message = std::u16string(joblog::kEntry) + LogName(failure.entry);
+    message += failure.kind == Kind::ReadInput ? joblog::kCouldNotBeRead
+               : failure.kind == Kind::NoSpace ? joblog::kLeftOutForSpace
+                                               : joblog::kCouldNotBeWritten;
+    ReasonLine(log, path, message, failure.error);
+}
+
+// The red lines after a repaired file's green one, one per kind of loss.
+void LogLosses(IJobLog& log, std::u16string_view path, const FileLosses& losses)
+{
+    if (losses.stopped)
+        AppendFileLine(log, path, joblog::kExtractionStopped, kLogRed);
+    if (losses.slidesLost) {
+        AppendFileLine(log, path, joblog::kSlidesLost, kLogRed);
+        if (losses.picturesPlaced != 0)
+            AppendFileLine(
+                log, path,
+                u" " + Number(losses.picturesPlaced) +
+                    std::u16string(losses.picturesPlaced == 1 ? joblog::kPicturePlaced : joblog::kPicturesPlaced),
+                kLogBlack);
+    } else if (losses.slidesKept != 0) {
+        AppendFileLine(log, path,
+                       u" " + Number(losses.slidesKept) +
+                           std::u16string(losses.slidesKept == 1 ? joblog::kSlideKept : joblog::kSlidesKept),
+                       kLogRed);
+    }
+    NamesLine(log, path, joblog::kPartsLost, losses.partsLost);
+    NamesLine(log, path, joblog::kChecksumMismatch, losses.checksumMismatches);
+    NamesLine(log, path, joblog::kPartsRemoved, losses.partsRemoved);
+    NamesLine(log, path, joblog::kPicturesReplaced, losses.picturesReplaced);
+}
+
+} // namespace
+
+std::u16string LogName(std::string_view nameBytes)
+{
+    std::u16string text = EntryNameText(nameBytes);
+    for (char16_t& c : text) {
+        if (c < 0x20 || c == 0x7F)
+            c = u'\uFFFD';
+    }
+    return text;
+}
+
+void LogSeparator(IJobLog& log)
+{
+    log.AppendLog(joblog::Separator(), kLogBlack);
+}
+
+void LogRepairReport(IJobLog& log, std::u16string_view path, const FileReport& report)
+{
+    if (report.openError != 0) {
+        AppendFileLine(log, path, joblog::kExtractionFailed, kLogBlack);
+        return;
+    }
+    AppendFileLine(log, path, joblog::kFileIsOpen, kLogBlack);
+    AppendFileLine(log, path, joblog::kFileIsExtracted, kLogBlack);
+    AppendFileLine(log, path, joblog::kFileIsClosed, kLogBlack);
+    switch (VerdictOf(report)) {
+    case FileVerdict::NothingSalvaged:
+        AppendFileLine(log, path, joblog::kNothingSalvaged, kLogBlack);
+        NotRepaired(log, path);
+        return;
+    case FileVerdict::NotRepaired:
+        for (const LocalFailure& failure : report.failures)
+            LogFailure(log, path, failure);
+        NotRepaired(log, path);
+        return;
+    case FileVerdict::Repaired:
+    case FileVerdict::RepairedWithLosses: break;
+    }
+    AppendFileLine(log, path, joblog::kPreviewAvailable, kLogBlack);
+    AppendFileLine(log, path, joblog::kRepaired, kLogGreen);
+    LogLosses(log, path, LossesOf(report));
+    LogSeparator(log);
+}
+
+void LogRepairStopped(IJobLog& log, std::u16string_view path)
+{
+    AppendFileLine(log, path, joblog::kRepairStopped, kLogBlack);
+    NotRepaired(log, path);
+}
+
+void LogNoWorkRoot(IJobLog& log, std::u16string_view path, int error)
+{
+    ReasonLine(log, path, joblog::kNoWorkRoot, error);
+    NotRepaired(log, path);
+}
+
+void LogRepairCompleted(IJobLog& log)
+{
+    log.AppendLog(joblog::kRepairCompleted, kLogBlack);
+    log.AppendLog(joblog::Rule(), kLogBlack);
+}
+
+void LogSaveStarts(IJobLog& log, std::u16string_view path)
+{
+    AppendFileLine(log, path, joblog::kSavingStarts, kLogBlack);
+}
+
+void LogSaveReport(IJobLog& log, std::u16string_view path, const SaveReport& report)
+{
+    for (const LeftOutEntry& refused : report.leftOut) {
+        std::u16string reason;
+        switch (refused.error) {
+        case ENAMETOOLONG: reason = u"its name is longer than 260 bytes"; break;
+        case EMFILE: reason = u"the container already holds 65535 entries"; break;
+        case EFBIG: reason = u"it is 4 GiB or larger"; break;
+        default: reason = u"it could not be read: " + Reason(refused.error);
+        }
+        AppendFileLine(log, path,
+                       std::u16string(joblog::kEntryLeftOut) + LogName(refused.name) + u" (" + reason + u")" +
+                           std::u16string(joblog::kReasonEnd),
+                       kLogRed);
+    }
+    const MediaReport& media = report.media;
+    if (media.wanted) {
+        if (media.folderError != 0) {
+            ReasonLine(log, path,
+                       std::u16string(joblog::kMediaFolderUnusable) + platform::FromPath(media.folder) + u": ",
+                       media.folderError);
+        } else {
+            for (const MediaReport::Failure& failure : media.failures)
+                ReasonLine(log, path, std::u16string(joblog::kPictureNotCopied) + LogName(failure.name) + u": ",
+                           failure.error);
+            if (media.removedEmpty) {
+                AppendFileLine(log, path, joblog::kNoMediaContent, kLogBlack);
+            } else {
+                AppendFileLine(log, path, joblog::kMediaDone, kLogBlack);
+                if (report.renamed)
+                    AppendFileLine(log, path,
+                                   std::u16string(joblog::kMediaSavedIn) + platform::FromPath(media.folder) +
+                                       std::u16string(joblog::kReasonEnd),
+                                   kLogBlack);
+            }
+        }
+    }
+    if (!report.written) {
+        ReasonLine(log, path, joblog::kContainerNotWritten, report.error);
+        AppendFileLine(log, path, joblog::kSavingFailed, kLogRed);
+        return;
+    }
+    if (report.renamed)
+        AppendFileLine(log, path,
+                       std::u16string(joblog::kSavedAs) + platform::FromPath(report.container) +
+                           std::u16string(joblog::kReasonEnd),
+                       kLogBlack);
+    AppendFileLine(log, path, joblog::kSavingDone, kLogGreen);
+}
+
+void LogNotRepairedCannotSave(IJobLog& log, std::u16string_view path)
+{
+    AppendFileLine(log, path, joblog::kNotRepairedCannotSave, kLogRed);
+}
+
+void LogSaveStopped(IJobLog& log, std::u16string_view path)
+{
+    AppendFileLine(log, path, joblog::kSaveStopped, kLogBlack);
+    AppendFileLine(log, path, joblog::kNotSaved, kLogRed);
+    LogSeparator(log);
+}
+
+void LogSaveCompleted(IJobLog& log)
+{
+    log.AppendLog(joblog::kSaveCompleted, kLogBlack);
+    log.AppendLog(joblog::Rule(), kLogBlack);
+}

@@ -1,0 +1,32 @@
+// The job log's lines, made from the reports: what the window's log pane shows
+// and the command line's --log prints. The only place besides the jobs' own
+// start and end lines where the log's texts are written.
+#pragma once
+
+#include "engine/JobLog.h"
+#include "engine/SalvageReport.h"
+
+#include <string_view>
+
+// The block of one salvaged file, from "file is open" to its separator. A file
+// that could not be opened gets only the "extraction of file failed" line (its
+// message box is the caller's).
+void LogRepairReport(IJobLog& log, std::u16string_view path, const FileReport& report);
+// A file the repair job did not reach because it was stopped.
+void LogRepairStopped(IJobLog& log, std::u16string_view path);
+// A file that cannot be repaired because there is no work root.
+void LogNoWorkRoot(IJobLog& log, std::u16string_view path, int error);
+void LogRepairCompleted(IJobLog& log);
+
+// What the save of one file did, after its "saving of file starts" line (which
+// LogSaveStarts writes before the save begins), up to but excluding the separator.
+void LogSaveStarts(IJobLog& log, std::u16string_view path);
+void LogSaveReport(IJobLog& log, std::u16string_view path, const SaveReport& report);
+void LogNotRepairedCannotSave(IJobLog& log, std::u16string_view path);
+void LogSaveStopped(IJobLog& log, std::u16string_view path);
+void LogSaveCompleted(IJobLog& log);
+void LogSeparator(IJobLog& log);
+
+// An entry name for the log, on one line: its text with control characters
+// shown as U+FFFD.
+std::u16string LogName(std::string_view nameBytes);

@@ -1,0 +1,168 @@
+// A file's verdict and losses from its report, and the words for them.
+#include "engine/SalvageOutcome.h"
+
+#include "engine/ExtractionOutput.h"
+#include "platform/FileSystem.h"
+
+#include <set>
+
+namespace {
+
+// The path a name's file has below the work folder, "/" between folders.
+std::string TreePath(const std::string& nameBytes)
+{
+    const EntryPath path = SplitEntryName(nameBytes);
+    std::string text;
+    for (const std::string& folder : path.folders)
+        text += folder + "/";
+    return text + path.file;
+}
+
+bool Lost(EntryOutcome outcome)
+{
+    return outcome == EntryOutcome::DataPastEnd || outcome == EntryOutcome::Damaged ||
+           outcome == EntryOutcome::NotVerified;
+}
+
+std::string Count(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void Add(std::string& list, const std::string& item)
+{
+    list += (list.empty() ? "" : ", ") + item;
+}
+
+const char* FailureSubject(LocalFailure::Kind kind)
+{
+    switch (kind) {
+    case LocalFailure::Kind::ReadInput: return "it could not be read";
+    case LocalFailure::Kind::WorkFolder: return "its work folder could not be created";
+    case LocalFailure::Kind::WriteEntry: return "its parts could not be written";
+    case LocalFailure::Kind::NoSpace: return "too little free space is left on the disk";
+    case LocalFailure::Kind::Fallback: return "its package could not be completed";
+    case LocalFailure::Kind::OutOfMemory: return "out of memory";
+    }
+    return "it failed";
+}
+
+} // namespace
+
+bool IsContentEntry(const std::string& nameBytes)
+{
+    return TreePath(nameBytes) == "content.xml";
+}
+
+FileLosses LossesOf(const FileReport& report)
+{
+    FileLosses losses;
+    losses.slidesLost = report.content == ContentState::Template;
+    losses.slidesKept = report.content == ContentState::Partial ? report.contentSlides : 0;
+    losses.picturesPlaced = losses.slidesLost ? report.picturesPlaced : 0;
+    losses.stopped = report.stopped;
+    losses.picturesReplaced = report.picturesReplaced;
+    // A name another row brought back is not lost; content.xml is told by its state.
+    std::set<std::string> present;
+    for (const EntryReport& entry : report.entries) {
+        if (entry.outcome == EntryOutcome::Extracted)
+            present.insert(TreePath(entry.name));
+    }
+    // A picture that came back as an empty stand-in is told as that.
+    std::set<std::string> named(report.picturesReplaced.begin(), report.picturesReplaced.end());
+    for (const EntryReport& entry : report.entries) {
+        if (entry.checksum == ChecksumState::Mismatched)
+            losses.checksumMismatches.push_back(entry.name);
+        if (IsContentEntry(entry.name))
+            continue;
+        const std::string path = TreePath(entry.name);
+        if (Lost(entry.outcome) && present.count(path) == 0 && named.insert(path).second)
+            losses.partsLost.push_back(entry.name);
+        else if (entry.outcome == EntryOutcome::RemovedName || entry.outcome == EntryOutcome::RemovedXml)
+            losses.partsRemoved.push_back(entry.name);
+    }
+    return losses;
+}
+
+FileVerdict VerdictOf(const FileReport& report)
+{
+    if (report.openError != 0 || !report.failures.empty())
+        return FileVerdict::NotRepaired;
+    if (report.localHeaders == 0 && !report.stopped)
+        return FileVerdict::NothingSalvaged;
+    if (!report.workFolderMade)
+        return FileVerdict::NotRepaired;
+    return LossesOf(report).Any() ? FileVerdict::RepairedWithLosses : FileVerdict::Repaired;
+}
+
+std::string VerdictWords(FileVerdict verdict)
+{
+    switch (verdict) {
+    case FileVerdict::Repaired: return "repaired";
+    case FileVerdict::RepairedWithLosses: return "repaired with losses";
+    case FileVerdict::NothingSalvaged: return "nothing could be salvaged";
+    case FileVerdict::NotRepaired: return "not repaired";
+    }
+    return "not repaired";
+}
+
+std::string LossWords(const FileLosses& losses)
+{
+    std::string words;
+    if (losses.slidesLost) {
+        std::string slides = "slides replaced by an empty slide";
+        if (losses.picturesPlaced != 0)
+            slides +=
+                " and " + Count(losses.picturesPlaced, "page of a surviving picture", "pages of surviving pictures");
+        Add(words, slides);
+    } else if (losses.slidesKept != 0) {
+        Add(words, "slides after slide " + std::to_string(losses.slidesKept) + " lost");
+    }
+    if (!losses.partsLost.empty())
+        Add(words, Count(losses.partsLost.size(), "part lost", "parts lost"));
+    if (!losses.checksumMismatches.empty())
+        Add(words, Count(losses.checksumMismatches.size(), "part damaged (checksum)", "parts damaged (checksum)"));
+    if (!losses.partsRemoved.empty())
+        Add(words, Count(losses.partsRemoved.size(), "damaged part removed", "damaged parts removed"));
+    if (!losses.picturesReplaced.empty())
+        Add(words, Count(losses.picturesReplaced.size(), "picture replaced by an empty one",
+                         "pictures replaced by empty ones"));
+    if (losses.stopped)
+        Add(words, "stopped before every part was extracted");
+    return words;
+}
+
+std::string ReasonWords(int error)
+{
+    if (error == kInputShrank)
+        return "the file became shorter while it was read";
+    return platform::ErrorText(error);
+}
+
+std::string FailureWords(const FileReport& report)
+{
+    if (report.openError != 0)
+        return "could not be opened: " + ReasonWords(report.openError);
+    if (report.failures.empty())
+        return report.workFolderMade || report.localHeaders == 0 ? std::string() : "its work folder is missing";
+    const LocalFailure& first = report.failures.front();
+    if (first.kind == LocalFailure::Kind::OutOfMemory)
+        return FailureSubject(first.kind);
+    return std::string(FailureSubject(first.kind)) + ": " + ReasonWords(first.error);
+}
+
+std::string OutcomeSentence(const FileReport& report)
+{
+    const FileVerdict verdict = VerdictOf(report);
+    std::string sentence = VerdictWords(verdict);
+    std::string detail;
+    switch (verdict) {
+    case FileVerdict::Repaired: break;
+    case FileVerdict::RepairedWithLosses: detail = LossWords(LossesOf(report)); break;
+    case FileVerdict::NothingSalvaged: detail = "no part of a presentation found"; break;
+    case FileVerdict::NotRepaired: detail = FailureWords(report); break;
+    }
+    if (!detail.empty())
+        sentence += ": " + detail;
+    return sentence;
+}

@@ -1,0 +1,60 @@
+// What a file's report amounts to: its verdict and its losses, each named, in
+// the words every front end uses (the command line's line, the window's row
+// description, the JSON report's detail).
+#pragma once
+
+#include "engine/SalvageReport.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum class FileVerdict
+{
+    Repaired,           // nothing was lost
+    RepairedWithLosses, // a container can be written, but something is missing or damaged
+    NothingSalvaged,    // no part of a container was found: no container is written
+    NotRepaired,        // not opened, or a failure of this machine: no container is written
+};
+
+// Every loss of a repaired file, by kind. Names are entry names' bytes.
+struct FileLosses
+{
+    bool slidesLost = false;                     // content.xml is the built-in template
+    std::size_t slidesKept = 0;                  // content.xml was cut: the slides before the damage (0: not cut)
+    std::size_t picturesPlaced = 0;              // with slidesLost: surviving pictures on pages of their own
+    std::vector<std::string> partsLost;          // file entries that could not be salvaged
+    std::vector<std::string> checksumMismatches; // kept as they are
+    std::vector<std::string> partsRemoved;       // salvaged, then removed as damaged
+    std::vector<std::string> picturesReplaced;   // empty stand-ins
+    bool stopped = false;                        // a stop request came before every part was extracted
+
+    bool Any() const
+    {
+        return slidesLost || slidesKept != 0 || !partsLost.empty() || !checksumMismatches.empty() ||
+               !partsRemoved.empty() || !picturesReplaced.empty() || stopped;
+    }
+};
+
+[[nodiscard]] FileLosses LossesOf(const FileReport& report);
+[[nodiscard]] FileVerdict VerdictOf(const FileReport& report);
+
+// "repaired", "repaired with losses", "nothing could be salvaged", "not repaired".
+[[nodiscard]] std::string VerdictWords(FileVerdict verdict);
+
+// The losses in plain words, ", " between kinds: "slides after slide 9 lost, 2
+// parts damaged (checksum), 1 picture replaced by an empty one". Empty when none.
+[[nodiscard]] std::string LossWords(const FileLosses& losses);
+
+// Why a file was not repaired, in plain words ("its work folder could not be
+// created: Too many open files"); empty for a repaired file.
+[[nodiscard]] std::string FailureWords(const FileReport& report);
+
+// The verdict and its detail on one line: "repaired with losses: 1 part lost".
+[[nodiscard]] std::string OutcomeSentence(const FileReport& report);
+
+// The system's text of an errno value, or what kInputShrank means.
+[[nodiscard]] std::string ReasonWords(int error);
+
+// Whether a name (its bytes) is content.xml at the root of the package.
+[[nodiscard]] bool IsContentEntry(const std::string& nameBytes);

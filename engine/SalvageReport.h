@@ -1,0 +1,122 @@
+// What the salvage of one file and the save of one work folder did: the
+// structured results every front end tells its user from.
+#pragma once
+
+#include "engine/EntryTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What became of one row of the entry table.
+enum class EntryOutcome : std::uint8_t
+{
+    Extracted,   // its file was written
+    FolderOnly,  // its name names a folder: the folders were made, no file
+    DataPastEnd, // its data runs past the end of the file
+    Damaged,     // its data did not inflate to its size
+    NotVerified, // a central record whose data did not check out against it: not used
+    RemovedName, // written, then removed: a name no package may carry (a control character, a stray META-INF file)
+    RemovedXml,  // written, then removed or replaced: an XML part that is not well-formed
+    IoFailed,    // an input/output failure of this machine
+    NoSpace,     // left out for the free-space reserve
+    NotReached,  // a stop request, or a failure of this machine, came first
+};
+
+// Whether an extracted entry's data matched its CRC-32.
+enum class ChecksumState : std::uint8_t
+{
+    Unknown, // no CRC-32 was known, or the entry was not extracted
+    Matched,
+    Mismatched, // kept as it is, and reported
+};
+
+// What the work folder's content.xml is after the fallbacks.
+enum class ContentState : std::uint8_t
+{
+    Complete, // the salvaged document, whole
+    Partial,  // the slides before the damage, the open elements closed
+    Template, // the built-in one-page template
+};
+
+struct EntryReport
+{
+    std::string name; // the name's bytes
+    std::uint16_t method = 0;
+    std::uint32_t compressedSize = 0;
+    std::uint32_t uncompressedSize = 0;
+    EntrySource source = EntrySource::LocalHeader;
+    EntryOutcome outcome = EntryOutcome::NotReached;
+    ChecksumState checksum = ChecksumState::Unknown;
+    int error = 0; // for IoFailed and NoSpace: the errno value, or kInputShrank
+};
+
+// A failure of this machine, not damage of the input: the file is not repaired.
+struct LocalFailure
+{
+    enum class Kind : std::uint8_t
+    {
+        ReadInput,   // the input could not be read
+        WorkFolder,  // the work folder could not be created or opened
+        WriteEntry,  // an entry's file (or a folder, a temporary file) could not be written
+        NoSpace,     // the free-space reserve
+        Fallback,    // the package could not be completed in the work folder
+        OutOfMemory, // an allocation failed
+    };
+    Kind kind = Kind::WriteEntry;
+    std::string entry; // the entry's name bytes, when the failure concerns one
+    int error = 0;     // an errno value, or kInputShrank
+};
+
+// A reason that is no errno value: the input ended before its scanned length.
+constexpr int kInputShrank = -1;
+
+struct FileReport
+{
+    int openError = 0;            // the input could not be opened: nothing else was done
+    std::uint64_t inputBytes = 0; // its length when opened
+    // Local headers read whole; none means the file holds nothing of a container.
+    std::size_t localHeaders = 0;
+    bool stopped = false;             // a stop request ended the scan or the extraction early
+    std::vector<EntryReport> entries; // every row, in table order, then central records not used
+    ContentState content = ContentState::Template;
+    std::size_t contentSlides = 0;             // draw:page elements of content.xml
+    std::vector<std::string> picturesReplaced; // empty stand-ins for pictures the package lacked
+    std::size_t picturesPlaced = 0;            // surviving pictures put on pages of their own
+    std::vector<LocalFailure> failures;
+    bool workFolderMade = false; // the work folder exists and holds the salvaged tree
+};
+
+// What the save of one work folder did.
+struct LeftOutEntry
+{
+    std::string name; // path below the work folder, as bytes
+    int error = 0;    // ENAMETOOLONG, EMFILE, EFBIG or the reason it could not be read
+};
+
+struct MediaReport
+{
+    bool wanted = false;
+    std::filesystem::path folder; // the media folder
+    int folderError = 0;          // it could not be created or opened; nothing was copied
+    bool removedEmpty = false;    // there was nothing to copy
+    struct Failure
+    {
+        std::string name;
+        int error = 0;
+    };
+    std::vector<Failure> failures; // pictures not copied
+};
+
+struct SaveReport
+{
+    std::filesystem::path container; // where it was (to be) written
+    bool written = false;
+    int error = 0;             // why not
+    bool renamed = false;      // the job had used the plain name: a numbered one was taken
+    bool keptExisting = false; // a file of that name existed and was not to be replaced
+    std::vector<LeftOutEntry> leftOut;
+    MediaReport media;
+};

@@ -1,0 +1,127 @@
+// Saving one repaired file: the names a job used, the container and the media folder.
+#include "engine/SaveContainer.h"
+
+#include "engine/MediaExport.h"
+#include "platform/FileSystem.h"
+#include "platform/StaleTemporaries.h"
+#include "platform/TemporaryFiles.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".deckmend-";
+
+// A short name of our own in the destination folder, whatever the length of the
+// container's name, created and locked as its owner's before anyone can see it.
+int CreateTemporaryBeside(const std::filesystem::path& containerPath, std::filesystem::path& temporary,
+                          platform::FileHandle& file)
+{
+    if (const int rc =
+            platform::CreateUniqueFile(containerPath.parent_path(), std::string(kTemporaryPrefix), temporary, file))
+        return rc;
+    int rc = platform::LockAsOwner(file.Fd());
+    // mkostemp gives 0600; a saved presentation is an ordinary file.
+    if (rc == 0 && ::fchmod(file.Fd(), 0644) != 0)
+        rc = errno;
+    if (rc != 0) {
+        (void)platform::RemoveFile(temporary);
+        file = platform::FileHandle();
+    }
+    return rc;
+}
+
+// "talk.odp" numbered n: "talk (n).odp"; a name without an extension gets the
+// number at its end.
+std::string NumberedName(const std::string& name, int n)
+{
+    if (n == 1)
+        return name;
+    const std::string number = " (" + std::to_string(n) + ")";
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return name + number;
+    return name.substr(0, dot) + number + name.substr(dot);
+}
+
+} // namespace
+
+std::string SavedNames::Claim(const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    for (int n = 1;; ++n) {
+        std::string candidate = NumberedName(name, n);
+        if (m_used.insert(candidate).second)
+            return candidate;
+    }
+}
+
+void PrepareDestination(const std::filesystem::path& destination)
+{
+    (void)platform::RemoveStaleTemporaries(destination, kTemporaryPrefix);
+}
+
+SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names)
+{
+    SaveReport report;
+    const std::string savedName = names.Claim(request.fileName);
+    report.renamed = savedName != request.fileName;
+    report.container = request.destination / (std::string(kContainerPrefix) + savedName);
+    // A missing work folder would give an empty container that looks like a saved file.
+    ZipFolderResult written;
+    if (platform::KindOf(request.workFolder) == platform::PathKind::Folder)
+        written = WriteContainer(request.workFolder, report.container, {}, request.replaceExisting);
+    else
+        written.error = ENOENT;
+    report.written = written.written;
+    report.error = written.error;
+    report.keptExisting = !written.written && written.error == EEXIST && !request.replaceExisting;
+    for (const ZipLeftOut& refused : written.leftOut)
+        report.leftOut.push_back(LeftOutEntry{refused.name, refused.error});
+    if (!request.media)
+        return report;
+    report.media.wanted = true;
+    const std::string mediaName = savedName + std::string(kMediaSuffix);
+    report.media.folder = request.destination / mediaName;
+    const MediaExportResult media = ExportMediaFolder(request.workFolder, request.destination, mediaName);
+    report.media.folderError = media.folderError;
+    report.media.removedEmpty = media.removedEmpty;
+    for (const MediaCopyFailure& failure : media.failures)
+        report.media.failures.push_back(MediaReport::Failure{failure.name, failure.error});
+    return report;
+}
+
+ZipFolderResult WriteContainer(const std::filesystem::path& workFolder, const std::filesystem::path& containerPath,
+                               const ZipWriterOptions& options, bool replace)
+{
+    ZipFolderResult result;
+    std::filesystem::path temporary;
+    platform::FileHandle file;
+    if ((result.error = CreateTemporaryBeside(containerPath, temporary, file)) != 0)
+        return result;
+    platform::RegisteredTemporary registered(temporary);
+    // A second descriptor keeps the owner's lock after the writer closes its own,
+    // until the file has its final name or is gone.
+    platform::FileHandle lock(::dup(file.Fd()));
+    if (!lock.Valid()) {
+        result.error = errno;
+    } else {
+        CFolderZipper zipper(options);
+        result = zipper.ZipFolder(workFolder, std::move(file));
+    }
+    if (result.written && ::fsync(lock.Fd()) != 0)
+        result = {false, errno, std::move(result.leftOut)};
+    if (result.written && platform::KindOf(containerPath) == platform::PathKind::Folder)
+        result = {false, EISDIR, std::move(result.leftOut)};
+    if (result.written) {
+        if (const int rc = replace ? platform::RenameReplacing(temporary, containerPath)
+                                   : platform::RenameNotReplacing(temporary, containerPath))
+            result = {false, rc, std::move(result.leftOut)};
+    }
+    if (!result.written)
+        (void)platform::RemoveFile(temporary);
+    registered.Forget();
+    return result;
+}
