@@ -42,6 +42,27 @@ std::string LocalHeader(const std::string& name, unsigned method, std::uint32_t 
     return h + name;
 }
 
+std::uint32_t Crc32(const std::string& data)
+{
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string RawDeflate(const std::string& data, int level)
+{
+    z_stream zs{};
+    deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&zs, static_cast<uLong>(data.size())), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(packed.data());
+    zs.avail_out = static_cast<uInt>(packed.size());
+    deflate(&zs, Z_FINISH);
+    packed.resize(zs.total_out);
+    deflateEnd(&zs);
+    return packed;
+}
+
 std::string Incompressible(std::size_t size, std::uint32_t& x)
 {
     std::string s(size, '\0');
@@ -114,9 +135,7 @@ void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& 
             "</office:document-content>";
         for (const auto& [name, data] :
              {std::pair{std::string("mimetype"), mimetype}, std::pair{std::string("content.xml"), content}}) {
-            const auto crc = static_cast<std::uint32_t>(
-                crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-            out << LocalHeader(name, 0, crc, static_cast<std::uint32_t>(data.size()),
+            out << LocalHeader(name, 0, Crc32(data), static_cast<std::uint32_t>(data.size()),
                                static_cast<std::uint32_t>(data.size()))
                 << data;
         }
@@ -128,28 +147,15 @@ void GenerateDamagedContainer(const std::filesystem::path& path, std::uint64_t& 
     while (storedBytes < kHalf || deflatedBytes < kHalf) {
         if (storedBytes < kHalf) {
             const std::string data = Incompressible(kStoredEntry, seed);
-            const auto crc = static_cast<std::uint32_t>(
-                crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-            out << LocalHeader("Pictures/p" + std::to_string(n) + ".png", 0, crc, kStoredEntry, kStoredEntry) << data;
+            out << LocalHeader("Pictures/p" + std::to_string(n) + ".png", 0, Crc32(data), kStoredEntry, kStoredEntry)
+                << data;
             storedBytes += data.size();
         }
         if (deflatedBytes < kHalf) {
             const std::string text = Text(kTextEntry, seed);
-            uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
-            std::string packed(packedSize, '\0');
-            z_stream zs{};
-            deflateInit2(&zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-            zs.avail_in = static_cast<uInt>(text.size());
-            zs.next_out = reinterpret_cast<Bytef*>(packed.data());
-            zs.avail_out = static_cast<uInt>(packed.size());
-            deflate(&zs, Z_FINISH);
-            packed.resize(zs.total_out);
-            deflateEnd(&zs);
-            const auto crc = static_cast<std::uint32_t>(
-                crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-            out << LocalHeader("part" + std::to_string(n) + ".xml", 8, crc, static_cast<std::uint32_t>(packed.size()),
-                               static_cast<std::uint32_t>(text.size()))
+            const std::string packed = RawDeflate(text, 1);
+            out << LocalHeader("part" + std::to_string(n) + ".xml", 8, Crc32(text),
+                               static_cast<std::uint32_t>(packed.size()), static_cast<std::uint32_t>(text.size()))
                 << packed;
             deflatedBytes += packed.size();
             textBytes += text.size();

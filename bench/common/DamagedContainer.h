@@ -11,6 +11,9 @@ namespace deckmend_bench {
 
 // A local header with the given fields and name (no extra field).
 std::string LocalHeader(const std::string& name, unsigned method, std::uint32_t crc, std::uint32_t c, std::uint32_t u);
+// The CRC-32 of data, and its raw DEFLATE stream at a zlib level.
+std::uint32_t Crc32(const std::string& data);
+std::string RawDeflate(const std::string& data, int level);
 // size bytes that do not compress, from the xorshift state x.
 std::string Incompressible(std::size_t size, std::uint32_t& x);
 // Writes the container; returns the bytes of stored and of (uncompressed) deflated entries.

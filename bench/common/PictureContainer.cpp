@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 namespace deckmend_bench {
 
@@ -30,36 +29,15 @@ struct Part
     bool stored = false;
 };
 
-std::uint32_t Crc(const std::string& data)
-{
-    return static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-}
-
-std::string RawDeflate(const std::string& data)
-{
-    z_stream zs{};
-    deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string packed(deflateBound(&zs, static_cast<uLong>(data.size())), '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(packed.data());
-    zs.avail_out = static_cast<uInt>(packed.size());
-    deflate(&zs, Z_FINISH);
-    packed.resize(zs.total_out);
-    deflateEnd(&zs);
-    return packed;
-}
-
 void WriteEntry(std::ofstream& out, const Part& part)
 {
     const auto size = static_cast<std::uint32_t>(part.data.size());
     if (part.stored) {
-        out << LocalHeader(part.name, 0, Crc(part.data), size, size) << part.data;
+        out << LocalHeader(part.name, 0, Crc32(part.data), size, size) << part.data;
         return;
     }
-    const std::string packed = RawDeflate(part.data);
-    out << LocalHeader(part.name, 8, Crc(part.data), static_cast<std::uint32_t>(packed.size()), size) << packed;
+    const std::string packed = RawDeflate(part.data, 6);
+    out << LocalHeader(part.name, 8, Crc32(part.data), static_cast<std::uint32_t>(packed.size()), size) << packed;
 }
 
 // A picture of the given size: its format's signature, then bytes that do not compress.

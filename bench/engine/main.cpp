@@ -154,13 +154,15 @@ std::string Quoted(const fs::path& path)
 }
 
 // Two plain copies of the input, into a work file and that into another: the
-// floor of writing a work tree and then a container from it.
-double TimeTwoCopies(const fs::path& file, const fs::path& folder)
+// floor of writing a work tree and then a container from it. With synced, the
+// second copy is flushed to the disk before the time is taken, as the save
+// flushes its container before it takes its name.
+double TimeTwoCopies(const fs::path& file, const fs::path& folder, bool synced = false)
 {
     const fs::path first = folder / "copy-1";
     const fs::path second = folder / "copy-2";
     const double seconds = TimeCommand("cat " + Quoted(file) + " > " + Quoted(first) + " && cat " + Quoted(first) +
-                                       " > " + Quoted(second));
+                                       " > " + Quoted(second) + (synced ? " && sync " + Quoted(second) : ""));
     fs::remove(first);
     fs::remove(second);
     return seconds;
@@ -177,7 +179,7 @@ double TimeInfoZip(const fs::path& work, const fs::path& container)
 
 struct JobRound
 {
-    double copies = 0, repair = 0, save = 0, zip = 0;
+    double copies = 0, syncedCopies = 0, repair = 0, save = 0, zip = 0;
     bool saved = false;
 };
 
@@ -188,11 +190,12 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
 {
     const double size = MB(fs::file_size(file));
     const bool haveZip = std::system("command -v zip >/dev/null 2>&1") == 0;
-    JobRound best{1e30, 1e30, 1e30, 1e30, true};
+    JobRound best{1e30, 1e30, 1e30, 1e30, 1e30, true};
     for (int round = 1; round <= rounds; ++round) {
         JobRound one;
         const fs::path roundRoot = root / ("round-" + std::to_string(round));
         one.copies = TimeTwoCopies(file, root.parent_path());
+        one.syncedCopies = TimeTwoCopies(file, root.parent_path(), true);
         fs::create_directories(root);
         SetWorkRoot(roundRoot);
         NullJobUi ui({platform::FromPath(file)});
@@ -208,11 +211,12 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
         one.zip = haveZip ? TimeInfoZip(work, root.parent_path() / "zip-8.zip") : -1;
         fs::remove_all(roundRoot);
         if (rounds > 1)
-            std::printf("  round %d: two copies %.3f s, repair %.3f s, save %.3f s, repair+save %.3f s = %.2f x two "
-                        "copies; zip -r -8 %.2f s\n",
-                        round, one.copies, one.repair, one.save, one.repair + one.save,
-                        (one.repair + one.save) / one.copies, one.zip);
+            std::printf("  round %d: two copies %.3f s (synced %.3f s), repair %.3f s, save %.3f s, repair+save %.3f s "
+                        "= %.2f x two copies (%.2f x synced); zip -r -8 %.2f s\n",
+                        round, one.copies, one.syncedCopies, one.repair, one.save, one.repair + one.save,
+                        (one.repair + one.save) / one.copies, (one.repair + one.save) / one.syncedCopies, one.zip);
         best.copies = std::min(best.copies, one.copies);
+        best.syncedCopies = std::min(best.syncedCopies, one.syncedCopies);
         best.repair = std::min(best.repair, one.repair);
         best.save = std::min(best.save, one.save);
         best.zip = std::min(best.zip, one.zip);
@@ -223,9 +227,13 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
     std::printf("save (pack):       %8.3f s  %s\n", best.save, best.saved ? "" : "FAILED");
     std::printf("repair and save:   %8.3f s\n", best.repair + best.save);
     std::printf("two plain copies:  %8.3f s  (cat to a file, that file to another)\n", best.copies);
+    std::printf("the same, synced:  %8.3f s  (the second copy flushed to the disk, as the save flushes)\n",
+                best.syncedCopies);
     std::printf("zip -r -8:         %8.3f s  (the work folder)%s\n", best.zip, haveZip ? "" : "  zip not installed");
-    std::printf("ratios:            repair+save / two copies %.2f, save / two copies %.2f, save / zip -r -8 %.3f\n",
-                (best.repair + best.save) / best.copies, best.save / best.copies, best.save / best.zip);
+    std::printf("ratios:            repair+save / two copies %.2f (synced %.2f), save / two copies %.2f, save / zip "
+                "-r -8 %.3f\n",
+                (best.repair + best.save) / best.copies, (best.repair + best.save) / best.syncedCopies,
+                best.save / best.copies, best.save / best.zip);
     return best.saved ? 0 : 1;
 }
 
