@@ -5,6 +5,7 @@
 // longest stall of each job and the window's times against the command line's.
 //
 //   deckmend-bench-window [FOLDER]   (default: a temporary folder, removed after)
+//   deckmend-bench-window --pictures [FOLDER]   the same for a presentation of stored pictures
 //
 // With DECKMEND_BENCH_STALLS set, every stall over 50 ms is listed as it happens.
 // Each stall is also split into the time the window thread waited for a CPU (a
@@ -12,6 +13,7 @@
 
 #include "app/CPellamView.h"
 #include "bench/common/DamagedContainer.h"
+#include "bench/common/PictureContainer.h"
 #include "engine/WorkArea.h"
 #include "msgbox/MessageBoxScript.h"
 
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -124,7 +127,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool own = argc < 2;
+    const bool pictures = argc >= 2 && std::string_view(argv[1]) == "--pictures";
+    const int folderArgument = pictures ? 2 : 1;
+    const bool own = argc <= folderArgument;
     fs::path folder;
     if (own) {
         std::string pattern = (fs::temp_directory_path() / "deckmend-bench-window-XXXXXX").string();
@@ -132,12 +137,16 @@ int main(int argc, char** argv)
             return 2;
         folder = pattern;
     } else {
-        folder = argv[1];
+        folder = argv[folderArgument];
         fs::create_directories(folder);
     }
-    const fs::path file = folder / "damaged-200.odp";
+    const std::string name = pictures ? "pictures-200.odp" : "damaged-200.odp";
+    const fs::path file = folder / name;
     std::uint64_t storedBytes = 0, textBytes = 0;
-    deckmend_bench::GenerateDamagedContainer(file, storedBytes, textBytes, true);
+    if (pictures)
+        deckmend_bench::GeneratePictureContainer(file, storedBytes, textBytes);
+    else
+        deckmend_bench::GenerateDamagedContainer(file, storedBytes, textBytes, true);
     const double size = static_cast<double>(fs::file_size(file)) / (1 << 20);
     std::printf("input: %.0f MB generated damaged container; %ld cores\n", size, sysconf(_SC_NPROCESSORS_ONLN));
 
@@ -183,7 +192,7 @@ int main(int argc, char** argv)
         view->ExtractMedia()->setChecked(false);
         view->OnStartSaveJob();
     });
-    const bool saved = fs::exists(windowOut / "NOVRAK_damaged-200.odp");
+    const bool saved = fs::exists(windowOut / ("NOVRAK_" + name));
     std::printf("window repair (fastest of 3): %7.2f s  longest stall %6.1f ms at %.2f s (%.1f ms waiting for a CPU), "
                 "%ld over 50 ms  (%ld timer runs)\n",
                 repair.seconds, repair.longestStallMs, repair.longestStallAt, repair.longestStallWaitMs,
@@ -199,7 +208,7 @@ int main(int argc, char** argv)
                                    QString::fromStdString((folder / "cli-out").string()), input},
                                   outExit);
     std::printf("deckmend-cli check (repair only, fastest of 3): %7.2f s  (exit %d)\n", cliRepair, checkExit);
-    const bool cliSaved = fs::exists(folder / "cli-out" / "NOVRAK_damaged-200.odp");
+    const bool cliSaved = fs::exists(folder / "cli-out" / ("NOVRAK_" + name));
     std::printf("deckmend-cli --out (repair+save): %7.2f s  (exit %d)%s\n", cliBoth, outExit,
                 cliSaved ? "" : "  NO CONTAINER WRITTEN");
     std::printf("longest command on the window thread: repair %.1f ms (a new selection clears the last work area), "
