@@ -151,9 +151,8 @@ int main(int argc, char** argv)
     std::printf("input: %.0f MB generated damaged container; %ld cores\n", size, sysconf(_SC_NPROCESSORS_ONLN));
 
     ScriptedMessageBoxes boxes; // every box answered at once with its default button
-    SetWorkRoot(folder / "ImpTmp");
     QMainWindow window;
-    auto* view = new CPellamView(nullptr, &window);
+    auto* view = new CPellamView(nullptr, &window, folder / "ImpTmp");
     window.setCentralWidget(view);
     window.resize(1100, 760);
     window.show();
