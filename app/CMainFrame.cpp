@@ -67,7 +67,12 @@ CMainFrame::CMainFrame(QWidget* parent, std::filesystem::path workRoot)
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The view's worker holds the frame's job flag: it ends while the frame is whole.
+    if (m_view)
+        m_view->EndJobAndWait();
+}
 
 bool CMainFrame::Create(bool showSplash)
 {

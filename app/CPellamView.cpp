@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,6 +26,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QTimer>
 
 const char16_t kStartHint[] =
     u"Click Select files to select .odp file(s) to repair.\nClick Repair files to see the preview of the .odp file(s).";
@@ -81,10 +84,26 @@ CPellamView::CPellamView(JobRunningFlag* jobFlag, QWidget* parent, std::filesyst
 CPellamView::~CPellamView()
 {
     qApp->removeEventFilter(this);
-    if (m_worker.joinable()) {
-        // A worker may still be waiting for the window: let it see the job end.
-        m_jobFlag->Flag().store(false);
-        m_worker.detach();
+    // Whoever listened may be half destroyed already (the view goes with its frame):
+    // while the worker is waited for, the view tells nobody anything.
+    disconnect(this, nullptr, nullptr, nullptr);
+    EndJobAndWait();
+}
+
+void CPellamView::EndJobAndWait()
+{
+    if (!m_worker.joinable())
+        return;
+    m_jobFlag->Flag().store(false); // the worker stops at its next look at the flag
+    // The worker's calls and its release arrive as events; the timer wakes the
+    // wait to answer a box the worker may have shown over the view meanwhile.
+    QTimer wake;
+    wake.start(20);
+    while (m_worker.joinable()) {
+        for (QDialog* box : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+            if (box->isVisible())
+                box->reject();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 

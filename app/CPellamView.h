@@ -56,6 +56,10 @@ public:
     bool RepairHasRun() const { return m_repairHasRun; }
     bool JobRunning() const { return m_jobFlag->IsSet(); }
     bool WorkerActive() const { return m_worker.joinable(); }
+    // Ends a running job and returns once its worker has been released. The worker
+    // calls into the view until its procedure returns, so the window's events are
+    // served meanwhile and a box it waits on over the view is answered Cancel.
+    void EndJobAndWait();
 
     // Window operations (also the window side of the job interface).
     void SetHint(std::u16string_view text, const std::vector<HintRange>& boldRanges);

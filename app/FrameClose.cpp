@@ -20,8 +20,10 @@ bool CMainFrame::OnCloseMainWindow()
     }
     if (AppMessageBox(nullptr, QStringLiteral("Do you really want to exit?"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
-    if (m_view)
+    if (m_view) {
+        m_view->EndJobAndWait(); // a stopped job may still be finishing its file
         ClearWorkArea(m_view->JobUi(), m_view->WorkRoot());
+    }
     return true;
 }
 
