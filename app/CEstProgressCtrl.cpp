@@ -2,6 +2,7 @@
 // bar by exclusive or, so it reads white where the bar is filled.
 #include "app/CEstProgressCtrl.h"
 
+#include "controls/ColorConversion.h"
 #include "controls/SystemColors.h"
 
 #include <QLocale>
@@ -10,11 +11,6 @@
 #include <cmath>
 
 namespace {
-
-QColor ToColor(ColorRef c)
-{
-    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
-}
 
 // The user's time format with seconds, without the time zone a long format adds.
 QString TimeOfDay(const QTime& time)
@@ -70,7 +66,7 @@ QString CEstProgressCtrl::text() const
 
 void CEstProgressCtrl::paintEvent(QPaintEvent*)
 {
-    const QColor face = ToColor(GetSysColor(kColorBtnFace));
+    const QColor face = ToQColor(GetSysColor(kColorBtnFace));
     const ColorRef highlight = GetSysColor(kColorHighlight);
     UpdateEstimate();
 
@@ -82,7 +78,7 @@ void CEstProgressCtrl::paintEvent(QPaintEvent*)
     bar.fill(face);
     QPainter painter(&bar);
     const int filled = static_cast<int>(width() * m_fraction);
-    painter.fillRect(QRect(0, 0, std::max(0, filled), height()), ToColor(highlight));
+    painter.fillRect(QRect(0, 0, std::max(0, filled), height()), ToQColor(highlight));
 
     const QString caption = text();
     if (!caption.isEmpty()) {
@@ -93,7 +89,7 @@ void CEstProgressCtrl::paintEvent(QPaintEvent*)
         QFont plain = font();
         plain.setStyleStrategy(QFont::NoAntialias); // exclusive or needs whole pixels
         textPainter.setFont(plain);
-        textPainter.setPen(ToColor(~highlight & 0x00FFFFFF));
+        textPainter.setPen(ToQColor(~highlight & 0x00FFFFFF));
         textPainter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption);
         textPainter.end();
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

@@ -2,6 +2,7 @@
 // so the pane never keeps a file of the work area open.
 #include "app/CPictureBox.h"
 
+#include "controls/ColorConversion.h"
 #include "controls/SystemColors.h"
 
 #include <QFileInfo>
@@ -46,8 +47,7 @@ void CPictureBox::LoadPicture(const QString& path, int noticeCode)
 void CPictureBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const ColorRef face = GetSysColor(kColorBtnFace);
-    painter.fillRect(rect(), QColor(RedOf(face), GreenOf(face), BlueOf(face)));
+    painter.fillRect(rect(), ToQColor(GetSysColor(kColorBtnFace)));
     if (!m_hasImage) {
         const QString notice = NoticeText(m_noticeCode);
         if (!notice.isEmpty()) {

@@ -1,6 +1,7 @@
 // Background effects: solid fills and the 64-band gradients. The palette-image
 // effects are in DrawingEffectsPalette.cpp.
 #include "controls/DrawingEffects.h"
+#include "controls/ColorConversion.h"
 #include "controls/DrawingLimits.h"
 
 #include <QColor>
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr int kGradientBands = 64;
-
-QColor QColorOf(ColorRef colour)
-{
-    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
-}
 
 int MixChannel(int a, int b, int band)
 {
@@ -88,5 +84,5 @@ void CPPDrawManager::PaintBackgroundEffect(QPainter& dc, const QRect& area, int 
         PaintPaletteEffect(dc, rect, effect, begin, middle, end, granularity);
         return;
     }
-    dc.fillRect(rect, QColorOf(begin));
+    dc.fillRect(rect, ToQColor(begin));
 }

@@ -4,6 +4,7 @@
 // (x - w/2, y - w/2) at every point of the one-pixel path, so sides of a frame
 // join without notches. Only the steps of a line whose pen reaches the target
 // are walked; the dash pattern is advanced over the rest.
+#include "controls/ColorConversion.h"
 #include "controls/DrawingEffects.h"
 #include "controls/DrawingLimits.h"
 
@@ -85,7 +86,7 @@ class Stroker
 public:
     Stroker(QPainter& dc, ColorRef colour, int penType, int penWidth)
         : m_dc(dc)
-        , m_colour(RedOf(colour), GreenOf(colour), BlueOf(colour))
+        , m_colour(ToQColor(colour))
         , m_pattern(PatternOf(penType))
         , m_width(penWidth)
         , m_reachable(ReachableArea(dc, penWidth))

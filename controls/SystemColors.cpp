@@ -1,6 +1,8 @@
 // System colours by their Windows index, read from the application's palette.
 #include "controls/SystemColors.h"
 
+#include "controls/ColorConversion.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -68,8 +70,7 @@ ColorRef GetSysColor(int index)
         return 0;
     if (qGuiApp != nullptr) {
         if (const auto role = RoleOf(index)) {
-            const QColor c = QGuiApplication::palette().color(QPalette::Active, *role);
-            return MakeColorRef(c.red(), c.green(), c.blue());
+            return ToColorRef(QGuiApplication::palette().color(QPalette::Active, *role));
         }
     }
     return kClassic[static_cast<std::size_t>(index)];

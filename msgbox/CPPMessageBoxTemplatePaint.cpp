@@ -2,6 +2,7 @@
 // once into a cached image; each paint copies it and draws the texts over it.
 #include "msgbox/CPPMessageBoxTemplate.h"
 
+#include "controls/ColorConversion.h"
 #include "controls/DrawingEffects.h"
 #include "msgbox/MessageBoxSeparator.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 // The message box paints its areas without noise.
 constexpr int kAreaGranularity = 0;
-
-QColor ToQColor(ColorRef c)
-{
-    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
-}
 
 // The area's effect over rect; effects are computed at logical size and scaled.
 void PaintAreaEffect(CPPDrawManager& effects, QImage& logical, const MessageBoxArea& area, const QRect& rect)

@@ -2,6 +2,7 @@
 // the centre, drawn in the system's disabled-text look.
 #include "msgbox/MessageBoxSeparator.h"
 
+#include "controls/ColorConversion.h"
 #include "controls/SystemColors.h"
 #include "msgbox/MessageBoxLayout.h"
 
@@ -9,11 +10,6 @@
 #include <QPainter>
 
 namespace {
-
-QColor ToQColor(ColorRef c)
-{
-    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
-}
 
 void DrawLine(QPainter& painter, int left, int right, int y, int style)
 {

@@ -2,6 +2,8 @@
 // placement, tabs, rules, strings and images, and the link areas of drawn pieces.
 #include "richtext/HtmlPass.h"
 
+#include "controls/ColorConversion.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -9,11 +11,6 @@
 namespace {
 
 constexpr QStringView kBreakCharacters = u" -.,!:;)}]?";
-
-QColor ToQColor(ColorRef colour)
-{
-    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
-}
 
 QString TrimEnd(const QString& text)
 {

@@ -4,6 +4,8 @@
 
 #include "platform/ColorRef.h"
 
+#include "controls/ColorConversion.h"
+
 #include <QImage>
 
 #include <map>
@@ -15,7 +17,7 @@ namespace effectstest {
 inline QImage Canvas(int width, int height, ColorRef fill, QImage::Format format = QImage::Format_RGB32)
 {
     QImage image(width, height, format);
-    image.fill(QColor(RedOf(fill), GreenOf(fill), BlueOf(fill)));
+    image.fill(ToQColor(fill));
     return image;
 }
 

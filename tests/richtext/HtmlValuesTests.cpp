@@ -1,6 +1,7 @@
 // The value readers: sizes, colours, weights, alignments, borders, effects.
 #include "richtext/HtmlValues.h"
 
+#include "controls/ColorConversion.h"
 #include "controls/SystemColors.h"
 #include "richtext/HtmlColors.h"
 
@@ -312,7 +313,7 @@ TEST_F(HtmlValuesTest, NamedColoursHaveTheirCssValues)
         ASSERT_TRUE(css.isValid()) << name;
         const auto found = m_colors.Find(QString::fromUtf8(name));
         ASSERT_TRUE(found.has_value()) << name;
-        EXPECT_EQ(*found, MakeColorRef(css.red(), css.green(), css.blue())) << name;
+        EXPECT_EQ(*found, ToColorRef(css)) << name;
     }
 }
 
