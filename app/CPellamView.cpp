@@ -10,6 +10,7 @@
 #include "app/ViewIds.h"
 #include "controls/CVeskListCtrl.h"
 #include "controls/CXEditPrompt.h"
+#include "controls/ColorConversion.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
 #include "richtext/HtmlFont.h"
@@ -362,7 +363,7 @@ void CPellamView::AppendLog(const QString& text, ColorRef colour)
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
-    format.setForeground(QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)));
+    format.setForeground(ToQColor(colour));
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     cursor.insertText(lines, format);
