@@ -6,6 +6,16 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace {
+
+// The banner (bitmap 316) at the top left; the top gradient (315) runs on to the right edge.
+constexpr int kBannerWidth = 400;
+constexpr int kBannerHeight = 72;
+// The body between the top and the bottom gradient.
+const QColor kBodyYellow(252, 230, 154);
+
+} // namespace
+
 void CPellamView::paintEvent(QPaintEvent* event)
 {
     const QRect box = event->rect();
@@ -23,11 +33,11 @@ void CPellamView::paintEvent(QPaintEvent* event)
         // A bitmap that fails to load is skipped.
         const QImage banner = LoadBitmapResource(316, artRatio);
         if (!banner.isNull())
-            painter.drawImage(QRect(0, 0, 400, 72), banner);
+            painter.drawImage(QRect(0, 0, kBannerWidth, kBannerHeight), banner);
         const QImage topGradient = LoadBitmapResource(315, artRatio);
-        if (!topGradient.isNull() && cx > 400)
-            painter.drawImage(QRect(400, 0, cx - 400, 72), topGradient);
-        painter.fillRect(QRect(QPoint(0, 72), QPoint(cx - 1, cy - 51)), QColor(252, 230, 154));
+        if (!topGradient.isNull() && cx > kBannerWidth)
+            painter.drawImage(QRect(kBannerWidth, 0, cx - kBannerWidth, kBannerHeight), topGradient);
+        painter.fillRect(QRect(QPoint(0, kBannerHeight), QPoint(cx - 1, cy - 51)), kBodyYellow);
         const QImage bottomGradient = LoadBitmapResource(312, artRatio);
         if (!bottomGradient.isNull())
             painter.drawImage(QRect(0, cy - 60, cx, 62), bottomGradient);

@@ -2,6 +2,7 @@
 // script, the sound, and the modal run.
 #include "msgbox/RichMessageBox.h"
 
+#include "controls/DrawingEffects.h"
 #include "msgbox/CPPMessageBoxTemplate.h"
 #include "msgbox/MessageBoxButtons.h"
 #include "msgbox/MessageBoxMemory.h"
@@ -15,6 +16,10 @@ namespace {
 
 // Owner text is cut like the system's 260-character buffer.
 constexpr int kMaxOwnerText = 259;
+
+// The program's own boxes: yellow, paler across the middle.
+constexpr ColorRef kMessageYellow = MakeColorRef(253, 236, 81);
+constexpr ColorRef kMessagePaleYellow = MakeColorRef(254, 243, 169);
 
 // The key Enter would press: the default button's, or Cancel where there is none.
 int DefaultAnswer(const RichMessageBoxParams& params)
@@ -81,10 +86,10 @@ RichMessageBoxParams AppMessageBoxParams(QWidget* owner, const QString& text, un
     RichMessageBoxParams params;
     params.m_owner = owner;
     params.m_caption = QString::fromLatin1(kAppMessageCaption);
-    params.m_messageArea.m_backgroundEffect = 12; // "vbump"
-    params.m_messageArea.m_startColor = MakeColorRef(253, 236, 81);
-    params.m_messageArea.m_middleColor = MakeColorRef(254, 243, 169);
-    params.m_messageArea.m_endColor = MakeColorRef(253, 236, 81);
+    params.m_messageArea.m_backgroundEffect = kEffectVBump;
+    params.m_messageArea.m_startColor = kMessageYellow;
+    params.m_messageArea.m_middleColor = kMessagePaleYellow;
+    params.m_messageArea.m_endColor = kMessageYellow;
     params.m_messageText = text;
     params.m_style = style;
     return params;

@@ -53,7 +53,7 @@ bool ApplySharedAttribute(const HtmlAttribute& attribute, TextStyle& style, cons
     } else if (name == u"bgcolor") {
         style.m_bgColor = ReadColorValue(value, style.m_bgColor, context);
         if (style.m_bgEffect == kNoEffect)
-            style.m_bgEffect = 0; // solid
+            style.m_bgEffect = kEffectSolid;
     } else if (name == u"bgmidcolor") {
         style.m_bgMidColor = ReadColorValue(value, style.m_bgMidColor, context);
     } else if (name == u"bgendcolor") {
