@@ -2,23 +2,16 @@
 // desktop to open; the desktop's failures are not reported.
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
+#include "app/WaitCursor.h"
 #include "controls/CHyperLink.h"
 #include "engine/JobUi.h"
 #include "msgbox/RichMessageBox.h"
 
-#include <QApplication>
 #include <QFileInfo>
 
 namespace {
 
 constexpr char kHelpFileName[] = "Tavrel for Deckmend.html";
-
-// Restores the cursor however the command ends.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

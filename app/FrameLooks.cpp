@@ -2,6 +2,7 @@
 // bars, each after the visual style it is named by; the choice is stored.
 #include "app/CMainFrame.h"
 #include "app/FrameCommands.h"
+#include "app/WaitCursor.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -79,12 +80,6 @@ QString StyleSheetOf(const LookColours& look)
         .arg(QLatin1String(look.m_barTop), QLatin1String(look.m_barBottom), QLatin1String(look.m_barText),
              QLatin1String(look.m_highlight), QLatin1String(look.m_highlightText), QLatin1String(look.m_border));
 }
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
