@@ -1,11 +1,12 @@
-// Recoveries beyond the local-header scan: rows from central directory records,
-// the slides before the damage of a cut or broken content.xml, stored entries
-// with a descriptor or no data, and the CRC-32 check of every extracted entry.
+// Recoveries beyond the local-header scan: rows from central directory records
+// (and the records whose data could not be used, reported all the same), the
+// slides before the damage of a cut or broken content.xml, stored entries with a
+// descriptor or no data, and the CRC-32 check of every extracted entry.
 
 #include "engine/ContentTemplate.h"
-#include "engine/EntryExtraction.h"
-#include "engine/SalvageScanner.h"
-#include "tests/engine/RecordingJobUi.h"
+#include "engine/Salvage.h"
+#include "engine/SalvageOutcome.h"
+#include "tests/engine/ReportSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
 
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 
@@ -104,30 +104,35 @@ LocalHeaderFields Fields(std::string name, std::uint16_t method, std::string_vie
 
 struct Repaired
 {
-    ExtractionReport report;
-    std::vector<SalvagedEntry> rows;
+    FileReport report;
     std::string content; // the work folder's content.xml
     TempDir dir;
     fs::path Work() const { return dir / "work"; }
 };
 
+// Salvages bytes as a damaged file into a fresh work folder.
 std::unique_ptr<Repaired> Repair(const std::string& bytes)
 {
     auto r = std::make_unique<Repaired>();
     const fs::path source = r->dir / "in.odp";
     WriteFileBytes(source, bytes);
-    RecordingJobUi ui({source.string()});
-    std::atomic<bool> running{true};
-    JobThreadParams params{&running, &ui};
-    platform::FileHandle input;
-    ScanSummary summary;
-    EXPECT_TRUE(ScanForEntries(ui, platform::FromPath(source), params, input, &summary));
-    for (std::size_t i = 0; i < ui.EntryCount(); ++i)
-        r->rows.push_back(ui.EntryRecord(i));
-    fs::create_directory(r->Work());
-    r->report = ExtractEntries(ui, r->Work(), input.Fd(), platform::FromPath(source), params, summary.unsizedContent);
-    r->content = ReadFileBytes(r->Work() / "content.xml");
+    NoProgress progress;
+    r->report = SalvageFile(source, r->Work(), NeverStop{}, progress);
+    EXPECT_TRUE(r->report.failures.empty());
+    if (r->report.workFolderMade)
+        r->content = ReadFileBytes(r->Work() / "content.xml");
     return r;
+}
+
+// The entries of the report that central directory records gave.
+std::vector<const EntryReport*> FromRecords(const FileReport& report)
+{
+    std::vector<const EntryReport*> entries;
+    for (const EntryReport& e : report.entries) {
+        if (e.source == EntrySource::CentralDirectory)
+            entries.push_back(&e);
+    }
+    return entries;
 }
 
 bool WellFormed(const std::string& xml)
@@ -161,15 +166,6 @@ std::string WholeContainer(const Content& c)
     return z.Bytes();
 }
 
-const EntryReport* Entry(const ExtractionReport& report, const std::string& name)
-{
-    for (const EntryReport& e : report.entries) {
-        if (e.name == name)
-            return &e;
-    }
-    return nullptr;
-}
-
 TEST(CentralDirectoryAssistance, ZeroedContentSignatureWithIntactDirectoryLosesNothing)
 {
     const Content c = MakeContent(3);
@@ -179,16 +175,21 @@ TEST(CentralDirectoryAssistance, ZeroedContentSignatureWithIntactDirectoryLosesN
     bytes.replace(header, 4, std::string(4, '\0'));
 
     const auto r = Repair(bytes);
-    ASSERT_EQ(r->rows.size(), 3u);
-    EXPECT_EQ(r->rows[2].name, "content.xml") << "after the scanned rows";
-    EXPECT_EQ(r->rows[2].source, EntrySource::CentralDirectory);
+    ASSERT_EQ(r->report.entries.size(), 3u);
+    EXPECT_EQ(r->report.entries[2].name, "content.xml") << "after the scanned rows";
+    EXPECT_EQ(r->report.entries[2].source, EntrySource::CentralDirectory);
+    EXPECT_EQ(r->report.entries[2].outcome, EntryOutcome::Extracted);
     EXPECT_EQ(r->content, c.xml);
     EXPECT_EQ(r->report.content, ContentState::Complete);
     EXPECT_EQ(r->report.contentSlides, 3u);
-    ASSERT_NE(Entry(r->report, "content.xml"), nullptr);
-    EXPECT_EQ(Entry(r->report, "content.xml")->checksum, ChecksumState::Matched);
+    ASSERT_NE(EntryNamed(r->report, "content.xml"), nullptr);
+    EXPECT_EQ(EntryNamed(r->report, "content.xml")->checksum, ChecksumState::Matched);
+    EXPECT_EQ(VerdictOf(r->report), FileVerdict::Repaired);
 }
 
+// A record whose own local header agrees with it, but whose data does not check
+// out, adds no row; the report lists its entry once as not verified. A record
+// that does not even agree with a local header is no entry of the file.
 TEST(CentralDirectoryAssistance, RecordsThatDoNotCheckOutAddNoRow)
 {
     const Content c = MakeContent(2);
@@ -199,32 +200,41 @@ TEST(CentralDirectoryAssistance, RecordsThatDoNotCheckOutAddNoRow)
     {
         const char* what;
         std::function<void(std::string&)> damage;
+        bool listed; // as content.xml, not verified
     };
     const std::vector<Case> cases = {
-        {"its data fails the record's checksum", [&](std::string& b) { b[header + 30 + 11 + 40] ^= 0x55; }},
+        {"its data fails the record's checksum", [&](std::string& b) { b[header + 30 + 11 + 40] ^= 0x55; }, true},
         {"its offset points past the end of the file",
          [&](std::string& b) {
              std::string offset;
              PutU32(offset, 0xFFFFFF00u);
              b.replace(contentRecord + 42, 4, offset);
-         }},
+         },
+         false},
         {"its uncompressed size is 4 GiB",
          [&](std::string& b) {
              std::string size;
              PutU32(size, 0xFFFFFFFFu);
              b.replace(contentRecord + 24, 4, size);
-         }},
-        {"its local header carries another name", [&](std::string& b) { b[header + 30] = 'C'; }},
-        {"the record is cut by the end of the file", [&](std::string& b) { b.resize(contentRecord + 50); }},
+         },
+         false},
+        {"its local header carries another name", [&](std::string& b) { b[header + 30] = 'C'; }, false},
+        {"the record is cut by the end of the file", [&](std::string& b) { b.resize(contentRecord + 50); }, false},
     };
     for (const Case& k : cases) {
         std::string bytes = whole;
         bytes.replace(header, 4, std::string(4, '\0'));
         k.damage(bytes);
         const auto r = Repair(bytes);
-        for (const SalvagedEntry& row : r->rows)
-            EXPECT_NE(row.source, EntrySource::CentralDirectory) << k.what << ": " << row.name;
+        const std::vector<const EntryReport*> fromRecords = FromRecords(r->report);
+        ASSERT_EQ(fromRecords.size(), k.listed ? 1u : 0u) << k.what;
+        if (k.listed) {
+            EXPECT_EQ(fromRecords[0]->name, "content.xml") << k.what;
+            EXPECT_EQ(fromRecords[0]->outcome, EntryOutcome::NotVerified) << k.what;
+            EXPECT_EQ(fromRecords[0]->checksum, ChecksumState::Unknown) << k.what;
+        }
         EXPECT_EQ(r->report.content, ContentState::Template) << k.what;
+        EXPECT_EQ(VerdictOf(r->report), FileVerdict::RepairedWithLosses) << k.what;
     }
 }
 
@@ -232,29 +242,36 @@ TEST(CentralDirectoryAssistance, NameFoundByTheScanGetsNoSecondRow)
 {
     const Content c = MakeContent(1);
     const auto r = Repair(WholeContainer(c));
-    ASSERT_EQ(r->rows.size(), 3u);
-    for (const SalvagedEntry& row : r->rows)
-        EXPECT_EQ(row.source, EntrySource::LocalHeader) << row.name;
+    ASSERT_EQ(r->report.entries.size(), 3u);
+    for (const EntryReport& entry : r->report.entries)
+        EXPECT_EQ(entry.source, EntrySource::LocalHeader) << entry.name;
 }
 
 TEST(CentralDirectoryAssistance, ManyRecordsOnOneDamagedEntryAreCheckedOnce)
 {
     // A megabyte entry whose header signature is zeroed and whose data is damaged,
-    // and twenty thousand records of its name pointing at it.
+    // a whole entry after it, and twenty thousand records of the first's name
+    // pointing at it.
     const std::string data = IncompressibleBytes(1 << 20, 7);
     ZipBytes z;
     z.Stored("Pictures/big.bin", data);
     std::string bytes = z.Bytes();
     bytes.replace(0, 4, std::string(4, '\0'));
     bytes[100] ^= 1;
+    bytes += ZipBytes().Stored("mimetype", "application/vnd.oasis.opendocument.presentation").Bytes();
     std::string record = ZipBytes().Stored("Pictures/big.bin", data).CentralDirectory().Bytes();
     record = record.substr(30 + 16 + data.size(), 46 + 16);
     for (int i = 0; i < 20000; ++i)
         bytes += record;
     const auto start = std::chrono::steady_clock::now();
     const auto r = Repair(bytes);
-    EXPECT_TRUE(r->rows.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(r->report.entries.size(), 2u) << "the damaged entry is listed once";
+    EXPECT_EQ(r->report.entries[0].name, "mimetype");
+    EXPECT_EQ(r->report.entries[1].name, "Pictures/big.bin");
+    EXPECT_EQ(r->report.entries[1].source, EntrySource::CentralDirectory);
+    EXPECT_EQ(r->report.entries[1].outcome, EntryOutcome::NotVerified);
+    EXPECT_EQ(LossesOf(r->report).partsLost, std::vector<std::string>{"Pictures/big.bin"});
 }
 
 TEST(CentralDirectoryAssistance, DeflatedEntryWithoutSizesOrDescriptorComesFromItsRecord)
@@ -270,8 +287,10 @@ TEST(CentralDirectoryAssistance, DeflatedEntryWithoutSizesOrDescriptorComesFromI
     bytes.replace(14, 12, zeroes);
     bytes[6] = 0x08;
     const auto r = Repair(bytes);
-    ASSERT_EQ(r->rows.size(), 1u);
-    EXPECT_EQ(r->rows[0].source, EntrySource::CentralDirectory);
+    ASSERT_EQ(r->report.entries.size(), 1u);
+    EXPECT_EQ(r->report.entries[0].source, EntrySource::CentralDirectory);
+    EXPECT_EQ(r->report.entries[0].outcome, EntryOutcome::Extracted);
+    EXPECT_EQ(r->report.entries[0].checksum, ChecksumState::Matched);
     EXPECT_EQ(ReadFileBytes(r->Work() / "Pictures" / "notes.txt"), data);
 }
 
@@ -304,7 +323,6 @@ TEST(SlidesBeforeTheDamage, ContentCutByTheEndOfTheFile)
         EXPECT_EQ(r->report.contentSlides, k.slides) << k.what;
         EXPECT_TRUE(WellFormed(r->content)) << k.what;
         if (k.state == ContentState::Partial) {
-            EXPECT_TRUE(r->report.contentXmlSalvaged) << k.what;
             EXPECT_EQ(r->content.substr(0, c.ends[k.slides - 1]), c.xml.substr(0, c.ends[k.slides - 1])) << k.what;
             EXPECT_EQ(r->content.substr(c.ends[k.slides - 1]),
                       "</office:presentation></office:body></office:document-content>")
@@ -312,8 +330,8 @@ TEST(SlidesBeforeTheDamage, ContentCutByTheEndOfTheFile)
         } else {
             EXPECT_EQ(r->content, ContentTemplate()) << k.what;
         }
-        ASSERT_NE(Entry(r->report, "content.xml"), nullptr);
-        EXPECT_EQ(Entry(r->report, "content.xml")->outcome, EntryOutcome::DataPastEnd) << k.what;
+        ASSERT_NE(EntryNamed(r->report, "content.xml"), nullptr);
+        EXPECT_EQ(EntryNamed(r->report, "content.xml")->outcome, EntryOutcome::DataPastEnd) << k.what;
     }
 }
 
@@ -330,7 +348,7 @@ TEST(SlidesBeforeTheDamage, BrokenStreamUnsizedStreamAndMalformedDocument)
         const auto r = Repair(z.Bytes());
         EXPECT_EQ(r->report.content, ContentState::Partial);
         EXPECT_EQ(r->report.contentSlides, 2u);
-        EXPECT_EQ(Entry(r->report, "content.xml")->outcome, EntryOutcome::Damaged);
+        EXPECT_EQ(EntryNamed(r->report, "content.xml")->outcome, EntryOutcome::Damaged);
         EXPECT_TRUE(fs::exists(r->Work() / "styles.xml"));
     }
     {
@@ -342,7 +360,9 @@ TEST(SlidesBeforeTheDamage, BrokenStreamUnsizedStreamAndMalformedDocument)
         ZipBytes z;
         z.Local(f, DeflatePrefix(c.xml, mid)).Stored("styles.xml", kStyles);
         const auto r = Repair(z.Bytes());
-        EXPECT_EQ(r->rows.size(), 1u);
+        ASSERT_EQ(r->report.entries.size(), 2u) << "styles.xml, then content.xml, which had no row";
+        EXPECT_EQ(r->report.entries[1].name, "content.xml");
+        EXPECT_EQ(r->report.entries[1].outcome, EntryOutcome::Damaged);
         EXPECT_EQ(r->report.content, ContentState::Partial);
         EXPECT_EQ(r->report.contentSlides, 2u);
         EXPECT_TRUE(WellFormed(r->content));
@@ -357,6 +377,8 @@ TEST(SlidesBeforeTheDamage, BrokenStreamUnsizedStreamAndMalformedDocument)
         EXPECT_EQ(r->report.content, ContentState::Partial);
         EXPECT_EQ(r->report.contentSlides, 2u);
         EXPECT_EQ(r->content.substr(0, c.ends[1]), c.xml.substr(0, c.ends[1]));
+        EXPECT_EQ(EntryNamed(r->report, "content.xml")->outcome, EntryOutcome::RemovedXml)
+            << "written, then replaced by its slides before the error";
     }
 }
 
@@ -385,9 +407,9 @@ TEST(StoredEntriesTheScanPassedOver, DescriptorSizesAndEmptyFiles)
     const fs::path empty = r->Work() / "Configurations2" / "accelerator" / "current.xml";
     ASSERT_TRUE(fs::is_regular_file(empty));
     EXPECT_EQ(fs::file_size(empty), 0u);
-    EXPECT_EQ(r->report.entriesExtracted, 3u);
-    EXPECT_EQ(Entry(r->report, "Pictures/secret.bin")->checksum, ChecksumState::Matched);
-    EXPECT_EQ(Entry(r->report, "Configurations2/accelerator/current.xml")->checksum, ChecksumState::Matched);
+    EXPECT_EQ(CountOf(r->report, EntryOutcome::Extracted), 3u);
+    EXPECT_EQ(EntryNamed(r->report, "Pictures/secret.bin")->checksum, ChecksumState::Matched);
+    EXPECT_EQ(EntryNamed(r->report, "Configurations2/accelerator/current.xml")->checksum, ChecksumState::Matched);
 }
 
 TEST(ChecksumCheck, MismatchIsKeptAndReported)
@@ -406,11 +428,37 @@ TEST(ChecksumCheck, MismatchIsKeptAndReported)
     const auto r = Repair(z.Bytes());
     EXPECT_EQ(ReadFileBytes(r->Work() / "Pictures" / "a.png"), picture) << "kept as it is";
     EXPECT_EQ(ReadFileBytes(r->Work() / "b.xml"), text);
-    EXPECT_EQ(r->report.checksumMismatches, 2u);
-    EXPECT_EQ(Entry(r->report, "Pictures/a.png")->checksum, ChecksumState::Mismatched);
-    EXPECT_EQ(Entry(r->report, "b.xml")->checksum, ChecksumState::Mismatched);
-    EXPECT_EQ(Entry(r->report, "d.txt")->checksum, ChecksumState::Matched);
-    EXPECT_EQ(Entry(r->report, "c.txt")->checksum, ChecksumState::Unknown);
+    EXPECT_EQ(LossesOf(r->report).checksumMismatches, (std::vector<std::string>{"Pictures/a.png", "b.xml"}));
+    EXPECT_EQ(EntryNamed(r->report, "Pictures/a.png")->checksum, ChecksumState::Mismatched);
+    EXPECT_EQ(EntryNamed(r->report, "b.xml")->checksum, ChecksumState::Mismatched);
+    EXPECT_EQ(EntryNamed(r->report, "d.txt")->checksum, ChecksumState::Matched);
+    EXPECT_EQ(EntryNamed(r->report, "c.txt")->checksum, ChecksumState::Unknown);
+}
+
+// A whole presentation is repaired without losses; one entry whose CRC-32 does
+// not match makes it repaired with losses, and that entry is named.
+TEST(ChecksumCheck, MismatchMakesTheFileRepairedWithLosses)
+{
+    const Content c = MakeContent(2);
+    for (const bool mismatch : {false, true}) {
+        const std::string picture = IncompressibleBytes(5000, 4);
+        LocalHeaderFields fields = Fields("Pictures/a.png", 0, picture, picture.size());
+        if (mismatch)
+            fields.crc ^= 1;
+        ZipBytes z;
+        z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation")
+            .Deflated("content.xml", c.xml)
+            .Deflated("styles.xml", kStyles)
+            .Local(fields, picture)
+            .CentralDirectory();
+        const auto r = Repair(z.Bytes());
+        EXPECT_EQ(EntryNamed(r->report, "Pictures/a.png")->checksum,
+                  mismatch ? ChecksumState::Mismatched : ChecksumState::Matched);
+        EXPECT_EQ(VerdictOf(r->report), mismatch ? FileVerdict::RepairedWithLosses : FileVerdict::Repaired)
+            << OutcomeSentence(r->report);
+        EXPECT_EQ(LossesOf(r->report).checksumMismatches,
+                  mismatch ? std::vector<std::string>{"Pictures/a.png"} : std::vector<std::string>{});
+    }
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 // The salvage scanner over hand-assembled containers: which local headers become
-// rows, with which sizes, names and data offsets.
+// rows, with which sizes, names and data offsets; and how the salvage of a file
+// opens it, holds it and tells a file it cannot open or read.
 
+#include "engine/EntryTime.h"
+#include "engine/Salvage.h"
+#include "engine/SalvageOutcome.h"
 #include "engine/SalvageScanner.h"
 #include "engine/ScanReader.h"
-#include "tests/engine/RecordingJobUi.h"
+#include "tests/engine/ReportSupport.h"
+#include "tests/engine/ScanSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
 
@@ -14,12 +19,15 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <malloc.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Row
 {
@@ -38,38 +46,58 @@ std::ostream& operator<<(std::ostream& os, const Row& r)
 struct ScanResult
 {
     bool ok;
-    std::vector<Row> rows;
+    std::vector<Row> rows; // the row texts, "\\" between folder names
     std::vector<SalvagedEntry> records;
     ScanSummary summary;
-    std::vector<std::string> log;
-    std::vector<ColorRef> logColours;
-    std::vector<std::string> messages;
 };
+
+std::vector<Row> RowsOf(const EntryTable& table)
+{
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < table.Count(); ++i) {
+        const SalvagedEntry& e = table.Record(i);
+        rows.push_back(Row{platform::ToUtf8(table.Name(i)), e.compressedSize, e.uncompressedSize, e.dataOffset});
+    }
+    return rows;
+}
 
 ScanResult Scan(const std::string& bytes)
 {
     TempDir dir;
     const auto path = dir / "in.odp";
     WriteFileBytes(path, bytes);
-    RecordingJobUi ui({path.string()});
-    std::atomic<bool> running{true};
-    JobThreadParams params{&running, &ui};
+    ScannedFile scanned = ScanFile(path);
     ScanResult result;
-    platform::FileHandle input;
-    result.ok = ScanForEntries(ui, platform::FromPath(path), params, input, &result.summary);
-    EXPECT_EQ(input.Valid(), result.ok);
-    for (std::size_t i = 0; i < ui.EntryCount(); ++i) {
-        const SalvagedEntry e = ui.EntryRecord(i);
-        result.rows.push_back(
-            Row{platform::ToUtf8(ui.EntryName(i)), e.compressedSize, e.uncompressedSize, e.dataOffset});
-        result.records.push_back(e);
-    }
-    for (const auto& line : ui.log)
-        result.log.push_back(line.substr(path.string().size()));
-    result.logColours = ui.logColours;
-    result.messages = ui.messages;
+    result.ok = scanned.openError == 0;
+    result.rows = RowsOf(scanned.table);
+    for (std::size_t i = 0; i < scanned.table.Count(); ++i)
+        result.records.push_back(scanned.table.Record(i));
+    result.summary = std::move(scanned.summary);
     return result;
 }
+
+// A stop request that never stops, but runs an action the first time the
+// salvage asks it (which the scan does before it reads anything).
+class OnFirstLook final : public IStopRequest
+{
+public:
+    explicit OnFirstLook(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+    }
+    bool StopRequested() const override
+    {
+        if (m_action) {
+            const auto action = std::move(m_action);
+            m_action = nullptr;
+            action();
+        }
+        return false;
+    }
+
+private:
+    mutable std::function<void()> m_action;
+};
 
 LocalHeaderFields Header(const std::string& name, std::uint16_t method, std::uint32_t c, std::uint32_t u)
 {
@@ -95,8 +123,10 @@ TEST(SalvageScanner, IntactContainerGivesOneRowPerLocalHeaderInFileOrder)
     EXPECT_EQ(r.rows[1].name, "Pictures\\a.png");
     EXPECT_EQ(r.rows[1].uncompressed, 500u);
     EXPECT_EQ(r.rows[2].name, "content.xml");
-    EXPECT_EQ(r.log, (std::vector<std::string>{" file is open....\r\n", " file is extracted....\r\n",
-                                               " file is closed....\r\n"}));
+    EXPECT_EQ(r.summary.localHeaders, 3u);
+    EXPECT_EQ(r.summary.readError, 0);
+    EXPECT_FALSE(r.summary.stopped);
+    EXPECT_TRUE(r.summary.unusedRecords.empty()) << "every record's entry has its row";
 }
 
 TEST(SalvageScanner, FindsTheFirstHeaderAfterGarbageOfAnyLength)
@@ -329,7 +359,7 @@ TEST(SalvageScanner, SummaryCountsEveryLocalHeaderKeptOrNot)
         EXPECT_TRUE(r.ok) << c.what;
         EXPECT_EQ(r.summary.localHeaders, c.headers) << c.what;
         EXPECT_EQ(r.rows.size(), c.rows) << c.what;
-        EXPECT_FALSE(r.summary.inputFailed) << c.what;
+        EXPECT_EQ(r.summary.readError, 0) << c.what;
     }
 }
 
@@ -400,14 +430,11 @@ TEST(SalvageScanner, EntryTableCostsLittleMoreThanTheNamesOwnBytes)
     for (const Case& c : cases) {
         TempDir dir;
         WriteFileBytes(dir / "in.odp", c.bytes);
-        RecordingJobUi ui;
-        std::atomic<bool> running{true};
-        JobThreadParams params{&running, &ui};
-        platform::FileHandle input;
         const std::size_t before = HeapInUse();
-        ASSERT_TRUE(ScanForEntries(ui, platform::FromPath(dir / "in.odp"), params, input)) << c.what;
+        const ScannedFile scanned = ScanFile(dir / "in.odp");
         const std::size_t grown = HeapInUse() - before;
-        ASSERT_EQ(ui.EntryCount(), c.rows) << c.what;
+        ASSERT_EQ(scanned.openError, 0) << c.what;
+        ASSERT_EQ(scanned.table.Count(), c.rows) << c.what;
         EXPECT_LE(grown, c.nameBytes + c.nameBytes / 20 + c.rows * 128) << c.what;
     }
 }
@@ -425,29 +452,31 @@ TEST(SalvageScanner, RecordKeepsTheMethodAndTheDosTime)
     EXPECT_EQ(EntryTimeText(r.records[1]), u"Tuesday, November 16, 2010 03:44:12 PM ");
 }
 
-// Extraction reads every entry through the descriptor the scan opened, so a file
-// replaced or deleted meanwhile cannot mix two files.
-TEST(SalvageScanner, LeavesTheFileOpenAndLockedForExtraction)
+// The salvage reads every entry through the one descriptor it opened, under its
+// exclusive lock: a file replaced or deleted meanwhile cannot mix two files.
+TEST(SalvageFile, ReadsOnlyTheFileItOpenedAndHoldsItsLock)
 {
     TempDir dir;
     const auto path = dir / "in.odp";
-    ZipBytes z;
-    z.Stored("a", "original");
-    WriteFileBytes(path, z.Bytes());
-    RecordingJobUi ui;
-    std::atomic<bool> running{true};
-    JobThreadParams params{&running, &ui};
-    platform::FileHandle input;
-    ASSERT_TRUE(ScanForEntries(ui, platform::FromPath(path), params, input));
-    ASSERT_TRUE(input.Valid());
-    const int other = ::open(path.c_str(), O_RDONLY);
-    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the scan's exclusive lock is held";
-    ::close(other);
-    std::filesystem::remove(path);
-    WriteFileBytes(path, std::string(z.Size(), 'x'));
-    std::string bytes(z.Size(), '\0');
-    ASSERT_EQ(::pread(input.Fd(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    EXPECT_EQ(bytes, z.Bytes());
+    ZipBytes original;
+    original.Stored("a", "original");
+    ZipBytes other;
+    other.Stored("a", "replaced");
+    WriteFileBytes(path, original.Bytes());
+    bool lockHeld = false;
+    const OnFirstLook replace([&] {
+        const int reader = ::open(path.c_str(), O_RDONLY);
+        lockHeld = ::flock(reader, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(reader);
+        fs::remove(path);
+        WriteFileBytes(path, other.Bytes());
+    });
+    NoProgress progress;
+    const FileReport report = SalvageFile(path, dir / "work", replace, progress);
+    EXPECT_TRUE(lockHeld) << "the salvage's exclusive lock is held";
+    EXPECT_EQ(report.openError, 0);
+    EXPECT_EQ(report.inputBytes, original.Size());
+    EXPECT_EQ(ReadFileBytes(dir / "work" / "a"), "original");
 }
 
 TEST(ScanReader, TellsAFailedOrShortRead)
@@ -478,69 +507,76 @@ TEST(ScanReader, TellsAFailedOrShortRead)
 }
 
 // A read that fails is an input/output failure, never taken for the end of the
-// data: the scan says so in red.
-TEST(SalvageScanner, FileThatShrinksDuringTheScanIsLoggedInRed)
+// data: the file is not repaired, and the log says why in red.
+TEST(SalvageScanner, FileThatShrinksDuringTheScanIsAReadFailure)
 {
     TempDir dir;
     const auto path = dir / "in.odp";
     ZipBytes z;
     z.Stored("a", "1").Raw(IncompressibleBytes(100000, 4)).Stored("b", "2");
+    const auto shrink = [&] { fs::resize_file(path, 10); };
+
     WriteFileBytes(path, z.Bytes());
-    RecordingJobUi ui;
-    ui.onLog = [&](const std::string& line) {
-        if (line.find(" file is open....") != std::string::npos)
-            std::filesystem::resize_file(path, 10);
-    };
-    std::atomic<bool> running{true};
-    JobThreadParams params{&running, &ui};
-    platform::FileHandle input;
-    ScanSummary summary;
-    ASSERT_TRUE(ScanForEntries(ui, platform::FromPath(path), params, input, &summary));
-    EXPECT_TRUE(summary.inputFailed);
-    EXPECT_EQ(ui.EntryCount(), 0u);
-    const std::string p = path.string();
-    EXPECT_EQ(ui.log, (std::vector<std::string>{p + " file is open....\r\n",
-                                                p + " could not be read: the file became shorter while it was "
-                                                    "read....\r\n",
-                                                p + " file is extracted....\r\n", p + " file is closed....\r\n"}));
-    EXPECT_EQ(ui.logColours, (std::vector<ColorRef>{kLogBlack, kLogRed, kLogBlack, kLogBlack}));
+    {
+        const ScannedFile scanned = ScanFile(path, OnFirstLook(shrink));
+        EXPECT_EQ(scanned.summary.readError, kInputShrank);
+        EXPECT_EQ(scanned.table.Count(), 0u);
+    }
+
+    WriteFileBytes(path, z.Bytes());
+    NoProgress progress;
+    const FileReport report = SalvageFile(path, dir / "work", OnFirstLook(shrink), progress);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].kind, LocalFailure::Kind::ReadInput);
+    EXPECT_EQ(report.failures[0].error, kInputShrank);
+    EXPECT_EQ(VerdictOf(report), FileVerdict::NotRepaired);
+    EXPECT_FALSE(report.workFolderMade);
+    EXPECT_FALSE(fs::exists(dir / "work"));
+    EXPECT_EQ(OutcomeSentence(report), "not repaired: it could not be read: the file became shorter while it was read");
+    EXPECT_EQ(RedLinesOf(report, path.string()),
+              (std::vector<std::string>{" could not be read: the file became shorter while it was read....\r\n",
+                                        " not Repaired....\r\n"}));
 }
 
-TEST(SalvageScanner, UnopenableFileShowsTheSystemTextAndFails)
+// A file that cannot be opened gets no work folder and no entry; its reason is
+// the system's text.
+TEST(SalvageFile, FileThatCannotBeOpenedIsNotRepaired)
 {
     TempDir dir;
-    RecordingJobUi ui;
-    std::atomic<bool> running{true};
-    JobThreadParams params{&running, &ui};
-    ui.AppendEntry(std::make_unique<SalvagedEntry>());
-    platform::FileHandle input;
-    EXPECT_FALSE(ScanForEntries(ui, platform::FromPath(dir / "missing.odp"), params, input));
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"No such file or directory"});
-    EXPECT_TRUE(ui.log.empty());
-    EXPECT_EQ(ui.EntryCount(), 1u) << "the table is left as it was";
-    EXPECT_FALSE(input.Valid());
-
-    EXPECT_FALSE(ScanForEntries(ui, platform::FromPath(dir.Path()), params, input));
-    EXPECT_EQ(ui.messages.back(), "Is a directory");
-}
-
-TEST(SalvageScanner, FileLockedByAnotherProgramIsRefused)
-{
-    TempDir dir;
-    const auto path = dir / "locked.odp";
+    const auto locked = dir / "locked.odp";
     ZipBytes z;
     z.Stored("a", "b");
-    WriteFileBytes(path, z.Bytes());
-    const int holder = ::open(path.c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    RecordingJobUi ui;
-    std::atomic<bool> running{true};
-    JobThreadParams params{&running, &ui};
-    platform::FileHandle input;
-    EXPECT_FALSE(ScanForEntries(ui, platform::FromPath(path), params, input));
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"Resource temporarily unavailable"});
+    WriteFileBytes(locked, z.Bytes());
+    const int holder = ::open(locked.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0) << "another program holds the file";
+    struct Case
+    {
+        fs::path input;
+        int error;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {dir / "missing.odp", ENOENT, "not repaired: could not be opened: No such file or directory"},
+        {dir.Path(), EISDIR, "not repaired: could not be opened: Is a directory"},
+        {locked, EAGAIN, "not repaired: could not be opened: Resource temporarily unavailable"},
+    };
+    NoProgress progress;
+    for (const Case& c : cases) {
+        const FileReport report = SalvageFile(c.input, dir / "work", NeverStop{}, progress);
+        EXPECT_EQ(report.openError, c.error) << c.input;
+        EXPECT_TRUE(report.entries.empty()) << c.input;
+        EXPECT_FALSE(report.workFolderMade) << c.input;
+        EXPECT_FALSE(fs::exists(dir / "work")) << c.input;
+        EXPECT_EQ(VerdictOf(report), FileVerdict::NotRepaired) << c.input;
+        EXPECT_EQ(OutcomeSentence(report), c.sentence);
+        RecordingJobUi ui;
+        LogRepairReport(ui, u"listed.odp", report);
+        EXPECT_EQ(ui.log, std::vector<std::string>{"listed.odp extraction of file failed....\r\n"}) << c.input;
+    }
     ::close(holder);
-    EXPECT_TRUE(ScanForEntries(ui, platform::FromPath(path), params, input));
+    const FileReport report = SalvageFile(locked, dir / "work", NeverStop{}, progress);
+    EXPECT_EQ(report.openError, 0) << "free once the other program lets go";
+    EXPECT_EQ(ReadFileBytes(dir / "work" / "a"), "b");
 }
 
 TEST(SalvageScanner, ClearedFlagStopsTheScanWithTheRowsFoundSoFar)
@@ -552,13 +588,12 @@ TEST(SalvageScanner, ClearedFlagStopsTheScanWithTheRowsFoundSoFar)
     TempDir dir;
     const auto path = dir / "in.odp";
     WriteFileBytes(path, z.Bytes());
-    RecordingJobUi ui;
     std::atomic<bool> running{false};
-    JobThreadParams params{&running, &ui};
-    platform::FileHandle input;
-    EXPECT_TRUE(ScanForEntries(ui, platform::FromPath(path), params, input));
-    EXPECT_EQ(ui.EntryCount(), 0u);
-    EXPECT_EQ(ui.log.size(), 3u);
+    const ScannedFile scanned = ScanFile(path, RunningFlagStop(running));
+    EXPECT_EQ(scanned.openError, 0);
+    EXPECT_EQ(scanned.table.Count(), 0u);
+    EXPECT_TRUE(scanned.summary.stopped);
+    EXPECT_EQ(scanned.summary.readError, 0);
 }
 
 // A huge sparse file with a header at its very end: a scan that was not stopped
@@ -577,20 +612,18 @@ TEST(SalvageScanner, StopFromAnotherThreadEndsALongScan)
     ASSERT_EQ(::pwrite(fd, tail.Bytes().data(), tail.Size(), kHuge), static_cast<ssize_t>(tail.Size()));
     ::close(fd);
 
-    RecordingJobUi ui;
     std::atomic<bool> running{true};
-    JobThreadParams params{&running, &ui};
-    bool ok = false;
-    platform::FileHandle input;
-    std::thread scan([&] { ok = ScanForEntries(ui, platform::FromPath(path), params, input); });
+    const RunningFlagStop stop(running);
+    ScannedFile scanned;
+    std::thread scan([&] { scanned = ScanFile(path, stop); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     running.store(false);
     scan.join();
-    EXPECT_TRUE(ok);
-    ASSERT_EQ(ui.EntryCount(), 1u);
-    EXPECT_EQ(ui.EntryName(0), u"start");
-    ASSERT_EQ(ui.log.size(), 3u);
-    EXPECT_NE(ui.log[2].find(" file is closed....\r\n"), std::string::npos);
+    EXPECT_EQ(scanned.openError, 0);
+    ASSERT_EQ(scanned.table.Count(), 1u);
+    EXPECT_EQ(scanned.table.Name(0), u"start");
+    EXPECT_TRUE(scanned.summary.stopped);
+    EXPECT_EQ(scanned.summary.readError, 0);
 }
 
 TEST(FormatEntryTime, FormatsAndRejects)
