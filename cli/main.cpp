@@ -83,18 +83,29 @@ void PrintDetail(TerminalOutput& out, const FileResult& result)
     }
 }
 
-// Prints a file's outcome once it is known, in the order of the list.
+// Prints each file's outcome once it and every file before it are done, so
+// the lines come in the order of the list.
 class OutcomePrinter
 {
 public:
-    OutcomePrinter(TerminalOutput& out, const CliOptions& options, bool colours)
+    OutcomePrinter(TerminalOutput& out, const CliOptions& options, bool colours, const std::vector<FileResult>& results)
         : m_out(out)
         , m_options(options)
         , m_colours(colours)
+        , m_results(results)
+        , m_done(results.size(), false)
     {
     }
 
     void Done(const FileResult& result)
+    {
+        m_done.at(static_cast<std::size_t>(&result - m_results.data())) = true;
+        while (m_next < m_results.size() && m_done[m_next])
+            Print(m_results[m_next++]);
+    }
+
+private:
+    void Print(const FileResult& result)
     {
         const bool saving = m_options.outDir.has_value();
         if (m_options.mode == OutputMode::Outcomes &&
@@ -104,17 +115,35 @@ public:
             PrintDetail(m_out, result);
     }
 
-private:
     TerminalOutput& m_out;
     const CliOptions& m_options;
     bool m_colours;
+    const std::vector<FileResult>& m_results;
+    std::vector<bool> m_done;
+    std::size_t m_next = 0;
+};
+
+// The log's lines a salvage tells as it goes, for --log.
+class LoggedProgress final : public ISalvageProgress
+{
+public:
+    LoggedProgress(IJobLog& log, std::u16string path)
+        : m_log(log)
+        , m_path(std::move(path))
+    {
+    }
+    void InputOpened() override { LogInputOpened(m_log, m_path); }
+    void ScanFinished() override { LogScanFinished(m_log, m_path); }
+
+private:
+    IJobLog& m_log;
+    std::u16string m_path;
 };
 
 void RepairAll(std::vector<FileResult>& results, const fs::path& root, TerminalOutput& out, ProgressLine& progress,
-               OutcomePrinter& printer, bool saving)
+               OutcomePrinter& printer, bool saving, bool outcomesShown)
 {
     const RunningFlagStop stop(g_jobRunning);
-    NoProgress entries;
     for (std::size_t i = 0; i < results.size(); ++i) {
         FileResult& result = results[i];
         if (stop.StopRequested()) {
@@ -126,10 +155,14 @@ void RepairAll(std::vector<FileResult>& results, const fs::path& root, TerminalO
         std::error_code ec;
         progress.Start("repairing " + result.file.shown, fs::file_size(result.file.input, ec));
         result.workFolder = WorkFolderOfName(root, result.file.fileName, static_cast<int>(i));
-        result.repair = SalvageFile(result.file.input, result.workFolder, stop, entries);
+        LoggedProgress logged(out, LogPath(result.file));
+        result.repair = SalvageFile(result.file.input, result.workFolder, stop, logged);
         result.reached = true;
         progress.Stop();
-        LogRepairReport(out, LogPath(result.file), result.repair);
+        LogRepairOutcome(out, LogPath(result.file), result.repair);
+        // In the default output the file's outcome line carries the reason.
+        if (result.repair.openError != 0 && !outcomesShown)
+            Complain(result.file.shown + ": " + ReasonWords(result.repair.openError));
         if (!saving || !Saveable(result))
             printer.Done(result);
     }
@@ -239,12 +272,12 @@ int main(int argc, char** argv)
     ProgressLine progress(ProgressWanted(*options));
     const bool colours = ColoursFor(STDOUT_FILENO);
     TerminalOutput out(progress, colours, options->mode == OutputMode::Log);
-    OutcomePrinter printer(out, *options, colours);
+    OutcomePrinter printer(out, *options, colours, results);
     g_jobRunning.store(true);
     // A signal that came before the job set its flag still stops it.
     if (StopSignal())
         g_jobRunning.store(false);
-    RepairAll(results, root, out, progress, printer, saving);
+    RepairAll(results, root, out, progress, printer, saving, options->mode == OutputMode::Outcomes);
     if (saving)
         SaveAll(results, *options, out, progress, printer);
 

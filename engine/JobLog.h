@@ -41,9 +41,11 @@ inline constexpr std::u16string_view kSavingFailed = u" saving of file failed...
 inline constexpr std::u16string_view kSavedAs = u" is saved as ";              // black; the container written
 inline constexpr std::u16string_view kMediaSavedIn = u" media content is in "; // black; the media folder used
 inline constexpr std::u16string_view kContainerNotWritten = u" container could not be written: "; // red; the reason
-inline constexpr std::u16string_view kEntryLeftOut = u" entry left out of the container: ";       // red; name (reason)
-inline constexpr std::u16string_view kMediaFolderUnusable = u" media folder cannot be used: ";    // red; folder: reason
-inline constexpr std::u16string_view kPictureNotCopied = u" picture could not be copied: ";       // red; name: reason
+inline constexpr std::u16string_view kContainerKept =
+    u" is not saved, as a file of its name exists and is kept: ";                              // black; the file
+inline constexpr std::u16string_view kEntryLeftOut = u" entry left out of the container: ";    // red; name (reason)
+inline constexpr std::u16string_view kMediaFolderUnusable = u" media folder cannot be used: "; // red; folder: reason
+inline constexpr std::u16string_view kPictureNotCopied = u" picture could not be copied: ";    // red; name: reason
 inline constexpr std::u16string_view kNotRepairedCannotSave = u" cannot be saved,as it is not Repaired.\r\n";
 inline constexpr std::u16string_view kSaveStopped =
     u" file is not saving as process has been stop by the user.... \r\n";

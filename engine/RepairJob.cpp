@@ -34,16 +34,19 @@ void StopHandling(IJobUi& view, int from, int count)
 void RepairFile(const JobThreadParams& params, int row, const std::u16string& path)
 {
     IJobUi& view = *params.view;
-    FileBarProgress progress(view);
+    FileBarProgress progress(view, path);
     const FileReport report = SalvageFile(platform::ToPath(path), WorkFolderOf(params.workRoot, path, row),
                                           RunningFlagStop(*params.jobRunning), progress);
     if (report.openError != 0)
         view.Message(platform::FromUtf8(platform::ErrorText(report.openError)), kStyleInfoOk);
-    LogRepairReport(view, path, report);
     const FileVerdict verdict = VerdictOf(report);
     const bool repaired = verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses;
+    if (repaired)
+        view.SetFileRow(row, RowImageRepaired);
+    LogRepairOutcome(view, path, report);
     // A file not repaired is plain again: any work folder of an earlier run is gone.
-    view.SetFileRow(row, repaired ? RowImageRepaired : RowImagePlain);
+    if (!repaired)
+        view.SetFileRow(row, RowImagePlain);
     view.SetRepairedMark(row, repaired ? 1 : 0);
     view.SetRowOutcome(row, platform::FromUtf8(OutcomeSentence(report)));
 }
@@ -118,9 +121,20 @@ void EndRepairJob(const JobThreadParams& params, int count)
 
 } // namespace
 
-FileBarProgress::FileBarProgress(IJobUi& view)
+FileBarProgress::FileBarProgress(IJobUi& view, std::u16string_view path)
     : m_view(view)
+    , m_path(path)
 {
+}
+
+void FileBarProgress::InputOpened()
+{
+    LogInputOpened(m_view, m_path);
+}
+
+void FileBarProgress::ScanFinished()
+{
+    LogScanFinished(m_view, m_path);
 }
 
 void FileBarProgress::EntriesStarted(std::size_t count)

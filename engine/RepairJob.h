@@ -6,17 +6,23 @@
 #include "engine/StopRequest.h"
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
-// The per-file bar follows the rows of the file being extracted.
+// A salvage's progress in the window: the log's "file is open" lines as they
+// happen, and the per-file bar following the rows being extracted.
 class FileBarProgress final : public ISalvageProgress
 {
 public:
-    explicit FileBarProgress(IJobUi& view);
+    FileBarProgress(IJobUi& view, std::u16string_view path);
+    void InputOpened() override;
+    void ScanFinished() override;
     void EntriesStarted(std::size_t count) override;
     void EntriesDone(std::size_t done) override;
 
 private:
     IJobUi& m_view;
+    std::u16string m_path;
 };
 
 // The job side of the Repair command, on the window thread: clears the work area,

@@ -123,15 +123,32 @@ void LogSeparator(IJobLog& log)
     log.AppendLog(joblog::Separator(), kLogBlack);
 }
 
+void LogInputOpened(IJobLog& log, std::u16string_view path)
+{
+    AppendFileLine(log, path, joblog::kFileIsOpen, kLogBlack);
+}
+
+void LogScanFinished(IJobLog& log, std::u16string_view path)
+{
+    AppendFileLine(log, path, joblog::kFileIsExtracted, kLogBlack);
+    AppendFileLine(log, path, joblog::kFileIsClosed, kLogBlack);
+}
+
 void LogRepairReport(IJobLog& log, std::u16string_view path, const FileReport& report)
+{
+    if (report.openError == 0) {
+        LogInputOpened(log, path);
+        LogScanFinished(log, path);
+    }
+    LogRepairOutcome(log, path, report);
+}
+
+void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& report)
 {
     if (report.openError != 0) {
         AppendFileLine(log, path, joblog::kExtractionFailed, kLogBlack);
         return;
     }
-    AppendFileLine(log, path, joblog::kFileIsOpen, kLogBlack);
-    AppendFileLine(log, path, joblog::kFileIsExtracted, kLogBlack);
-    AppendFileLine(log, path, joblog::kFileIsClosed, kLogBlack);
     switch (VerdictOf(report)) {
     case FileVerdict::NothingSalvaged:
         AppendFileLine(log, path, joblog::kNothingSalvaged, kLogBlack);
@@ -210,6 +227,13 @@ void LogSaveReport(IJobLog& log, std::u16string_view path, const SaveReport& rep
                                    kLogBlack);
             }
         }
+    }
+    if (report.keptExisting) {
+        AppendFileLine(log, path,
+                       std::u16string(joblog::kContainerKept) + platform::FromPath(report.container) +
+                           std::u16string(joblog::kReasonEnd),
+                       kLogBlack);
+        return;
     }
     if (!report.written) {
         ReasonLine(log, path, joblog::kContainerNotWritten, report.error);

@@ -8,9 +8,15 @@
 
 #include <string_view>
 
-// The block of one salvaged file, from "file is open" to its separator. A file
-// that could not be opened gets only the "extraction of file failed" line (its
-// message box is the caller's).
+// The lines a salvage's progress tells as it happens: the input is open; the
+// scan is over ("file is extracted", "file is closed").
+void LogInputOpened(IJobLog& log, std::u16string_view path);
+void LogScanFinished(IJobLog& log, std::u16string_view path);
+// The rest of a salvaged file's block, after the lines above, to its separator.
+// A file that could not be opened gets only the "extraction of file failed" line
+// (its message box is the caller's).
+void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& report);
+// The whole block at once, for a salvage whose progress was not logged.
 void LogRepairReport(IJobLog& log, std::u16string_view path, const FileReport& report);
 // A file the repair job did not reach because it was stopped.
 void LogRepairStopped(IJobLog& log, std::u16string_view path);

@@ -18,12 +18,15 @@ void Salvage(const std::filesystem::path& input, const std::filesystem::path& wo
     platform::FileHandle file;
     if ((report.openError = platform::OpenExclusiveForRead(input, file)) != 0)
         return;
+    progress.InputOpened();
     if (const int rc = platform::FileLength(file.Fd(), report.inputBytes)) {
         report.failures.push_back(LocalFailure{LocalFailure::Kind::ReadInput, {}, rc});
+        progress.ScanFinished();
         return;
     }
     EntryTable table;
     ScanSummary scan = ScanForEntries(file.Fd(), report.inputBytes, table, stop);
+    progress.ScanFinished();
     report.localHeaders = scan.localHeaders;
     report.stopped = scan.stopped;
     if (scan.readError != 0) {

@@ -80,7 +80,8 @@ SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names)
     report.keptExisting = !written.written && written.error == EEXIST && !request.replaceExisting;
     for (const ZipLeftOut& refused : written.leftOut)
         report.leftOut.push_back(LeftOutEntry{refused.name, refused.error});
-    if (!request.media)
+    // A container kept as it was keeps its media folder as it was too.
+    if (!request.media || report.keptExisting)
         return report;
     report.media.wanted = true;
     const std::string mediaName = savedName + std::string(kMediaSuffix);

@@ -33,19 +33,19 @@ public:
     bool StopRequested() const override { return false; }
 };
 
-// How far the extraction of one file has come: count rows in all, done of them
-// finished. Called on the thread that salvages.
+// How far the salvage of one file has come, told on the thread that salvages:
+// the input is open; the scan is over; extraction has count rows in all, of
+// which done are finished. Each step is told only when it happens.
 class ISalvageProgress
 {
 public:
     virtual ~ISalvageProgress() = default;
-    virtual void EntriesStarted(std::size_t count) = 0;
-    virtual void EntriesDone(std::size_t done) = 0;
+    virtual void InputOpened() {}
+    virtual void ScanFinished() {}
+    virtual void EntriesStarted(std::size_t /*count*/) {}
+    virtual void EntriesDone(std::size_t /*done*/) {}
 };
 
 class NoProgress final : public ISalvageProgress
 {
-public:
-    void EntriesStarted(std::size_t) override {}
-    void EntriesDone(std::size_t) override {}
 };

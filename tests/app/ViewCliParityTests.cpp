@@ -4,9 +4,11 @@
 #include "ViewFixture.h"
 
 #include "controls/CXEditPrompt.h"
+#include "platform/Text.h"
 #include "tests/support/ZipBytes.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 
 namespace {
@@ -91,6 +93,67 @@ TEST_F(ViewFixture, SavedContainersEqualThoseOfTheCommandLine)
         }
         EXPECT_EQ(fromWindow.front().name, "mimetype");
     }
+}
+
+// Each row's accessible description says what the command line says of the
+// same file, and the log tells each loss in red after the green line.
+TEST_F(ViewFixture, EachRowTellsTheCommandLinesOutcome)
+{
+    Repair(Samples());
+    QProcess cli;
+    cli.start(DECKMEND_CLI, Samples());
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString(); // three files and the summary
+    for (int row = 0; row < 3; ++row) {
+        const QString path = Samples()[row];
+        ASSERT_TRUE(lines[row].startsWith(path + QStringLiteral(": ")));
+        const QString outcome = lines[row].mid(path.size() + 2);
+        EXPECT_EQ(List().item(row, 0)->data(Qt::AccessibleDescriptionRole).toString(), outcome) << row;
+    }
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("repaired with losses"))) << lines[0].toStdString();
+
+    // Lossy files: the green line, then their losses in red, before the separator.
+    const QStringList log = m_view->Log()->toPlainText().split(u'\n');
+    const qsizetype green = log.indexOf(Samples()[0] + QStringLiteral("  Repaired...."));
+    ASSERT_GE(green, 0);
+    EXPECT_TRUE(log[green + 1].startsWith(Samples()[0] + QStringLiteral(" pictures were lost")))
+        << log[green + 1].toStdString();
+}
+
+// A save in which no file gets saved says so, with the warning icon.
+TEST_F(ViewFixture, ASaveThatSavesNothingSaysSo)
+{
+    Repair(Samples());
+    // Every work folder is gone: no container can be written.
+    std::filesystem::remove_all(m_view->WorkRoot());
+    const std::filesystem::path out = m_temp / "Tom's <b>talks</b> & more";
+    std::filesystem::create_directories(out);
+    m_view->Destination()->SetWindowText(QString::fromStdString(out.string()));
+    m_view->OnStartSaveJob();
+    ASSERT_TRUE(WaitForJob());
+    const auto boxes = m_boxes.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().m_style, 0x30u);
+    EXPECT_TRUE(boxes.back().m_text.contains(QStringLiteral("no file could be saved")))
+        << boxes.back().m_text.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+
+    // With the work folders back, every file is saved into the folder whose name
+    // holds markup characters, and the notice's link leads there.
+    Repair(Samples());
+    m_view->OnStartSaveJob();
+    ASSERT_TRUE(WaitForJob());
+    for (const char* name :
+         {"harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp", "harbour-talk-zeroed-block.odp"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(out / (std::string("NOVRAK_") + name))) << name;
+    const ScriptedMessageBox notice = m_boxes.Boxes().back();
+    EXPECT_EQ(notice.m_style, 0x40u);
+    EXPECT_TRUE(notice.m_text.contains(QStringLiteral("href='") +
+                                       QString::fromStdU16String(platform::EscapeMarkup(platform::FromPath(out))) +
+                                       QStringLiteral("'")))
+        << notice.m_text.toStdString();
+    EXPECT_FALSE(notice.m_text.contains(QStringLiteral("<b>talks")));
 }
 
 } // namespace

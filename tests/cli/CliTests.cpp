@@ -5,6 +5,7 @@
 #include "tests/support/ZipBytes.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +26,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using Json = nlohmann::json;
 
 const char* const kCli = DECKMEND_BINARY_DIR "/cli/deckmend-cli";
 
@@ -41,6 +44,7 @@ struct CliSetup
     std::optional<fs::path> cwd;
     bool stdoutReaderGone = false;     // standard output is a pipe nobody reads any more
     std::optional<fs::path> stdinFile; // standard input reads this file
+    std::optional<rlim_t> openFiles;   // the run's limit of open descriptors
 };
 
 // Lets a run remove leftovers at once instead of waiting for them to age.
@@ -87,7 +91,17 @@ CliRun RunCli(const std::vector<std::string>& args, const fs::path& tmp, const C
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
+    // The child takes the limit over from this process: lowered only around the spawn.
+    rlimit limits{};
+    getrlimit(RLIMIT_NOFILE, &limits);
+    if (setup.openFiles) {
+        rlimit lowered = limits;
+        lowered.rlim_cur = *setup.openFiles;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
     EXPECT_EQ(posix_spawn(&pid, kCli, &actions, nullptr, argv.data(), envp.data()), 0);
+    if (setup.openFiles)
+        setrlimit(RLIMIT_NOFILE, &limits);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -178,7 +192,12 @@ std::string LargePresentation()
     ZipBytes z;
     z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
     z.Deflated("content.xml", kContent);
-    z.Stored("Pictures/big.bin", IncompressibleBytes(std::size_t{32} << 20, 7));
+    // Sixteen letters at random: the save deflates it, which takes long enough
+    // to be interrupted (incompressible data would be stored at disk speed).
+    std::string slow = IncompressibleBytes(std::size_t{32} << 20, 7);
+    for (char& c : slow)
+        c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 15));
+    z.Stored("Pictures/big.bin", slow);
     return z.Bytes();
 }
 
@@ -298,13 +317,24 @@ TEST_F(CliTest, BadFilesGetALineAndTheRunGoesOn)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("deckmend-cli: " + missing.string() + ": No such file or directory\n"), std::string::npos);
     EXPECT_NE(r.err.find("folder.odp: Is a directory\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\"path\": \"" + m_file.string() +
-                         "\", \"repaired\": true, \"outcome\": \"repaired\", \"detail\": \"\", \"entriesFound\": 3, "
-                         "\"entriesExtracted\": 3, \"entriesDropped\": 0, \"contentXml\": \"salvaged\", "
-                         "\"workFolder\": null"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("\"path\": \"" + missing.string() + "\", \"repaired\": false"), std::string::npos);
+    const Json report = Json::parse(r.out);
+    ASSERT_EQ(report["files"].size(), 3u);
+    const Json& missingFile = report["files"][0];
+    EXPECT_EQ(missingFile["path"], missing.string());
+    EXPECT_EQ(missingFile["repaired"], false);
+    EXPECT_EQ(missingFile["outcome"], "could not be read");
+    EXPECT_EQ(missingFile["failures"][0]["reason"], "No such file or directory");
+    const Json& good = report["files"][2];
+    EXPECT_EQ(good["path"], m_file.string());
+    EXPECT_EQ(good["repaired"], true);
+    EXPECT_EQ(good["outcome"], "repaired");
+    EXPECT_EQ(good["detail"], "");
+    EXPECT_EQ(good["entriesFound"], 3);
+    EXPECT_EQ(good["entriesExtracted"], 3);
+    EXPECT_EQ(good["entriesDropped"], 0);
+    EXPECT_EQ(good["content"]["state"], "complete");
+    EXPECT_TRUE(good["workFolder"].is_null());
+    EXPECT_EQ(good["entries"].size(), 3u) << "every entry once";
     EXPECT_TRUE(fs::is_empty(m_tmp / ("tavrel-deckmend-" + std::to_string(getuid()))))
         << "the private work area is cleared on exit";
 }
@@ -316,9 +346,9 @@ TEST_F(CliTest, SavesIntoTheOutFolder)
     const CliRun r = RunCli({"--out", out.string(), "--media", "--json", m_file.string()}, m_tmp);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ListTree(out), (std::vector<std::string>{"NOVRAK_talk.odp", "talk.odp_MediaContent/a.png"}));
-    EXPECT_NE(r.out.find("\"container\": \"" + (out / "NOVRAK_talk.odp").string() + "\", \"saved\": true"),
-              std::string::npos)
-        << r.out;
+    const Json report = Json::parse(r.out);
+    EXPECT_EQ(report["files"][0]["container"], (out / "NOVRAK_talk.odp").string()) << r.out;
+    EXPECT_EQ(report["files"][0]["saved"], true);
     const std::string zip = ReadFileBytes(out / "NOVRAK_talk.odp");
     EXPECT_EQ(GetU32(zip, zip.size() - 22), 0x06054B50u);
 
@@ -338,8 +368,11 @@ TEST_F(CliTest, InterruptStopsTheRunAndStillReports)
     fs::resize_file(huge, std::uintmax_t{200} << 30);
     const CliRun r = RunCli({"--json", huge.string(), m_file.string()}, m_tmp, std::chrono::milliseconds(300));
     EXPECT_EQ(r.status, 130) << r.err;
-    EXPECT_NE(r.out.find("\"interrupted\": true"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"path\": \"" + m_file.string() + "\", \"repaired\": false"), std::string::npos);
+    const Json report = Json::parse(r.out);
+    EXPECT_EQ(report["interrupted"], true) << r.out;
+    EXPECT_EQ(report["files"][1]["path"], m_file.string());
+    EXPECT_EQ(report["files"][1]["repaired"], false);
+    EXPECT_EQ(report["files"][1]["detail"], "stopped");
 }
 
 TEST_F(CliTest, AWorkDirInUseByAnotherRunIsRefused)
@@ -417,7 +450,7 @@ TEST_F(CliTest, StopSignalsStopTheSaveAndLeaveNoTemporary)
         const CliRun r = RunCli({"--json", "--out", out.string(), large.string(), m_file.string()}, m_tmp, CliSetup{},
                                 SignalsMidSave(out, {signal}));
         EXPECT_EQ(r.status, status) << signal << r.err;
-        EXPECT_NE(r.out.find("\"interrupted\": true"), std::string::npos) << "the report is printed";
+        EXPECT_EQ(Json::parse(r.out)["interrupted"], true) << "the report is printed";
         for (const std::string& name : Names(out))
             EXPECT_FALSE(name.starts_with(".")) << name << " left behind";
         EXPECT_FALSE(fs::exists(out / "NOVRAK_talk.odp")) << "the save stopped before the next file";
@@ -571,7 +604,9 @@ TEST_F(CliOutcomeTest, EachFileGetsItsOutcomeTheRunASummaryAndAStatus)
     const std::string good = m_file.string(), lost = m_lost.string(), text = m_text.string(),
                       missing = m_missing.string();
     const std::string goodLine = good + ": repaired";
-    const std::string lostLine = lost + ": repaired with losses: slides replaced by an empty slide";
+    // Its slides are lost; its one picture survives on a page of its own.
+    const std::string lostLine =
+        lost + ": repaired with losses: slides replaced by an empty slide and 1 page of a surviving picture";
     const std::string textLine = text + ": nothing could be salvaged: no part of a presentation found";
     const std::string missingLine = missing + ": could not be read: No such file or directory";
     struct Case
@@ -600,7 +635,7 @@ TEST_F(CliOutcomeTest, EachFileGetsItsOutcomeTheRunASummaryAndAStatus)
     }
     // The text file is not repaired in the report either, and --log still gives the log.
     const CliRun json = RunCli({"--json", text}, m_tmp);
-    EXPECT_NE(json.out.find("\"outcome\": \"nothing could be salvaged\""), std::string::npos) << json.out;
+    EXPECT_EQ(Json::parse(json.out)["files"][0]["outcome"], "nothing could be salvaged") << json.out;
     const CliRun log = RunCli({"--log", lost}, m_tmp);
     EXPECT_EQ(log.status, 3);
     EXPECT_NE(log.out.find(lost + " file is open....\n"), std::string::npos) << log.out;
@@ -614,7 +649,9 @@ TEST_F(CliOutcomeTest, SavingNamesTheFileWrittenAndMakesTheFolder)
     EXPECT_EQ(Lines(r.out),
               (std::vector<std::string>{
                   m_file.string() + ": repaired; saved as " + (out / "NOVRAK_talk.odp").string(),
-                  m_lost.string() + ": repaired with losses: slides replaced by an empty slide; saved as " +
+                  m_lost.string() +
+                      ": repaired with losses: slides replaced by an empty slide and 1 page of a surviving picture; "
+                      "saved as " +
                       (out / "NOVRAK_lost.odp").string(),
                   m_text.string() + ": nothing could be salvaged: no part of a presentation found",
                   "3 files: 1 repaired, 1 with losses, 1 not repaired or not saved"}));
@@ -710,7 +747,7 @@ TEST_F(CliOutcomeTest, StandardInputIsRepairedFromAPrivateCopy)
     const CliRun r = RunCli({"-o", out.string(), "-"}, m_tmp, setup);
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(Lines(r.out), std::vector<std::string>{"standard input: repaired with losses: slides replaced by an "
-                                                     "empty slide; saved as " +
+                                                     "empty slide and 1 page of a surviving picture; saved as " +
                                                      (out / "NOVRAK_stdin.odp").string()});
     EXPECT_TRUE(fs::is_empty(m_private)) << "the private copy is gone";
 
@@ -735,7 +772,10 @@ TEST_F(CliOutcomeTest, NoClobberKeepsAnExistingContainer)
 
     const CliRun log = RunCli({"--log", "-n", "-o", out.string(), m_file.string()}, m_tmp);
     EXPECT_EQ(log.out.find("not Repaired"), std::string::npos) << log.out;
-    EXPECT_NE(log.out.find("exists and --no-clobber keeps it"), std::string::npos) << log.out;
+    EXPECT_NE(
+        log.out.find(" is not saved, as a file of its name exists and is kept: " + (out / "NOVRAK_talk.odp").string()),
+        std::string::npos)
+        << log.out;
 
     const CliRun replaced = RunCli({"-o", out.string(), m_file.string()}, m_tmp);
     EXPECT_EQ(replaced.status, 0) << replaced.err;
@@ -766,3 +806,65 @@ TEST_F(CliOutcomeTest, OddNamesArePrintedSafelyAndKeptOnDisk)
 }
 
 } // namespace
+
+// A limit of this machine is no damage of the input: under a low descriptor
+// limit an intact presentation is "not repaired" with the reason, and the good
+// container an earlier run saved stays as it was.
+TEST_F(CliTest, ADescriptorLimitIsNoDamageAndKeepsTheEarlierContainer)
+{
+    ZipBytes z;
+    z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+    z.Deflated("content.xml", kContent);
+    for (int i = 0; i < 8; ++i)
+        z.Deflated("Pictures/a/b/c" + std::to_string(i) + "/p.png", std::string(3000, static_cast<char>('a' + i)));
+    z.CentralDirectory();
+    const fs::path deep = m_dir / "deep.odp";
+    WriteFileBytes(deep, z.Bytes());
+    const fs::path out = m_dir / "out";
+    const CliRun good = RunCli({"-o", out.string(), deep.string()}, m_tmp);
+    ASSERT_EQ(good.status, 0) << good.out << good.err;
+    const std::string saved = ReadFileBytes(out / "NOVRAK_deep.odp");
+
+    CliSetup limited;
+    limited.openFiles = 8;
+    const CliRun r = RunCli({"-o", out.string(), deep.string()}, m_tmp, limited);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(deep.string() + ": not repaired: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Too many open files"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("lost"), std::string::npos) << "nothing is taken for damage: " << r.out;
+    EXPECT_EQ(ReadFileBytes(out / "NOVRAK_deep.odp"), saved) << "the earlier container stays";
+
+    const CliRun json = RunCli({"--json", deep.string()}, m_tmp, limited);
+    const Json report = Json::parse(json.out);
+    EXPECT_EQ(report["files"][0]["repaired"], false);
+    EXPECT_EQ(report["files"][0]["failures"][0]["reason"], "Too many open files") << json.out;
+}
+
+// A name that holds terminal escapes cannot go into a package: the report says
+// so in every form, and the terminal never gets the raw escape.
+TEST_F(CliTest, APictureNamedWithEscapesIsToldAsRemovedEverywhere)
+{
+    const std::string name = "Pictures/\x1b]0;owned\x07\x1b[31mred.png";
+    ZipBytes z;
+    z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+    z.Deflated("content.xml", kContent);
+    z.Deflated(name, std::string(500, 'r'));
+    z.CentralDirectory();
+    const fs::path file = m_dir / "escapes.odp";
+    WriteFileBytes(file, z.Bytes());
+
+    const CliRun plain = RunCli({"-v", file.string()}, m_tmp);
+    EXPECT_EQ(plain.status, 3) << plain.out;
+    EXPECT_NE(plain.out.find(file.string() + ": repaired with losses: 1 damaged part removed"), std::string::npos)
+        << plain.out;
+    EXPECT_NE(plain.out.find("lost: Pictures/\\x1b]0;owned\\x07\\x1b[31mred.png"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << "no raw escape reaches the terminal";
+
+    const Json report = Json::parse(RunCli({"--json", file.string()}, m_tmp).out);
+    const Json& entries = report["files"][0]["entries"];
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const Json& e) { return e["name"] == name; });
+    ASSERT_NE(it, entries.end()) << entries.dump();
+    EXPECT_EQ((*it)["outcome"], "lost");
+    EXPECT_EQ((*it)["reason"], "name no package may carry");
+    EXPECT_EQ(report["files"][0]["losses"]["partsRemoved"][0]["name"], name);
+}

@@ -1,4 +1,5 @@
 // Text preparation, tokens, tags, attributes and text transform of the markup.
+#include "platform/Text.h"
 #include "richtext/HtmlMarkup.h"
 
 #include "tests/richtext/MarkupTestSupport.h"
@@ -193,6 +194,33 @@ TEST(ApplyTextTransform, TransformsRuns)
     EXPECT_EQ(ApplyTextTransform(QStringLiteral("hello wORLD  x-ray éa"), kTransformCapitalize),
               QStringLiteral("Hello World  X-ray éa"));
     EXPECT_EQ(ApplyTextTransform(QStringLiteral(" a"), kTransformCapitalize), QStringLiteral(" A"));
+}
+
+} // namespace
+
+namespace {
+
+// Outside text escaped for the markup shows as itself, in a run and as an
+// attribute value, whatever markup characters it holds.
+TEST(EscapedText, IsNeverReadAsMarkup)
+{
+    const std::u16string names[] = {u"Tom's talks", u"a <font size=40 color=red>big</font> & b",
+                                    u"quote \" and &amp; and &lt;", u"ends in <"};
+    for (const std::u16string& name : names) {
+        const QString original = QString::fromStdU16String(name);
+        const QString escaped = QString::fromStdU16String(platform::EscapeMarkup(name));
+        EXPECT_EQ(Tokens(PrepareHtmlText(QStringLiteral("<b>") + escaped + QStringLiteral("</b>"))),
+                  QStringLiteral("<b>|") + original + QStringLiteral("|</b>"))
+            << original.toStdString();
+        const QString tag = PrepareHtmlText(QStringLiteral("a href='") + escaped + QStringLiteral("'"));
+        HtmlTokenizer tokenizer(u'<' + tag + u'>');
+        HtmlToken token;
+        ASSERT_TRUE(tokenizer.Next(token));
+        ASSERT_EQ(token.m_kind, HtmlToken::Tag) << original.toStdString();
+        const HtmlAttributes attributes = ReadHtmlAttributes(ReadHtmlTag(token.m_tagText).m_attributes);
+        ASSERT_EQ(attributes.size(), 1) << original.toStdString();
+        EXPECT_EQ(attributes[0].m_value, original);
+    }
 }
 
 } // namespace
