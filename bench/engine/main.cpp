@@ -1,7 +1,8 @@
 // Engine benchmark: generates a ~200 MB damaged container (half stored
 // incompressible data, half deflated text, central directory wiped) and prints
-// the scan, extraction, total repair and save throughput and the peak memory,
-// each measured in a fresh child process so the figures are the engine's own.
+// the scan, extraction, total repair (the salvage of the file into its work
+// folder) and save throughput and the peak memory, each measured in a fresh
+// child process so the figures are the engine's own.
 // Then the same for a ~200 MB presentation of stored pictures: repair and save
 // next to two plain copies of the input and Info-ZIP "zip -r -8" of the work
 // folder, in the same run, as ratios.
@@ -13,13 +14,13 @@
 #include "bench/common/DamagedContainer.h"
 #include "bench/common/PictureContainer.h"
 #include "engine/EntryExtraction.h"
-#include "engine/NullJobUi.h"
-#include "engine/RepairJob.h"
+#include "engine/Salvage.h"
+#include "engine/SalvageOutcome.h"
 #include "engine/SalvageScanner.h"
-#include "engine/SaveJob.h"
+#include "engine/SaveContainer.h"
 #include "engine/WorkArea.h"
+#include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,10 +29,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -78,41 +79,55 @@ void ReadThrough(const fs::path& path)
     }
 }
 
+// The file opened as the salvage opens it, and its length; false when it cannot be.
+bool OpenInput(const fs::path& file, platform::FileHandle& input, std::uint64_t& length)
+{
+    if (const int rc = platform::OpenExclusiveForRead(file, input)) {
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), platform::ErrorText(rc).c_str());
+        return false;
+    }
+    return platform::FileLength(input.Fd(), length) == 0;
+}
+
 // Child: scan, then extract the stored and the deflated rows separately (each
 // through ExtractEntries over a table of its own rows).
 int MeasureParts(const fs::path& file, const fs::path& work, std::uint64_t storedBytes, std::uint64_t textBytes)
 {
-    const std::u16string path = platform::FromPath(file);
-    NullJobUi ui({path});
-    std::atomic<bool> running{true};
-    JobThreadParams params{&running, &ui};
     platform::FileHandle input;
-    auto t = Clock::now();
-    if (!ScanForEntries(ui, path, params, input))
+    std::uint64_t length = 0;
+    if (!OpenInput(file, input, length))
         return 1;
+    EntryTable table;
+    auto t = Clock::now();
+    const ScanSummary summary = ScanForEntries(input.Fd(), length, table, NeverStop{});
     const double scan = Seconds(t);
-    NullJobUi storedRows({path});
-    NullJobUi inflatedRows({path});
-    for (std::size_t i = 0; i < ui.EntryCount(); ++i) {
-        const SalvagedEntry record = ui.EntryRecord(i);
-        NullJobUi& rows = record.method == 0 ? storedRows : inflatedRows;
-        rows.AppendEntry(std::make_unique<SalvagedEntry>(record));
+    if (summary.readError != 0)
+        return 1;
+    EntryTable storedRows;
+    EntryTable inflatedRows;
+    for (std::size_t i = 0; i < table.Count(); ++i) {
+        const SalvagedEntry& record = table.Record(i);
+        (record.method == 0 ? storedRows : inflatedRows).Append(std::make_unique<SalvagedEntry>(record));
     }
     fs::create_directories(work / "stored");
     fs::create_directories(work / "inflated");
+    NoProgress progress;
+    FileReport storedReport;
     t = Clock::now();
-    (void)ExtractEntries(storedRows, work / "stored", input.Fd(), path, JobThreadParams{&running, &storedRows});
+    ExtractEntries(storedRows, work / "stored", input.Fd(), NeverStop{}, progress, storedReport);
     const double stored = Seconds(t);
+    FileReport inflatedReport;
     t = Clock::now();
-    (void)ExtractEntries(inflatedRows, work / "inflated", input.Fd(), path, JobThreadParams{&running, &inflatedRows});
+    ExtractEntries(inflatedRows, work / "inflated", input.Fd(), NeverStop{}, progress, inflatedReport);
     const double inflated = Seconds(t);
     std::printf("scan:              %8.0f MB/s  (%.0f MB in %.3f s, %zu entries)\n", MB(fs::file_size(file)) / scan,
-                MB(fs::file_size(file)), scan, ui.EntryCount());
+                MB(fs::file_size(file)), scan, table.Count());
     std::printf("stored copy:       %8.0f MB/s  (%.0f MB in %.3f s)\n", MB(storedBytes) / stored, MB(storedBytes),
                 stored);
     std::printf("inflated output:   %8.0f MB/s  (%.0f MB in %.3f s)\n", MB(textBytes) / inflated, MB(textBytes),
                 inflated);
-    return 0;
+    // A figure of a failed extraction would measure nothing.
+    return storedReport.failures.empty() && inflatedReport.failures.empty() ? 0 : 1;
 }
 
 // Child: the signature search alone, over a file that holds no local header at all.
@@ -126,16 +141,17 @@ int MeasureSearch(const fs::path& folder)
             out << Incompressible(2 << 20, seed);
     }
     ReadThrough(file);
-    const std::u16string path = platform::FromPath(file);
-    NullJobUi ui({path});
-    std::atomic<bool> running{true};
     platform::FileHandle input;
+    std::uint64_t length = 0;
+    if (!OpenInput(file, input, length))
+        return 1;
+    EntryTable table;
     const auto t = Clock::now();
-    if (!ScanForEntries(ui, path, JobThreadParams{&running, &ui}, input))
+    if (ScanForEntries(input.Fd(), length, table, NeverStop{}).readError != 0)
         return 1;
     const double scan = Seconds(t);
     std::printf("signature search:  %8.0f MB/s  (%.0f MB without headers in %.3f s, %zu false rows)\n",
-                MB(fs::file_size(file)) / scan, MB(fs::file_size(file)), scan, ui.EntryCount());
+                MB(fs::file_size(file)) / scan, MB(fs::file_size(file)), scan, table.Count());
     fs::remove(file);
     return 0;
 }
@@ -177,13 +193,28 @@ double TimeInfoZip(const fs::path& work, const fs::path& container)
     return seconds;
 }
 
+// The repair of one file, as the repair job does it: salvaged into its work
+// folder below root. Returns the work folder; empty when it was not repaired.
+fs::path Repair(const fs::path& file, const fs::path& root)
+{
+    fs::create_directories(root);
+    const fs::path work = WorkFolderOfName(root, file.filename().string(), 0);
+    NoProgress progress;
+    const FileReport report = SalvageFile(file, work, NeverStop{}, progress);
+    const FileVerdict verdict = VerdictOf(report);
+    if (verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses)
+        return work;
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), OutcomeSentence(report).c_str());
+    return {};
+}
+
 struct JobRound
 {
     double copies = 0, syncedCopies = 0, repair = 0, save = 0, zip = 0;
     bool saved = false;
 };
 
-// Child: the whole repair job, then the save of its work folder, rounds times,
+// Child: the whole repair, then the save of its work folder, rounds times,
 // each round beside two plain copies of the input and (with zip) Info-ZIP
 // packing the same work folder.
 int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& container, int rounds)
@@ -196,17 +227,11 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
         const fs::path roundRoot = root / ("round-" + std::to_string(round));
         one.copies = TimeTwoCopies(file, root.parent_path());
         one.syncedCopies = TimeTwoCopies(file, root.parent_path(), true);
-        fs::create_directories(root);
-        SetWorkRoot(roundRoot);
-        NullJobUi ui({platform::FromPath(file)});
-        std::atomic<bool> running{false};
         auto t = Clock::now();
-        StartRepairJob(ui, JobThreadParams{&running, &ui});
-        std::thread(RepairJobProc, JobThreadParams{&running, &ui}).join();
+        const fs::path work = Repair(file, roundRoot);
         one.repair = Seconds(t);
-        const fs::path work = WorkFolderOf(roundRoot, ui.FilePath(0), 0);
         t = Clock::now();
-        one.saved = WriteContainer(work, container).written;
+        one.saved = !work.empty() && WriteContainer(work, container).written;
         one.save = Seconds(t);
         one.zip = haveZip ? TimeInfoZip(work, root.parent_path() / "zip-8.zip") : -1;
         fs::remove_all(roundRoot);
@@ -223,7 +248,7 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
         best.saved = best.saved && one.saved;
     }
     const char* which = rounds > 1 ? " (fastest of the rounds)" : "";
-    std::printf("repair job total:  %8.0f MB/s  (%.3f s)%s\n", size / best.repair, best.repair, which);
+    std::printf("repair total:      %8.0f MB/s  (%.3f s)%s\n", size / best.repair, best.repair, which);
     std::printf("save (pack):       %8.3f s  %s\n", best.save, best.saved ? "" : "FAILED");
     std::printf("repair and save:   %8.3f s\n", best.repair + best.save);
     std::printf("two plain copies:  %8.3f s  (cat to a file, that file to another)\n", best.copies);
@@ -267,22 +292,14 @@ int MeasureClaim(const fs::path& folder)
         out << LocalHeader("content.xml", 8, 0, 4000000, 0xFFFFFFFFu) << std::string(4000000, '\x55')
             << LocalHeader("big.bin", 0, 0, 0xFFFFFFF0u, 0xFFFFFFF0u) << "tiny";
     }
-    SetWorkRoot(folder / "claim-root");
-    NullJobUi ui({platform::FromPath(file)});
-    std::atomic<bool> running{false};
-    StartRepairJob(ui, JobThreadParams{&running, &ui});
-    std::thread(RepairJobProc, JobThreadParams{&running, &ui}).join();
+    (void)Repair(file, folder / "claim-root");
     return 0;
 }
 
-// Child: the repair job over a generated input, for its peak memory alone.
+// Child: the repair over a generated input, for its peak memory alone.
 int MeasureRepairOnly(const fs::path& file, const fs::path& root)
 {
-    SetWorkRoot(root);
-    NullJobUi ui({platform::FromPath(file)});
-    std::atomic<bool> running{false};
-    StartRepairJob(ui, JobThreadParams{&running, &ui});
-    std::thread(RepairJobProc, JobThreadParams{&running, &ui}).join();
+    (void)Repair(file, root);
     return 0;
 }
 
@@ -316,7 +333,7 @@ void GenerateMemoryCases(const fs::path& folder)
     }
 }
 
-// Peak memory of the repair job over each of those inputs, in KiB.
+// Peak memory of the repair over each of those inputs, in KiB.
 void MeasureMemoryCases(const fs::path& folder)
 {
     GenerateMemoryCases(folder);

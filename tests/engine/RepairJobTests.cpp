@@ -1,8 +1,12 @@
 // The repair job end to end: the exact order of window calls, files that cannot
-// be opened, Stop, and what the work area holds afterwards.
+// be opened, Stop, what the log and the row say of each kind of loss, failures
+// of this machine, and what the work area holds afterwards.
 
+#include "engine/EntryExtraction.h"
 #include "engine/RepairJob.h"
+#include "engine/SaveJob.h"
 #include "engine/WorkArea.h"
+#include "platform/FileSystem.h"
 #include "tests/engine/RecordingJobUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
@@ -11,7 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -20,41 +26,85 @@ namespace fs = std::filesystem;
 
 const std::string kSep = std::string(85, '*') + "\r\n";
 const std::string kRule = std::string(64, '_') + "\r\n\r\n";
-const std::string kWholeContent =
+const std::string kMimetype = "application/vnd.oasis.opendocument.presentation";
+const std::string kContentStart =
     "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-    "office:version=\"1.2\"><office:body><office:presentation/></office:body></office:document-content>";
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.2\"><office:body><office:presentation>";
+const std::string kContentEnd = "</office:presentation></office:body></office:document-content>";
+const std::string kWholeContent = kContentStart + kContentEnd;
+
+// The lines every repaired file's block begins with, up to the green one.
+const std::vector<std::string> kRepairedBlock = {" file is open....\r\n", " file is extracted....\r\n",
+                                                 " file is closed....\r\n", " preview of file is available....\r\n",
+                                                 "  Repaired....\r\n"};
+
+// Stands in for the free-space test of extraction while it lives.
+class SpaceCheckOverride
+{
+public:
+    explicit SpaceCheckOverride(FreeSpaceCheck check) { SetFreeSpaceCheckForTesting(std::move(check)); }
+    ~SpaceCheckOverride() { SetFreeSpaceCheckForTesting({}); }
+    SpaceCheckOverride(const SpaceCheckOverride&) = delete;
+    SpaceCheckOverride& operator=(const SpaceCheckOverride&) = delete;
+};
+
+// Also tells the test of every progress position, e.g. to press Stop in the
+// middle of a file's extraction.
+class ProgressWatchingUi : public RecordingJobUi
+{
+public:
+    using RecordingJobUi::RecordingJobUi;
+    std::function<void(ProgressBar, int)> onProgress;
+
+    void SetProgressPos(ProgressBar bar, int position) override
+    {
+        RecordingJobUi::SetProgressPos(bar, position);
+        if (onProgress)
+            onProgress(bar, position);
+    }
+};
 
 class RepairJobTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetWorkRoot(m_dir / "ImpTmp"); }
-    void TearDown() override { SetWorkRoot({}); }
-
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = m_dir / name;
+        WriteFileBytes(path, bytes);
+        return path.string();
+    }
     std::string Presentation(const std::string& name, int entries = 2)
     {
         ZipBytes z;
-        z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+        z.Stored("mimetype", kMimetype);
         // A whole document, short as library-written ones are: its slides are kept.
         z.Deflated("content.xml", kWholeContent);
         for (int i = 1; i < entries; ++i)
             z.Deflated("Pictures/p" + std::to_string(i) + ".png", std::string(1000, static_cast<char>('a' + i)));
         z.CentralDirectory();
-        const fs::path path = m_dir / name;
-        WriteFileBytes(path, z.Bytes());
-        return path.string();
+        return Write(name, z.Bytes());
     }
+    JobThreadParams Params(RecordingJobUi& ui) { return JobThreadParams{&m_running, &ui, m_root}; }
     void Run(RecordingJobUi& ui)
     {
-        JobThreadParams params{&m_running, &ui};
-        StartRepairJob(ui, params);
-        std::thread(RepairJobProc, params).join();
+        StartRepairJob(ui, Params(ui));
+        std::thread(RepairJobProc, Params(ui)).join();
         EXPECT_FALSE(m_running.load()) << "the job clears the flag at its end";
         // The thread may be released on this call, so it must come after every other.
         EXPECT_EQ(ui.calls.back(), "JobFinished");
         ui.calls.pop_back();
     }
+    // The save job over the same list into destination.
+    void Save(RecordingJobUi& ui, const fs::path& destination)
+    {
+        ui.destination = platform::FromPath(destination);
+        ASSERT_TRUE(StartSaveJob(ui, Params(ui)));
+        EXPECT_EQ(SaveJobProc(Params(ui)), 1);
+    }
 
     TempDir m_dir;
+    fs::path m_root = m_dir / "ImpTmp";
     std::atomic<bool> m_running{false};
 };
 
@@ -83,10 +133,7 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
         "SetProgressRange total 0 1",
         "SetProgressPos total 0",
         "FilePath 0",
-        "ClearEntries",
-        "AppendLog " + p + " file is open....\r\n 0",
-        "AppendLog " + p + " file is extracted....\r\n 0",
-        "AppendLog " + p + " file is closed....\r\n 0",
+        // the salvage: the per-file bar follows its rows
         "RestartEstimate file",
         "SetProgressRange file 0 3",
         "SetProgressPos file 0",
@@ -94,11 +141,16 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
         "SetProgressPos file 1",
         "SetProgressPos file 2",
         "SetProgressPos file 3",
-        "SetFileRow 0 1",
+        // then the file's whole block, told from its report, and its row
+        "AppendLog " + p + " file is open....\r\n 0",
+        "AppendLog " + p + " file is extracted....\r\n 0",
+        "AppendLog " + p + " file is closed....\r\n 0",
         "AppendLog " + p + " preview of file is available....\r\n 0",
         "AppendLog " + p + "  Repaired....\r\n 39168",
         "AppendLog " + kSep + " 0",
+        "SetFileRow 0 1",
         "SetRepairedMark 0 1",
+        "SetRowOutcome 0 repaired",
         "SetProgressPos total 1",
         // the end of the job
         "SetProgressPos total 1",
@@ -121,7 +173,7 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
         "ShowProgressRows 00",
     };
     EXPECT_EQ(ui.calls, expected);
-    EXPECT_TRUE(fs::is_regular_file(m_dir / "ImpTmp/talk.odp0/Pictures/p1.png"));
+    EXPECT_TRUE(fs::is_regular_file(m_root / "talk.odp0/Pictures/p1.png"));
 }
 
 TEST_F(RepairJobTest, EmptyListStillRunsTheWholeJob)
@@ -159,13 +211,17 @@ TEST_F(RepairJobTest, UnopenableFileInTheMiddle)
                                                   kRule};
     EXPECT_EQ(ui.log, expectedLog);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"No such file or directory"});
+    EXPECT_EQ(ui.outcomes, (std::vector<std::string>{"repaired",
+                                                     "not repaired: could not be opened: No such file or "
+                                                     "directory",
+                                                     "repaired"}));
     EXPECT_EQ(ui.rows[0].image, RowImageRepaired);
     EXPECT_EQ(ui.rows[0].mark, 1);
     EXPECT_EQ(ui.rows[1].image, RowImagePlain) << "its old work folder is gone";
     EXPECT_EQ(ui.rows[1].mark, 0);
     EXPECT_EQ(ui.rows[2].mark, 1);
     std::vector<std::string> folders;
-    for (const auto& e : fs::directory_iterator(m_dir / "ImpTmp"))
+    for (const auto& e : fs::directory_iterator(m_root))
         folders.push_back(e.path().filename().string());
     std::sort(folders.begin(), folders.end());
     EXPECT_EQ(folders, (std::vector<std::string>{"a.odp0", "c.odp2"}));
@@ -176,29 +232,34 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
     std::vector<std::string> paths;
     for (const char* name : {"1.odp", "2.odp", "3.odp", "4.odp"})
         paths.push_back(Presentation(name, 3));
-    RecordingJobUi ui(paths);
+    ProgressWatchingUi ui(paths);
     ui.messageAnswer = kAnswerYes;
-    ui.onLog = [&](const std::string& line) {
-        if (line == paths[1] + " file is open....\r\n") {
+    // Once the second file's first row, its mimetype, is written.
+    ui.onProgress = [&](ProgressBar bar, int) {
+        std::error_code ec;
+        if (bar == ProgressBar::File && m_running.load() && fs::exists(m_root / "2.odp1/mimetype", ec)) {
             EXPECT_TRUE(StopJob(ui, m_running));
         }
     };
     Run(ui);
-    // Its scan was cut short, so its work folder holds what was found before the
-    // stop, and the log says what it lacks.
-    const auto second = ui.LogFor(paths[1]);
-    EXPECT_EQ(second,
-              (std::vector<std::string>{
-                  " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
-                  " preview of file is available....\r\n", "  Repaired....\r\n",
-                  " extraction was stopped by the user: the repaired file lacks the entries not yet extracted....\r\n",
-                  " its slides could not be salvaged: the repaired file opens as one empty slide....\r\n"}));
+    // Its extraction was cut short, so its work folder holds what was written
+    // before the stop, and the log says what it lacks after the green line.
+    std::vector<std::string> second = kRepairedBlock;
+    second.push_back(
+        " extraction was stopped by the user: the repaired file lacks the entries not yet extracted....\r\n");
+    second.push_back(" its slides could not be salvaged: the repaired file opens as one empty slide....\r\n");
+    EXPECT_EQ(ui.LogFor(paths[1]), second);
+    EXPECT_EQ(ui.outcomes[1],
+              "repaired with losses: slides replaced by an empty slide, stopped before every part was extracted");
+    EXPECT_TRUE(fs::exists(m_root / "2.odp1/mimetype"));
+    EXPECT_FALSE(fs::exists(m_root / "2.odp1/Pictures/p2.png"));
     for (int i : {2, 3}) {
         EXPECT_EQ(ui.LogFor(paths[static_cast<std::size_t>(i)]),
                   (std::vector<std::string>{" file is not extracting as process has been stop by the user.... \r\n",
                                             " not Repaired....\r\n"}));
         EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].image, RowImageNotRepaired);
         EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].mark, 0);
+        EXPECT_EQ(ui.outcomes[static_cast<std::size_t>(i)], "not repaired: stopped");
     }
     EXPECT_EQ(ui.rows[1].mark, 1);
     EXPECT_EQ(ui.log.size(), 6u + 8u + 3u + 3u + 2u);
@@ -223,13 +284,13 @@ TEST_F(RepairJobTest, RunningAgainStartsFromAnEmptyWorkArea)
     const std::string a = Presentation("a.odp");
     RecordingJobUi ui({a});
     Run(ui);
-    WriteFileBytes(m_dir / "ImpTmp/a.odp0/left-over.txt", "old");
-    fs::create_directory(m_dir / "ImpTmp/stale0");
+    WriteFileBytes(m_root / "a.odp0/left-over.txt", "old");
+    fs::create_directory(m_root / "stale0");
     ui.calls.clear();
     Run(ui);
-    EXPECT_FALSE(fs::exists(m_dir / "ImpTmp/a.odp0/left-over.txt"));
-    EXPECT_FALSE(fs::exists(m_dir / "ImpTmp/stale0"));
-    EXPECT_TRUE(fs::exists(m_dir / "ImpTmp/a.odp0/mimetype"));
+    EXPECT_FALSE(fs::exists(m_root / "a.odp0/left-over.txt"));
+    EXPECT_FALSE(fs::exists(m_root / "stale0"));
+    EXPECT_TRUE(fs::exists(m_root / "a.odp0/mimetype"));
     EXPECT_EQ(ui.calls.front(), "SetPreviewState 6") << "clearing blanks the preview first";
 }
 
@@ -254,16 +315,13 @@ TEST(WorkArea, NamesAndClearing)
 // What the log says of files the catalogue's lines alone would call repaired.
 TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
 {
-    const std::string text = (m_dir / "notes.odp").string();
-    WriteFileBytes(text, "This is a text file, not a presentation.\n");
+    const std::string text = Write("notes.odp", "This is a text file, not a presentation.\n");
     ZipBytes noContent;
-    noContent.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+    noContent.Stored("mimetype", kMimetype);
     noContent.Deflated("styles.xml", "<office:document-styles/>");
-    const std::string slidesLost = (m_dir / "lost.odp").string();
-    WriteFileBytes(slidesLost, noContent.Bytes());
+    const std::string slidesLost = Write("lost.odp", noContent.Bytes());
     // With the position appended, this name is longer than a file name may be.
-    const std::string longName = (m_dir / (std::string(251, 'l') + ".odp")).string();
-    WriteFileBytes(longName, noContent.Bytes());
+    const std::string longName = Write(std::string(251, 'l') + ".odp", noContent.Bytes());
 
     RecordingJobUi ui({text, slidesLost, longName});
     Run(ui);
@@ -274,12 +332,14 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
                                    " not Repaired....\r\n"}));
     EXPECT_EQ(ui.rows[0].image, RowImagePlain);
     EXPECT_EQ(ui.rows[0].mark, 0);
-    EXPECT_FALSE(fs::exists(m_dir / "ImpTmp" / "notes.odp0")) << "no work folder is left";
+    EXPECT_EQ(ui.outcomes[0], "nothing could be salvaged: no part of a presentation found");
+    EXPECT_FALSE(fs::exists(m_root / "notes.odp0")) << "no work folder is left";
 
     const std::vector<std::string> lost = ui.LogFor(slidesLost);
     ASSERT_FALSE(lost.empty());
     EXPECT_EQ(lost.back(), " its slides could not be salvaged: the repaired file opens as one empty slide....\r\n");
     EXPECT_EQ(ui.rows[1].mark, 1) << "its pictures and styles were salvaged";
+    EXPECT_EQ(ui.outcomes[1], "repaired with losses: slides replaced by an empty slide");
 
     const std::vector<std::string> longLines = ui.LogFor(longName);
     EXPECT_EQ(std::count(longLines.begin(), longLines.end(), "  Repaired....\r\n"), 0) << "never a green Repaired";
@@ -287,6 +347,7 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
                         " its work folder could not be created: File name too long....\r\n"),
               longLines.end());
     EXPECT_EQ(ui.rows[2].mark, 0);
+    EXPECT_EQ(ui.outcomes[2], "not repaired: its work folder could not be created: File name too long");
 
     // Every red line belongs to a file that lost something.
     for (std::size_t i = 0; i < ui.log.size(); ++i) {
@@ -297,36 +358,147 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
     }
 }
 
-TEST_F(RepairJobTest, PartlyKeptSlidesAndChecksumMismatchesGetTheirLines)
+// A repaired file's block: the green line first, then one red line per kind of
+// loss; the row's outcome names the same losses.
+TEST_F(RepairJobTest, EachKindOfLossGetsARedLineAfterTheGreenOne)
 {
-    // Three slides; the file ends inside the third, and a picture's CRC-32 is wrong.
-    std::string content =
-        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"><office:body><office:presentation>";
+    // A picture the slide shows that the package lacks: an empty one stands in.
+    ZipBytes missingPicture;
+    missingPicture.Stored("mimetype", kMimetype)
+        .Deflated("content.xml",
+                  kContentStart +
+                      "<draw:page draw:name=\"p1\"><draw:frame><draw:image xlink:href=\"Pictures/p.png\"/>"
+                      "</draw:frame></draw:page>" +
+                      kContentEnd)
+        .CentralDirectory();
+
+    // Three slides; the file ends inside the third.
+    std::string slides = kContentStart;
     for (int i = 1; i <= 3; ++i)
-        content += "<draw:page draw:name=\"p" + std::to_string(i) + "\">" + std::string(4000, 'x') + "</draw:page>";
-    content += "</office:presentation></office:body></office:document-content>";
+        slides += "<draw:page draw:name=\"p" + std::to_string(i) + "\">" + std::string(4000, 'x') + "</draw:page>";
+    slides += kContentEnd;
+    ZipBytes cut;
+    cut.Stored("mimetype", kMimetype).Stored("content.xml", slides);
+
+    // The same cut, after a picture whose CRC-32 is wrong.
     LocalHeaderFields picture;
     picture.name = "Pictures/a.png";
     picture.method = 0;
     picture.crc = 12345;
     picture.compressedSize = picture.uncompressedSize = 4;
-    ZipBytes z;
-    z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation").Local(picture, "\x89PNG");
-    z.Stored("content.xml", content);
-    const std::string cut = (m_dir / "cut.odp").string();
-    WriteFileBytes(cut, z.Bytes().substr(0, z.Size() - 2000));
+    ZipBytes cutAndMismatch;
+    cutAndMismatch.Stored("mimetype", kMimetype).Local(picture, "\x89PNG").Stored("content.xml", slides);
 
-    RecordingJobUi ui({cut});
+    const std::string kPictureLine =
+        " pictures were lost and the repaired file shows them empty: Pictures/p.png....\r\n";
+    const std::string kSlidesLine = " 2 slides kept, the rest was lost....\r\n";
+    const std::string kChecksumLine = " entries did not match their checksum and were kept as they are, they may "
+                                      "show damage: Pictures/a.png....\r\n";
+    const struct
+    {
+        std::string file;
+        std::string bytes;
+        std::vector<std::string> redLines;
+        std::string outcome;
+    } cases[] = {
+        {"intact.odp", ReadFileBytes(Presentation("intact.odp")), {}, "repaired"},
+        {"picture.odp",
+         missingPicture.Bytes(),
+         {kPictureLine},
+         "repaired with losses: 1 picture replaced by an empty one"},
+        {"cut.odp",
+         cut.Bytes().substr(0, cut.Size() - 2000),
+         {kSlidesLine},
+         "repaired with losses: slides after "
+         "slide 2 lost"},
+        {"both.odp",
+         cutAndMismatch.Bytes().substr(0, cutAndMismatch.Size() - 2000),
+         {kSlidesLine, kChecksumLine},
+         "repaired with losses: slides after slide 2 lost, 1 part damaged (checksum)"},
+    };
+    std::vector<std::string> paths;
+    for (const auto& c : cases)
+        paths.push_back(Write(c.file, c.bytes));
+    RecordingJobUi ui(paths);
     Run(ui);
-    const std::vector<std::string> lines = ui.LogFor(cut);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 2], " 2 slides kept, the rest was lost....\r\n");
-    EXPECT_EQ(lines.back(), " entries did not match their checksum and were kept as they are, they may show "
-                            "damage: Pictures/a.png....\r\n");
-    ASSERT_EQ(ui.extractions.size(), 1u);
-    EXPECT_EQ(ui.extractions[0].content, ContentState::Partial);
-    EXPECT_EQ(ui.rows[0].mark, 1);
+
+    ASSERT_EQ(ui.outcomes.size(), std::size(cases));
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        std::vector<std::string> expected = kRepairedBlock;
+        expected.insert(expected.end(), c.redLines.begin(), c.redLines.end());
+        EXPECT_EQ(ui.LogFor(paths[row]), expected) << c.file;
+        const auto green = std::find(ui.log.begin(), ui.log.end(), paths[row] + "  Repaired....\r\n");
+        ASSERT_NE(green, ui.log.end()) << c.file;
+        const auto at = static_cast<std::size_t>(green - ui.log.begin());
+        EXPECT_EQ(ui.logColours[at], kLogGreen) << c.file;
+        for (std::size_t k = 1; k <= c.redLines.size(); ++k)
+            EXPECT_EQ(ui.logColours[at + k], kLogRed) << c.file << " line " << k;
+        EXPECT_EQ(ui.log[at + c.redLines.size() + 1], kSep) << c.file;
+        EXPECT_EQ(ui.outcomes[row], c.outcome) << c.file;
+        EXPECT_EQ(ui.rows[row].image, RowImageRepaired) << c.file;
+        EXPECT_EQ(ui.rows[row].mark, 1) << c.file;
+    }
+    EXPECT_TRUE(fs::is_regular_file(m_root / "picture.odp1/Pictures/p.png"));
+    EXPECT_EQ(fs::file_size(m_root / "picture.odp1/Pictures/p.png"), 0u);
+}
+
+// A failure of this machine during the salvage (here the free-space reserve,
+// before the first entry and after it) repairs nothing: the file's red failure
+// line, " not Repaired....", a plain row; a later save of that row writes
+// nothing, so an earlier container of its name stays as it was.
+TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlierContainer)
+{
+    const struct
+    {
+        const char* name;
+        bool mimetypeFirst; // the disk is "full" once the mimetype is written, not before
+        std::string entry;  // the entry the reserve stopped
+    } cases[] = {{"first.odp", false, "mimetype"}, {"later.odp", true, "content.xml"}};
+    const std::string noSpace = platform::ErrorText(ENOSPC);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Presentation(c.name);
+        RecordingJobUi ui({path});
+        const fs::path mimetype = m_root / (std::string(c.name) + "0") / "mimetype";
+        {
+            const SpaceCheckOverride full([&](int, std::uint64_t) {
+                std::error_code ec;
+                return c.mimetypeFirst && fs::file_size(mimetype, ec) != kMimetype.size() ? 0 : ENOSPC;
+            });
+            Run(ui);
+        }
+        EXPECT_EQ(ui.LogFor(path), (std::vector<std::string>{
+                                       " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
+                                       " entry " + c.entry +
+                                           " was left out, as writing it would leave too little free space on "
+                                           "the disk: " +
+                                           noSpace + "....\r\n",
+                                       " not Repaired....\r\n"}));
+        const auto red = std::find(ui.log.begin(), ui.log.end(), path + " not Repaired....\r\n");
+        ASSERT_NE(red, ui.log.end());
+        const auto at = static_cast<std::size_t>(red - ui.log.begin());
+        EXPECT_EQ(ui.logColours[at - 1], kLogRed);
+        EXPECT_EQ(ui.logColours[at], kLogRed);
+        EXPECT_EQ(ui.log[at + 1], kSep);
+        EXPECT_EQ(ui.rows[0].image, RowImagePlain);
+        EXPECT_EQ(ui.rows[0].mark, 0);
+        if (c.mimetypeFirst)
+            EXPECT_TRUE(fs::exists(mimetype)) << "its work folder holds a part, which no save may pack";
+        EXPECT_EQ(ui.outcomes,
+                  std::vector<std::string>{"not repaired: too little free space is left on the disk: " + noSpace});
+
+        const fs::path destination = m_dir / (std::string(c.name) + "-saved");
+        fs::create_directory(destination);
+        const fs::path earlier = destination / ("NOVRAK_" + std::string(c.name));
+        const std::string earlierBytes = ReadFileBytes(path) + "an earlier good container";
+        WriteFileBytes(earlier, earlierBytes);
+        Save(ui, destination);
+        EXPECT_EQ(ReadFileBytes(earlier), earlierBytes);
+        EXPECT_EQ(ListTree(destination), std::vector<std::string>{earlier.filename().string()});
+        EXPECT_EQ(ui.LogFor(path), std::vector<std::string>{" cannot be saved,as it is not Repaired.\r\n"});
+        EXPECT_EQ(ui.noticeStyles, std::vector<unsigned>{kStyleWarningOk});
+    }
 }
 
 } // namespace

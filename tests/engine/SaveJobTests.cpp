@@ -1,7 +1,7 @@
 // The save job: containers and media folders in the destination, the log, Stop,
 // and failures that must neither lie nor destroy an earlier file.
 
-#include "engine/RepairJob.h"
+#include "engine/SaveContainer.h"
 #include "engine/SaveJob.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
@@ -48,12 +48,7 @@ std::vector<std::string> EntryNames(const std::string& zip)
 class SaveJobTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetWorkRoot(m_dir / "ImpTmp");
-        fs::create_directory(m_dest);
-    }
-    void TearDown() override { SetWorkRoot({}); }
+    void SetUp() override { fs::create_directory(m_dest); }
 
     // Lists the files, marks them repaired and fills their work folders by hand.
     void List(const std::vector<std::pair<std::string, std::vector<std::string>>>& files)
@@ -61,7 +56,7 @@ protected:
         for (std::size_t i = 0; i < files.size(); ++i) {
             const std::string path = (m_dir / files[i].first).string();
             m_ui.rows.push_back(RecordingJobUi::Row{platform::FromUtf8(path), RowImageRepaired, 1});
-            const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows.back().path, static_cast<int>(i));
+            const fs::path work = WorkFolderOf(m_root, m_ui.rows.back().path, static_cast<int>(i));
             fs::create_directories(work);
             for (const std::string& f : files[i].second) {
                 fs::create_directories((work / f).parent_path());
@@ -72,7 +67,7 @@ protected:
     int Save(const std::string& destination)
     {
         m_ui.destination = platform::FromUtf8(destination);
-        const JobThreadParams params{&m_running, &m_ui};
+        const JobThreadParams params{&m_running, &m_ui, m_root};
         if (!StartSaveJob(m_ui, params))
             return -1;
         const int result = SaveJobProc(params);
@@ -85,6 +80,7 @@ protected:
     std::string Path(std::size_t row) const { return platform::ToUtf8(m_ui.rows[row].path); }
 
     TempDir m_dir;
+    fs::path m_root = m_dir / "ImpTmp";
     fs::path m_dest = m_dir / "dest";
     RecordingJobUi m_ui;
     std::atomic<bool> m_running{false};
@@ -104,8 +100,84 @@ TEST_F(SaveJobTest, TwoRepairedFilesAreSavedUnderTheirPrefixedNames)
     EXPECT_EQ(m_ui.calls.back(), "CompletionNotice File(s) saving process has been completed.Saved file(s) location "
                                  "is:<br><a href='" +
                                      m_dest.string() + "'>" + m_dest.string() + "</a>");
-    EXPECT_FALSE(m_running.load());
-    EXPECT_EQ(m_ui.saves, (std::vector<bool>{true, true}));
+    EXPECT_EQ(m_ui.noticeStyles, std::vector<unsigned>{kStyleInfoOk});
+}
+
+// The completion notice: where the files went, with the information style, only
+// when every file was saved; otherwise how many were not, with the warning style.
+TEST_F(SaveJobTest, CompletionNoticeTellsHowManyFilesWereNotSaved)
+{
+    const std::string done = "File(s) saving process has been completed";
+    const std::string location =
+        "Saved file(s) location is:<br><a href='" + m_dest.string() + "'>" + m_dest.string() + "</a>";
+    const struct
+    {
+        const char* what;
+        std::vector<std::size_t> unrepaired; // rows whose repair failed
+        bool workFoldersGone;                // the destination's work folders are missing
+        std::string notice;
+        unsigned style;
+    } cases[] = {
+        {"all saved", {}, false, done + "." + location, kStyleInfoOk},
+        {"one not repaired",
+         {1},
+         false,
+         done + ", but 1 file(s) could not be saved; the log says why." + location,
+         kStyleWarningOk},
+        {"two not repaired",
+         {0, 2},
+         false,
+         done + ", but 2 file(s) could not be saved; the log says why." + location,
+         kStyleWarningOk},
+        {"work folders missing",
+         {},
+         true,
+         done + ", but no file could be saved.<br>The log says why.",
+         kStyleWarningOk},
+        {"none repaired",
+         {0, 1, 2},
+         false,
+         done + ", but no file could be saved.<br>The log says why.",
+         kStyleWarningOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui = RecordingJobUi();
+        fs::remove_all(m_root);
+        List({{"a.odp", {"content.xml"}}, {"b.odp", {"content.xml"}}, {"c.odp", {"content.xml"}}});
+        for (std::size_t row : c.unrepaired)
+            m_ui.rows[row].mark = 0;
+        if (c.workFoldersGone)
+            fs::remove_all(m_root);
+        EXPECT_EQ(Save(m_dest.string()), 1);
+        EXPECT_EQ(m_ui.calls.back(), "CompletionNotice " + c.notice);
+        EXPECT_EQ(m_ui.noticeStyles, std::vector<unsigned>{c.style});
+    }
+}
+
+// A destination named with markup characters: the notice's link carries the
+// path escaped, so neither its target nor its text ends early.
+TEST_F(SaveJobTest, DestinationWithMarkupCharactersIsEscapedInTheNotice)
+{
+    const fs::path destination = m_dir / "Tom's <talks> & more";
+    fs::create_directory(destination);
+    List({{"a.odp", {"content.xml"}}});
+    EXPECT_EQ(Save(destination.string()), 1);
+    EXPECT_TRUE(fs::exists(destination / "NOVRAK_a.odp"));
+
+    const std::string escaped = m_dir.Path().string() + "/Tom&#39;s &#60;talks&#62; &#38; more";
+    ASSERT_EQ(m_ui.noticeStyles, std::vector<unsigned>{kStyleInfoOk});
+    const std::string notice = m_ui.calls.back();
+    EXPECT_NE(notice.find("&#39;"), std::string::npos);
+    const std::string open = "<a href='";
+    const std::size_t target = notice.find(open);
+    ASSERT_NE(target, std::string::npos);
+    const std::size_t targetEnd = notice.find('\'', target + open.size());
+    ASSERT_NE(targetEnd, std::string::npos);
+    EXPECT_EQ(notice.substr(target + open.size(), targetEnd - target - open.size()), escaped)
+        << "no raw quote inside the link's target";
+    EXPECT_EQ(notice.substr(targetEnd), "'>" + escaped + "</a>");
+    EXPECT_EQ(notice.find('<', target + 1), notice.rfind("</a>")) << "no raw markup in the link's text";
 }
 
 TEST_F(SaveJobTest, TrailingSeparatorGivesTheSamePathsAndTheLinkAsEntered)
@@ -135,13 +207,13 @@ TEST_F(SaveJobTest, InvalidDestinationIsRefusedBeforeAnythingChanges)
 TEST_F(SaveJobTest, BusyJobRefusesToStart)
 {
     m_running = true;
-    EXPECT_FALSE(StartSaveJob(m_ui, JobThreadParams{&m_running, &m_ui}));
+    EXPECT_FALSE(StartSaveJob(m_ui, JobThreadParams{&m_running, &m_ui, m_root}));
     EXPECT_EQ(m_ui.messages, std::vector<std::string>{"Please stop the running process before saving the file(s)."});
 }
 
 TEST_F(SaveJobTest, DoubleSaveStartsOneJobBecauseTheFlagIsSetBeforeTheWorker)
 {
-    const JobThreadParams params{&m_running, &m_ui};
+    const JobThreadParams params{&m_running, &m_ui, m_root};
     ASSERT_TRUE(StartSaveJob(m_ui, params));
     EXPECT_TRUE(m_running.load()) << "set on the window thread, before any worker runs";
     EXPECT_FALSE(StartSaveJob(m_ui, params)) << "a second Save before the worker starts is refused";
@@ -170,7 +242,7 @@ TEST_F(SaveJobTest, MediaCopyingNeverFollowsLinks)
 {
     List({{"a.odp", {"content.xml", "Pictures/x.png"}}});
     WriteFileBytes(m_dir / "secret.png", "outside");
-    fs::create_symlink(m_dir / "secret.png", WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0) / "link.png");
+    fs::create_symlink(m_dir / "secret.png", WorkFolderOf(m_root, m_ui.rows[0].path, 0) / "link.png");
     fs::create_directory(m_dest / "a.odp_MediaContent");
     WriteFileBytes(m_dir / "target.png", "untouched");
     fs::create_symlink(m_dir / "target.png", m_dest / "a.odp_MediaContent/x.png");
@@ -216,6 +288,9 @@ TEST_F(SaveJobTest, StopDuringTheSecondOfThreeAfterAnUnrepairedOne)
     EXPECT_EQ(m_ui.rows[3].image, RowImageRepaired) << "row images stay";
     EXPECT_EQ(m_ui.rows[1].mark, 1);
     EXPECT_FALSE(fs::exists(m_dest / "NOVRAK_c.odp"));
+    EXPECT_NE(m_ui.calls.back().find(", but 2 file(s) could not be saved;"), std::string::npos)
+        << "the one not repaired and the one stopped";
+    EXPECT_EQ(m_ui.noticeStyles, std::vector<unsigned>{kStyleWarningOk});
 }
 
 TEST_F(SaveJobTest, ExistingContainerIsReplaced)
@@ -229,7 +304,7 @@ TEST_F(SaveJobTest, ExistingContainerIsReplaced)
 TEST_F(SaveJobTest, FailedSaveKeepsTheOldFileAndSaysSo)
 {
     List({{"a.odp", {"content.xml", "Pictures/big.png"}}, {"b.odp", {"content.xml"}}});
-    const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0);
+    const fs::path work = WorkFolderOf(m_root, m_ui.rows[0].path, 0);
     WriteFileBytes(work / "Pictures/big.png", IncompressibleBytes(1 << 20));
     WriteFileBytes(m_dest / "NOVRAK_a.odp", "an older repair");
     // A destination that is full: no file may grow past 64 KiB.
@@ -257,7 +332,7 @@ TEST_F(SaveJobTest, FailedSaveKeepsTheOldFileAndSaysSo)
 TEST_F(SaveJobTest, MissingWorkFolderIsAFailureNotAnEmptyContainer)
 {
     List({{"a.odp", {"content.xml"}}});
-    fs::remove_all(WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0));
+    fs::remove_all(WorkFolderOf(m_root, m_ui.rows[0].path, 0));
     Save(m_dest.string());
     EXPECT_FALSE(fs::exists(m_dest / "NOVRAK_a.odp"));
     EXPECT_EQ(m_ui.LogFor(Path(0)).back(), " saving of file failed....\r\n");
@@ -328,10 +403,21 @@ TEST_F(SaveJobTest, SameFileNameInTwoRowsGetsTheFirstFreeNumberedName)
             " saving of file starts....\r\n", " Media extration is done....\r\n",
             " media content is in " + (m_dest / "talk (2).odp_MediaContent").string() + "....\r\n",
             " is saved as " + (m_dest / "NOVRAK_talk (2).odp").string() + "....\r\n", " saving of file done....\r\n"}));
-    EXPECT_EQ(m_ui.saves, (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(m_ui.containers, (std::vector<fs::path>{m_dest / "NOVRAK_talk.odp", m_dest / "NOVRAK_talk (2).odp",
-                                                      m_dest / "NOVRAK_talk (3).odp"}))
-        << "front ends are told the file actually written";
+    EXPECT_EQ(
+        m_ui.LogFor(Path(2)),
+        (std::vector<std::string>{" saving of file starts....\r\n", " no media content is present in the file....\r\n",
+                                  " is saved as " + (m_dest / "NOVRAK_talk (3).odp").string() + "....\r\n",
+                                  " saving of file done....\r\n"}));
+    // Every front end is told the file actually written.
+    SavedNames names;
+    const fs::path work = WorkFolderOf(m_root, m_ui.rows[0].path, 0);
+    const SaveReport first = SaveWorkFolder(SaveRequest{work, m_dest, "talk.odp"}, names);
+    const SaveReport second = SaveWorkFolder(SaveRequest{work, m_dest, "talk.odp"}, names);
+    EXPECT_TRUE(first.written && second.written);
+    EXPECT_EQ(first.container, m_dest / "NOVRAK_talk.odp");
+    EXPECT_FALSE(first.renamed);
+    EXPECT_EQ(second.container, m_dest / "NOVRAK_talk (2).odp");
+    EXPECT_TRUE(second.renamed);
 
     m_ui.log.clear();
     Save(m_dest.string());
@@ -351,7 +437,7 @@ TEST_F(SaveJobTest, EntryOverTheNameLimitIsLeftOutAndTheContainerSaved)
               " entry left out of the container: " + longName + " (its name is longer than 260 bytes)....\r\n");
     EXPECT_EQ(m_ui.logColours[1], kLogRed);
     EXPECT_EQ(lines[2], " saving of file done....\r\n");
-    EXPECT_EQ(m_ui.saves, std::vector<bool>{true});
+    EXPECT_EQ(m_ui.noticeStyles, std::vector<unsigned>{kStyleInfoOk}) << "a file saved without one entry is saved";
 }
 
 // A full disk during media export: no cut picture, no temporary left, a red line
@@ -359,7 +445,7 @@ TEST_F(SaveJobTest, EntryOverTheNameLimitIsLeftOutAndTheContainerSaved)
 TEST_F(SaveJobTest, MediaCopyOnAFullDiskLeavesNoPartPicture)
 {
     List({{"a.odp", {"content.xml", "Pictures/small.png"}}});
-    const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0);
+    const fs::path work = WorkFolderOf(m_root, m_ui.rows[0].path, 0);
     WriteFileBytes(work / "Pictures/big.png", IncompressibleBytes(1 << 20));
     m_ui.mediaSwitch = true;
     std::signal(SIGXFSZ, SIG_IGN);
@@ -420,7 +506,7 @@ TEST_F(SaveJobTest, LongFileNameIsSavedThroughAShortLockedTemporary)
     EXPECT_EQ(EntryNames(ReadFileBytes(m_dest / ("NOVRAK_" + name))), std::vector<std::string>{"content.xml"});
     EXPECT_EQ(m_ui.LogFor(Path(0)).back(), " saving of file done....\r\n");
 
-    const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0);
+    const fs::path work = WorkFolderOf(m_root, m_ui.rows[0].path, 0);
     std::vector<std::string> seen;
     bool locked = false;
     ZipWriterOptions options;
@@ -448,7 +534,7 @@ TEST_F(SaveJobTest, LongFileNameIsSavedThroughAShortLockedTemporary)
 TEST_F(SaveJobTest, ContainerPastTheFreeSpaceReserveFailsAndKeepsTheOlderFile)
 {
     List({{"a.odp", {"content.xml", "Pictures/big.png"}}});
-    const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0);
+    const fs::path work = WorkFolderOf(m_root, m_ui.rows[0].path, 0);
     WriteFileBytes(work / "Pictures/big.png", IncompressibleBytes(3 << 20));
     WriteFileBytes(m_dest / "NOVRAK_a.odp", "an older repair");
     ZipWriterOptions options;
@@ -471,7 +557,7 @@ TEST_F(SaveJobTest, ContainerPastTheFreeSpaceReserveFailsAndKeepsTheOlderFile)
 TEST_F(SaveJobTest, ContainerThatMustNotReplaceKeepsAFileThatAppearedMeanwhile)
 {
     List({{"a.odp", {"content.xml"}}});
-    const fs::path work = WorkFolderOf(m_dir / "ImpTmp", m_ui.rows[0].path, 0);
+    const fs::path work = WorkFolderOf(m_root, m_ui.rows[0].path, 0);
     ZipWriterOptions options;
     options.afterSourceRead = [&](std::uint64_t) {
         if (!fs::exists(m_dest / "NOVRAK_a.odp"))

@@ -4,12 +4,15 @@
 #include "engine/JobUi.h"
 #include "engine/RepairJob.h"
 #include "engine/WorkArea.h"
+#include "platform/FileSystem.h"
 #include "tests/engine/RecordingJobUi.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -70,54 +73,106 @@ TEST(WorkFolderCreation, PlantedFolderOrLinkIsRefusedNotFollowed)
     EXPECT_TRUE(fs::is_empty(victim.Path()));
 }
 
+// Sets TMPDIR while it lives.
+class TempFolderOverride
+{
+public:
+    explicit TempFolderOverride(const fs::path& folder)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            m_saved = old;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TempFolderOverride()
+    {
+        if (m_saved)
+            setenv("TMPDIR", m_saved->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    TempFolderOverride(const TempFolderOverride&) = delete;
+    TempFolderOverride& operator=(const TempFolderOverride&) = delete;
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+TEST(DefaultWorkRoot, IsImpTmpInTheUsersOwnTemporaryFolderAndNoneWhenThatIsALink)
+{
+    TempDir dir;
+    const fs::path own = dir / ("tavrel-deckmend-" + std::to_string(getuid()));
+    {
+        const TempFolderOverride temp(dir.Path());
+        fs::path root;
+        EXPECT_EQ(DefaultWorkRoot(root), 0);
+        EXPECT_EQ(root, own / "ImpTmp");
+        EXPECT_EQ(DefaultWorkRoot(), own / "ImpTmp");
+        struct stat st = {};
+        ASSERT_EQ(stat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    // A private temporary folder that is a link is refused, with the reason.
+    fs::create_directory(dir / "tmp-link");
+    fs::create_directory_symlink(dir.Path(), dir / "tmp-link" / own.filename());
+    const TempFolderOverride temp(dir / "tmp-link");
+    fs::path root = "/left/over";
+    EXPECT_EQ(DefaultWorkRoot(root), ELOOP);
+    EXPECT_TRUE(root.empty());
+    EXPECT_TRUE(DefaultWorkRoot().empty());
+}
+
+// Without a work root nothing is repaired, and nothing is written anywhere else.
 TEST(WorkRootFaults, NoWorkRootFailsEveryFileWithAClearMessage)
 {
     TempDir dir;
-    // A private temporary folder that is a link, which is refused.
-    fs::create_directory(dir / "tmp-link");
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
-    const fs::path link = dir / "tmp-link";
-    fs::create_directory_symlink(dir.Path(), link / ("tavrel-deckmend-" + std::to_string(getuid())));
-    setenv("TMPDIR", link.c_str(), 1);
-    SetWorkRoot({});
-    ASSERT_TRUE(GetWorkRoot().empty());
-
     WriteFileBytes(dir / "talk.odp", "PK\x03\x04 not much");
-    RecordingJobUi ui({(dir / "talk.odp").string()});
-    std::atomic<bool> running{false};
-    const JobThreadParams params{&running, &ui};
-    StartRepairJob(ui, params);
-    std::thread(RepairJobProc, params).join();
-    if (old)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    WriteFileBytes(dir / "file", "a file where the work root's folder goes");
+    const struct
+    {
+        const char* what;
+        fs::path root;
+        int error;
+    } cases[] = {
+        {"no work root", {}, ENOENT},
+        {"a work root that cannot be made", dir / "file" / "ImpTmp", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingJobUi ui({(dir / "talk.odp").string(), (dir / "talk.odp").string()});
+        std::atomic<bool> running{false};
+        const JobThreadParams params{&running, &ui, c.root};
+        StartRepairJob(ui, params);
+        std::thread(RepairJobProc, params).join();
 
-    const std::string path = (dir / "talk.odp").string();
-    const std::vector<std::string> lines = ui.LogFor(path);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], " cannot be repaired, there is no work folder: Too many levels of symbolic links....\r\n");
-    EXPECT_EQ(lines[1], " not Repaired....\r\n");
-    EXPECT_EQ(ui.rows[0].mark, 0);
-    EXPECT_EQ(ui.rows[0].image, RowImagePlain);
-    EXPECT_FALSE(fs::exists("talk.odp0")) << "nothing in the current directory";
+        const std::string reason = platform::ErrorText(c.error);
+        const std::vector<std::string> lines = ui.LogFor((dir / "talk.odp").string());
+        const std::string refused = " cannot be repaired, there is no work folder: " + reason + "....\r\n";
+        EXPECT_EQ(lines,
+                  (std::vector<std::string>{refused, " not Repaired....\r\n", refused, " not Repaired....\r\n"}));
+        EXPECT_EQ(ui.outcomes, std::vector<std::string>(2, "not repaired: there is no work folder: " + reason));
+        for (const RecordingJobUi::Row& row : ui.rows) {
+            EXPECT_EQ(row.mark, 0);
+            EXPECT_EQ(row.image, RowImagePlain);
+        }
+        EXPECT_FALSE(fs::exists("talk.odp0")) << "nothing in the current directory";
+        EXPECT_FALSE(running.load());
+    }
 }
 
 TEST(WorkRootClearing, SetAsideFreesTheRootAtOnceAndAbandonedTreesAreSweptLater)
 {
     TempDir dir;
     const fs::path root = dir / "ImpTmp";
-    SetWorkRoot(root);
     fs::create_directories(root / "talk.odp0" / "Pictures");
     WriteFileBytes(root / "talk.odp0" / "Pictures" / "a.png", "picture");
 
-    const fs::path aside = SetAsideWorkRoot();
+    const fs::path aside = SetAsideWorkRoot(root);
     ASSERT_FALSE(aside.empty());
     EXPECT_FALSE(fs::exists(root)) << "a new work root can be made at once";
     EXPECT_EQ(aside.parent_path(), dir.Path());
     EXPECT_TRUE(fs::exists(aside / "talk.odp0" / "Pictures" / "a.png"));
-    EXPECT_NE(SetAsideWorkRoot(), aside) << "nothing to move: no name is handed out";
+    EXPECT_NE(SetAsideWorkRoot(root), aside) << "nothing to move: no name is handed out";
+    EXPECT_TRUE(SetAsideWorkRoot({}).empty());
     DeleteSetAside(aside);
     EXPECT_FALSE(fs::exists(aside));
 
@@ -135,13 +190,33 @@ TEST(WorkRootClearing, SetAsideFreesTheRootAtOnceAndAbandonedTreesAreSweptLater)
         fs::create_directories(folder);
     fs::create_directories(root / "talk.odp0");
     RecordingJobUi ui;
-    ClearWorkArea(ui);
+    ClearWorkArea(ui, root);
+    EXPECT_EQ(ui.calls, std::vector<std::string>{"SetPreviewState 6"}) << "the preview lets go of its picture first";
     EXPECT_FALSE(fs::exists(root));
     EXPECT_FALSE(fs::exists(abandoned));
     EXPECT_TRUE(fs::exists(living / "y.odp0")) << "its own process may still be deleting it";
     EXPECT_TRUE(fs::exists(dir / "ImpTmp.discarded" / "z"));
     EXPECT_TRUE(fs::exists(dir / "Other.discarded.1.0" / "w"));
-    SetWorkRoot({});
+}
+
+// The command line clears its own work root the same way, without a window.
+TEST(WorkRootClearing, ClearWorkRootRemovesTheRootAndNeverFollowsALink)
+{
+    TempDir dir;
+    TempDir outside;
+    WriteFileBytes(outside / "keep", "not ours");
+    const fs::path root = dir / "root";
+    fs::create_directories(root / "talk.odp0" / "Pictures");
+    WriteFileBytes(root / "talk.odp0" / "Pictures" / "a.png", "picture");
+    fs::create_directory_symlink(outside.Path(), root / "talk.odp0" / "link");
+    ClearWorkRoot(root);
+    EXPECT_FALSE(fs::exists(root));
+    EXPECT_EQ(ReadFileBytes(outside / "keep"), "not ours");
+
+    ClearWorkRoot(root); // gone already: nothing to do
+    ClearWorkRoot({});   // none: nothing to do
+    EXPECT_FALSE(fs::exists(root));
+    EXPECT_TRUE(fs::exists(dir.Path()));
 }
 
 } // namespace
