@@ -1,19 +1,19 @@
-// Scans and extracts one input into a fresh work folder (central directory rows,
-// kept slides of a damaged content.xml and the package fallback included), checks
-// what the recoveries claim, exports its media and saves its container, and fails on any file or
-// folder that appears outside the work and output folders, on a temporary file
-// left behind, or on a container that is not a whole ZIP file of the tree.
+// Salvages one input into a fresh work folder as the jobs do (central directory
+// rows, kept slides of a damaged content.xml and the package fallback included),
+// checks its report against a scan of the same input and against what the
+// recoveries claim, exports the media and saves the container of a repaired file,
+// and fails on any file or folder that appears outside the work and output
+// folders, on a temporary file left behind, or on a container that is not a
+// whole ZIP file of the tree.
 
 #include "engine/ContentFallback.h"
-#include "engine/EntryExtraction.h"
 #include "engine/MediaExport.h"
-#include "engine/NullJobUi.h"
-#include "engine/SalvageScanner.h"
-#include "engine/SaveJob.h"
+#include "engine/Salvage.h"
+#include "engine/SalvageOutcome.h"
+#include "engine/SaveContainer.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "tests/engine/ScanSupport.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,10 +43,10 @@ void Fail(const char* what, const fs::path& where)
 
 // Whether some salvaged entry itself names a file so (names on disk are the
 // entry names' own bytes).
-bool IsEntryFileName(NullJobUi& ui, const std::string& name)
+bool IsEntryFileName(const FileReport& report, const std::string& name)
 {
-    for (std::size_t i = 0; i < ui.EntryCount(); ++i) {
-        const std::string entry = ui.EntryRecord(i).name;
+    for (const EntryReport& e : report.entries) {
+        const std::string& entry = e.name;
         const auto cut = entry.find_last_of("\\/");
         if ((cut == std::string::npos ? entry : entry.substr(cut + 1)) == name)
             return true;
@@ -101,29 +101,58 @@ void CheckContainer(const fs::path& container, const fs::path& work, std::size_t
         Fail("mimetype not first and stored", container);
 }
 
-// Asks for the report of every entry.
-class FuzzJobUi : public NullJobUi
+bool EndsExtraction(EntryOutcome outcome)
 {
-public:
-    bool WantsEntryReports() override { return true; }
-};
+    return outcome == EntryOutcome::IoFailed || outcome == EntryOutcome::NoSpace;
+}
 
-// Central directory rows come only with data that checked out, so they extract
-// with a matching checksum; a kept partial content.xml always parses and holds
-// the slides the report names.
-void CheckRecoveries(FuzzJobUi& ui, const ExtractionReport& report, const fs::path& work)
+// The report lists the scan's rows in table order, each from where the scan
+// found it, then only central records whose data could not be used and the
+// content.xml that had no row; a failure of this machine is the last row
+// reached. Central directory rows come only with data that checked out, so they
+// extract with a matching checksum; a kept partial content.xml always parses
+// and holds the slides the report names.
+void CheckReport(const FileReport& report, const ScannedFile& scanned, const fs::path& work)
 {
-    if (report.entries.size() != ui.EntryCount())
+    if (report.openError != 0 || scanned.openError != 0)
+        Fail("input not opened", work);
+    if (report.localHeaders != scanned.summary.localHeaders)
+        Fail("report and scan count other local headers", work);
+    if (!report.workFolderMade) {
+        if (fs::exists(work) || !report.entries.empty())
+            Fail("work folder or entries without a work folder made", work);
+        if (report.localHeaders == 0 && VerdictOf(report) != FileVerdict::NothingSalvaged)
+            Fail("no local header, yet something salvaged", work);
+        return;
+    }
+    const EntryTable& table = scanned.table;
+    if (report.entries.size() < table.Count())
         Fail("report does not list every row", work);
+    bool ended = false;
     for (std::size_t i = 0; i < report.entries.size(); ++i) {
         const EntryReport& entry = report.entries[i];
+        if (i < table.Count()) {
+            const SalvagedEntry& row = table.Record(i);
+            if (entry.name != row.name || entry.source != row.source)
+                Fail("report lists another row than the scan", work);
+            if (row.source == EntrySource::CentralDirectory && !row.crcKnown)
+                Fail("central directory row without its CRC-32", work);
+            if ((entry.outcome == EntryOutcome::NotReached) != ended)
+                Fail("rows not reached without a failure, or reached after one", work);
+            ended = ended || EndsExtraction(entry.outcome);
+        } else if (entry.source == EntrySource::CentralDirectory) {
+            if (entry.outcome != EntryOutcome::NotVerified && entry.outcome != EntryOutcome::DataPastEnd)
+                Fail("central record after the rows that is no unused one", work);
+        } else if (!scanned.summary.unsizedContent || !IsContentEntry(entry.name)) {
+            Fail("entry after the rows that is no row", work);
+        }
         if (entry.source == EntrySource::CentralDirectory && entry.outcome == EntryOutcome::Extracted &&
             entry.checksum != ChecksumState::Matched)
             Fail("central directory row extracted without its checksum", work);
-        if (entry.source == EntrySource::CentralDirectory && !ui.EntryRecord(i).crcKnown)
-            Fail("central directory row without its CRC-32", work);
     }
-    if (report.content == ContentState::Partial) {
+    if (ended && report.failures.empty())
+        Fail("a row failed, but no failure is reported", work);
+    if (report.failures.empty() && report.content == ContentState::Partial) {
         platform::FileHandle content;
         if (platform::OpenForRead(work / "content.xml", content) != 0)
             Fail("partial content.xml missing", work);
@@ -141,41 +170,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path sandbox = run / "sandbox";
     const fs::path work = sandbox / "work";
     const fs::path out = sandbox / "out";
-    fs::remove_all(run);
-    fs::create_directories(work);
-    fs::create_directories(out);
     const fs::path input = sandbox / "in.odp";
+    fs::remove_all(run);
+    fs::create_directories(out);
     {
-        std::ofstream out(input, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        std::ofstream file(input, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     platform::Path temp;
     (void)platform::PrivateTempFolder(temp);
     const std::set<std::string> tempBefore = Names(temp);
 
-    FuzzJobUi ui;
-    std::atomic<bool> running{true};
-    const std::u16string path = platform::FromPath(input);
-    const JobThreadParams params{&running, &ui};
-    platform::FileHandle source;
-    ScanSummary summary;
-    if (ScanForEntries(ui, path, params, source, &summary)) {
-        const ExtractionReport report = ExtractEntries(ui, work, source.Fd(), path, params, summary.unsizedContent);
-        CheckRecoveries(ui, report, work);
-    }
-    (void)source.Close();
+    // The work folder must not exist yet: the salvage creates it.
+    NoProgress progress;
+    const FileReport report = SalvageFile(input, work, NeverStop{}, progress);
+    CheckReport(report, ScanFile(input), work);
 
-    const MediaExportResult media = ExportMediaFolder(work, out, "in.odp_MediaContent");
-    if (media.folderError != 0)
-        Fail("media folder refused", out);
-    const fs::path container = out / "NOVRAK_in.odp";
-    const ZipFolderResult saved = WriteContainer(work, container);
-    if (saved.written)
-        CheckContainer(container, work, saved.leftOut.size());
+    // A file that is not repaired gets no container.
+    const FileVerdict verdict = VerdictOf(report);
+    if (verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses) {
+        const MediaExportResult media = ExportMediaFolder(work, out, "in.odp_MediaContent");
+        if (media.folderError != 0)
+            Fail("media folder refused", out);
+        const fs::path container = out / "NOVRAK_in.odp";
+        const ZipFolderResult saved = WriteContainer(work, container);
+        if (saved.written)
+            CheckContainer(container, work, saved.leftOut.size());
+    }
 
     if (Names(run) != std::set<std::string>{"sandbox"})
         Fail("created beside the sandbox", run);
-    if (Names(sandbox) != std::set<std::string>{"in.odp", "out", "work"})
+    std::set<std::string> made{"in.odp", "out"};
+    if (report.workFolderMade)
+        made.insert("work");
+    if (Names(sandbox) != made)
         Fail("created outside the work and output folders", sandbox);
     for (const std::string& name : Names(out)) {
         if (name != "NOVRAK_in.odp" && name != "in.odp_MediaContent")
@@ -183,11 +211,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (Names(temp) != tempBefore)
         Fail("temporary file left behind", temp);
+    if (!report.workFolderMade)
+        return 0;
     for (const auto& e : fs::recursive_directory_iterator(work)) {
         if (e.is_symlink())
             Fail("link created", e.path());
         const std::string name = e.path().filename().string();
-        if (name.rfind(".deckmend-partial-", 0) == 0 && !IsEntryFileName(ui, name))
+        if (name.rfind(".deckmend-partial-", 0) == 0 && !IsEntryFileName(report, name))
             Fail("partial output left behind", e.path());
     }
     return 0;
