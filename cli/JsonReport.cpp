@@ -70,6 +70,7 @@ const char* DropReason(EntryOutcome outcome)
     case EntryOutcome::DataPastEnd: return "data past the end of the file";
     case EntryOutcome::Damaged: return "damaged data";
     case EntryOutcome::NotVerified: return "data does not match its central record";
+    case EntryOutcome::NameClash: return "name cannot be a file here";
     case EntryOutcome::RemovedName: return "name no package may carry";
     case EntryOutcome::RemovedXml: return "not well-formed XML";
     case EntryOutcome::IoFailed: return "input/output failure";

@@ -162,31 +162,6 @@ private:
             return;
         if (method == kMethodDeflated && uncompressedSize > kMaxInflateRatio * compressedSize)
             return;
-        // The local header at the record's offset: its signature may be damaged,
-        // its name must be the record's, its name and extra field inside the file.
-        // Read apart from the search's buffer, so records pointing back into the
-        // file never make the search read its buffer again.
-        unsigned char local[kLocalHeaderSize];
-        if (localOffset > length || length - localOffset < kLocalHeaderSize ||
-            platform::ReadAt(m_fd, local, kLocalHeaderSize, localOffset) != static_cast<std::int64_t>(kLocalHeaderSize))
-            return;
-        const std::uint16_t localNameLength = U16(local + 26);
-        const std::uint16_t localExtraLength = U16(local + 28);
-        if (localNameLength != nameLength)
-            return;
-        const std::uint64_t dataOffset = localOffset + kLocalHeaderSize + localNameLength + localExtraLength;
-        if (dataOffset > length)
-            return;
-        m_localName.resize(localNameLength);
-        if (platform::ReadAt(m_fd, m_localName.data(), localNameLength, localOffset + kLocalHeaderSize) !=
-                static_cast<std::int64_t>(localNameLength) ||
-            m_localName != recordName)
-            return;
-        // Each local header is checked once, whichever records point at it.
-        if (!m_tried.insert(localOffset).second)
-            return;
-        // From here on the record and its local header agree: a real entry of the
-        // file, which is reported even when its data cannot be used.
         EntryReport unused{name,
                            method,
                            compressedSize,
@@ -194,6 +169,39 @@ private:
                            EntrySource::CentralDirectory,
                            EntryOutcome::NotVerified,
                            ChecksumState::Unknown};
+        // A record whose local header is not where it says names an entry all the
+        // same; one whose name holds a control character is more likely bytes of
+        // some entry's data that look like a record, and is passed over.
+        const bool plausible =
+            std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        const auto notFound = [&] {
+            if (plausible && !m_stop.StopRequested())
+                Unused(unused);
+        };
+        // The local header at the record's offset: its signature may be damaged,
+        // its name must be the record's, its name and extra field inside the file.
+        // Read apart from the search's buffer, so records pointing back into the
+        // file never make the search read its buffer again.
+        unsigned char local[kLocalHeaderSize];
+        if (localOffset > length || length - localOffset < kLocalHeaderSize ||
+            platform::ReadAt(m_fd, local, kLocalHeaderSize, localOffset) != static_cast<std::int64_t>(kLocalHeaderSize))
+            return notFound();
+        const std::uint16_t localNameLength = U16(local + 26);
+        const std::uint16_t localExtraLength = U16(local + 28);
+        if (localNameLength != nameLength)
+            return notFound();
+        const std::uint64_t dataOffset = localOffset + kLocalHeaderSize + localNameLength + localExtraLength;
+        if (dataOffset > length)
+            return notFound();
+        m_localName.resize(localNameLength);
+        if (platform::ReadAt(m_fd, m_localName.data(), localNameLength, localOffset + kLocalHeaderSize) !=
+                static_cast<std::int64_t>(localNameLength) ||
+            m_localName != recordName)
+            return notFound();
+        // Each local header is checked once, whichever records point at it.
+        if (!m_tried.insert(localOffset).second)
+            return;
+
         if (length - dataOffset < compressedSize) {
             unused.outcome = EntryOutcome::DataPastEnd;
             Unused(std::move(unused));

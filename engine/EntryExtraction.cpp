@@ -80,8 +80,14 @@ Status Io(LocalFailure::Kind failure, int error)
     return Status{Outcome::IoFailed, failure, error};
 }
 
+// A name the input gave that cannot be a file (a file where another entry's
+// folder goes, a folder where its file goes, a part longer than a name may be)
+// is damage of the input and costs only that entry; any other error is this
+// machine's.
 Status Written(int error)
 {
+    if (error == ENOTDIR || error == EISDIR || error == ENAMETOOLONG || error == EEXIST)
+        return Dropped(EntryOutcome::NameClash);
     return Io(LocalFailure::Kind::WriteEntry, error);
 }
 
@@ -144,29 +150,35 @@ public:
     std::size_t KeepSlidesFromStream(std::uint64_t offset, std::uint64_t limit, std::uint16_t method)
     {
         PartialOutput output;
-        if (output.Create(m_rootFd, m_workFolder) != 0)
+        if (Kept(Created(output.Create(m_rootFd, m_workFolder))))
             return 0;
         ContentPrefix prefix(output.Fd());
         if (!FeedStream(offset, limit, method, output.Fd(), prefix))
             return 0;
         const std::size_t slides = prefix.Finish();
-        if (slides == 0 || output.Commit(kContentName) != 0)
+        if (slides == 0 || Kept(Created(output.Commit(kContentName))))
             return 0;
         return slides;
     }
+
+    // A failure of this machine while the slides before the damage were kept
+    // (not a stop request, and not the absence of slides); empty when none.
+    const std::optional<Status>& KeepFailure() const { return m_keepFailure; }
 
     // Replaces a content.xml that is not well-formed by the slides before its first error.
     std::size_t KeepSlidesFromFile(int contentFd)
     {
         PartialOutput output;
-        if (output.Create(m_rootFd, m_workFolder) != 0)
+        if (Kept(Created(output.Create(m_rootFd, m_workFolder))))
             return 0;
         ContentPrefix prefix(output.Fd());
         std::unique_ptr<char[]> buffer(new (std::nothrow) char[kStreamChunk]);
-        if (!buffer)
+        if (!buffer) {
+            m_keepFailure = Io(LocalFailure::Kind::OutOfMemory, ENOMEM);
             return 0;
+        }
         for (std::uint64_t offset = 0;;) {
-            if (Failed(BeforeWriting(output.Fd(), kStreamChunk)))
+            if (Kept(BeforeWriting(output.Fd(), kStreamChunk)))
                 return 0;
             const std::int64_t got = platform::ReadAt(contentFd, buffer.get(), kStreamChunk, offset);
             if (got <= 0)
@@ -176,13 +188,21 @@ public:
                 break;
         }
         const std::size_t slides = prefix.Finish();
-        if (slides == 0 || output.Commit(kContentName) != 0)
+        if (slides == 0 || Kept(Created(output.Commit(kContentName))))
             return 0;
         return slides;
     }
 
 private:
     static constexpr std::string_view kContentName = "content.xml";
+
+    // Notes a failure of this machine while slides are kept; true for any failure.
+    bool Kept(const Status& s)
+    {
+        if (s.outcome == Outcome::IoFailed || s.outcome == Outcome::NoSpace)
+            m_keepFailure = s;
+        return Failed(s);
+    }
     static constexpr std::size_t kStreamChunk = 64 * 1024;
 
     // Feeds the stream's bytes, inflated when deflated, to prefix until it ends,
@@ -190,8 +210,10 @@ private:
     bool FeedStream(std::uint64_t offset, std::uint64_t limit, std::uint16_t method, int outFd, ContentPrefix& prefix)
     {
         std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[2 * kStreamChunk]);
-        if (!buffer)
+        if (!buffer) {
+            m_keepFailure = Io(LocalFailure::Kind::OutOfMemory, ENOMEM);
             return false;
+        }
         unsigned char* input = buffer.get();
         unsigned char* output = buffer.get() + kStreamChunk;
         z_stream stream{};
@@ -211,7 +233,7 @@ private:
         // DEFLATE cannot expand data beyond this: the output stays bounded.
         std::uint64_t outputLeft = kMaxInflateRatio * limit;
         for (;;) {
-            if (Failed(BeforeWriting(outFd, kStreamChunk)))
+            if (Kept(BeforeWriting(outFd, kStreamChunk)))
                 return false;
             if (stream.avail_in == 0) {
                 if (limit == 0)
@@ -421,6 +443,7 @@ private:
     int m_inputFd;
     std::string m_workFolder;
     std::uint32_t m_crc = 0;
+    std::optional<Status> m_keepFailure;
 };
 
 // Where a content.xml whose data did not come out whole may still hold slides.
@@ -583,6 +606,11 @@ void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFo
         return;
     }
     const std::size_t partialSlides = KeepSlidesBeforeDamage(extractor, root.Fd(), damagedContent, unsizedContent);
+    if (const std::optional<Status>& failed = extractor.KeepFailure()) {
+        report.failures.push_back(LocalFailure{failed->failure, "content.xml", failed->error});
+        progress.EntriesDone(n);
+        return;
+    }
     (void)root.Close();
     errno = 0;
     if (!EnsureContentXml(workFolder)) {

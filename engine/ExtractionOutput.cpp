@@ -72,8 +72,15 @@ int OpenEntryFolder(int rootFd, const std::vector<std::string>& folders, platfor
                 return errno;
             fd = ::openat(parent, name.c_str(), kFolderFlags);
         }
-        if (fd < 0)
-            return errno;
+        if (fd < 0) {
+            const int error = errno;
+            // A link where a folder goes was put there by someone: no name of the
+            // input makes one. Told apart from a file of the input in its way.
+            struct stat st = {};
+            if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                return ELOOP;
+            return error;
+        }
         current = platform::FileHandle(fd);
     }
     out = std::move(current);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 
 namespace {
 
@@ -33,8 +34,11 @@ void Salvage(const std::filesystem::path& input, const std::filesystem::path& wo
         report.failures.push_back(LocalFailure{LocalFailure::Kind::ReadInput, {}, scan.readError});
         return;
     }
-    if (scan.localHeaders == 0 && !scan.stopped)
+    // Nothing of a container: no header, and no central record that gave a row.
+    if (scan.localHeaders == 0 && table.Count() == 0 && !scan.stopped) {
+        report.entries = std::move(scan.unusedRecords);
         return;
+    }
     platform::FileHandle folder;
     if (const int rc = CreateWorkFolder(workFolder, folder)) {
         report.failures.push_back(LocalFailure{LocalFailure::Kind::WorkFolder, {}, rc});
@@ -42,18 +46,29 @@ void Salvage(const std::filesystem::path& input, const std::filesystem::path& wo
     }
     report.workFolderMade = true;
     ExtractEntries(table, PathThroughHandle(folder), file.Fd(), stop, progress, report, scan.unsizedContent);
-    // A content.xml whose header has no sizes has no row; it is an entry all the same.
-    const bool contentRow = std::any_of(report.entries.begin(), report.entries.end(),
-                                        [](const EntryReport& entry) { return IsContentEntry(entry.name); });
-    if (scan.unsizedContent && !contentRow) {
-        EntryReport content;
-        content.name = "content.xml";
-        content.method = 8;
-        content.outcome = report.content == ContentState::Complete ? EntryOutcome::Extracted : EntryOutcome::Damaged;
-        report.entries.push_back(std::move(content));
+    // Headers without sizes have no row; they are entries all the same. A
+    // content.xml among them whose stream gave the document back is not lost.
+    // Each name is told once: a row speaks for it, else its first header or record.
+    std::unordered_set<std::string> told;
+    bool contentRow = false;
+    for (const EntryReport& entry : report.entries) {
+        told.insert(entry.name);
+        contentRow = contentRow || IsContentEntry(entry.name);
     }
-    for (EntryReport& unused : scan.unusedRecords)
-        report.entries.push_back(std::move(unused));
+    for (EntryReport& unsized : scan.unsizedEntries) {
+        if (IsContentEntry(unsized.name)) {
+            if (contentRow)
+                continue;
+            if (report.content == ContentState::Complete)
+                unsized.outcome = EntryOutcome::Extracted;
+        }
+        if (told.insert(unsized.name).second)
+            report.entries.push_back(std::move(unsized));
+    }
+    for (EntryReport& unused : scan.unusedRecords) {
+        if (told.insert(unused.name).second)
+            report.entries.push_back(std::move(unused));
+    }
 }
 
 } // namespace

@@ -21,7 +21,7 @@ std::string TreePath(const std::string& nameBytes)
 bool Lost(EntryOutcome outcome)
 {
     return outcome == EntryOutcome::DataPastEnd || outcome == EntryOutcome::Damaged ||
-           outcome == EntryOutcome::NotVerified;
+           outcome == EntryOutcome::NotVerified || outcome == EntryOutcome::NameClash;
 }
 
 std::string Count(std::size_t n, const char* one, const char* many)
@@ -88,10 +88,9 @@ FileVerdict VerdictOf(const FileReport& report)
 {
     if (report.openError != 0 || !report.failures.empty())
         return FileVerdict::NotRepaired;
-    if (report.localHeaders == 0 && !report.stopped)
-        return FileVerdict::NothingSalvaged;
+    // Without a failure, no work folder means nothing of a container was found.
     if (!report.workFolderMade)
-        return FileVerdict::NotRepaired;
+        return FileVerdict::NothingSalvaged;
     return LossesOf(report).Any() ? FileVerdict::RepairedWithLosses : FileVerdict::Repaired;
 }
 
@@ -144,7 +143,7 @@ std::string FailureWords(const FileReport& report)
     if (report.openError != 0)
         return "could not be opened: " + ReasonWords(report.openError);
     if (report.failures.empty())
-        return report.workFolderMade || report.localHeaders == 0 ? std::string() : "its work folder is missing";
+        return std::string();
     const LocalFailure& first = report.failures.front();
     if (first.kind == LocalFailure::Kind::OutOfMemory)
         return FailureSubject(first.kind);

@@ -18,6 +18,7 @@ enum class EntryOutcome : std::uint8_t
     DataPastEnd, // its data runs past the end of the file
     Damaged,     // its data did not inflate to its size
     NotVerified, // a central record whose data did not check out against it: not used
+    NameClash,   // its name cannot be a file here: a folder of another entry's name, a part too long
     RemovedName, // written, then removed: a name no package may carry (a control character, a stray META-INF file)
     RemovedXml,  // written, then removed or replaced: an XML part that is not well-formed
     IoFailed,    // an input/output failure of this machine

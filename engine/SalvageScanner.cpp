@@ -83,6 +83,7 @@ public:
 
     std::size_t LocalHeaders() const { return m_localHeaders; }
     const std::optional<UnsizedStream>& UnsizedContent() const { return m_unsizedContent; }
+    std::vector<EntryReport>& UnsizedEntries() { return m_unsizedEntries; }
     // From the first to the last central directory record the scan met.
     const std::optional<RecordSpan>& Records() const { return m_records; }
 
@@ -141,6 +142,12 @@ private:
             record->crcKnown = crcKnown;
             record->crc = header.crc;
             m_table.Append(std::move(record));
+        } else if (!name.empty() && name.back() != '/' && name.back() != '\\') {
+            // Sizes never written and no descriptor found: an entry all the same,
+            // whose data cannot be told apart from what follows it.
+            m_unsizedEntries.push_back(EntryReport{
+                std::move(name), header.method, 0, 0, EntrySource::LocalHeader,
+                streamEnd >= length ? EntryOutcome::DataPastEnd : EntryOutcome::Damaged, ChecksumState::Unknown});
         }
         resume = dataInFile ? dataOffset + header.compressedSize : dataOffset;
         return true;
@@ -172,6 +179,7 @@ private:
     ScanReader& m_reader;
     std::size_t m_localHeaders = 0;
     std::optional<UnsizedStream> m_unsizedContent;
+    std::vector<EntryReport> m_unsizedEntries;
     std::optional<RecordSpan> m_records;
 };
 
@@ -189,6 +197,7 @@ ScanSummary ScanForEntries(int fd, std::uint64_t length, EntryTable& table, cons
     summary.readError = failure == ScanReader::kFileShrank ? kInputShrank : failure;
     summary.localHeaders = scanner.LocalHeaders();
     summary.unsizedContent = scanner.UnsizedContent();
+    summary.unsizedEntries = std::move(scanner.UnsizedEntries());
     summary.stopped = stop.StopRequested();
     return summary;
 }

@@ -25,6 +25,9 @@ struct ScanSummary
     // A deflated content.xml whose header has zero sizes and no descriptor after
     // it has no row; its stream lies at most in this range.
     std::optional<UnsizedStream> unsizedContent;
+    // Headers with zero sizes whose descriptor was not found (content.xml among
+    // them): entries without a row, lost unless their stream is salvaged.
+    std::vector<EntryReport> unsizedEntries;
     // Entries central records name whose data could not be used.
     std::vector<EntryReport> unusedRecords;
 };

@@ -291,7 +291,6 @@ TEST(ExtractionFailures, FailureOfThisMachineEndsTheExtractionWithTheReason)
     const std::string big = IncompressibleBytes(300000, 2);
     const std::string utf8Name = "Gr\xC3\xB6\xC3\x9F"
                                  "e.bin";
-    const std::string longName = "caf\xE9/" + std::string(300, 'n');
     struct Case
     {
         const char* what;
@@ -324,13 +323,6 @@ TEST(ExtractionFailures, FailureOfThisMachineEndsTheExtractionWithTheReason)
          {IoFailed, NotReached},
          {Kind::WriteEntry, utf8Name, EFBIG},
          " entry " + utf8Name + " could not be written: File too large....\r\n"},
-        {"a create is refused (a name too long; shown as ISO 8859-1)",
-         [&](ZipBytes& z) { z.Stored(longName, "x"); },
-         {},
-         {},
-         {IoFailed, NotReached},
-         {Kind::WriteEntry, longName, ENAMETOOLONG},
-         " entry caf\xC3\xA9/" + std::string(300, 'n') + " could not be written: File name too long....\r\n"},
         {"the input cannot be read",
          [&](ZipBytes& z) { z.Stored("a.txt", "abc").Deflated("b.xml", kLongXml); },
          [&](const fs::path& source, int& inputFd) {
@@ -490,9 +482,10 @@ TEST(ExtractionLinks, LinksPlantedInTheTreeAreNeverFollowed)
         EXPECT_EQ(ListTree(outside), std::vector<std::string>{"precious.txt"}) << c.what;
         if (c.fails) {
             ASSERT_EQ(report.failures.size(), 1u) << c.what;
-            EXPECT_EQ(report.failures[0].error, ENOTDIR) << c.what;
+            EXPECT_EQ(report.failures[0].error, ELOOP) << c.what;
             EXPECT_EQ(RedLinesOf(report, (dir / "in.odp").string()),
-                      (std::vector<std::string>{" entry " + c.name + " could not be written: Not a directory....\r\n",
+                      (std::vector<std::string>{" entry " + c.name +
+                                                    " could not be written: Too many levels of symbolic links....\r\n",
                                                 " not Repaired....\r\n"}))
                 << c.what;
         } else {
@@ -571,17 +564,23 @@ TEST_F(ExtractionTest, LaterRowReplacesEarlierAndAFailedLaterRowKeepsIt)
 // A folder that cannot be made, here because an earlier entry is a file of its
 // name, is a failure to write: one red line for the entry (no message box that
 // would hold the worker), and the extraction ends there.
-TEST_F(ExtractionTest, FolderThatCannotBeMadeEndsTheExtraction)
+// Names of the input that cannot all be files (a file where another entry's
+// folder goes, a part longer than a name may be) are damage of the input: they
+// cost only their own entry, and the file is repaired with that loss.
+TEST_F(ExtractionTest, NamesThatCannotBeFilesCostOnlyTheirEntry)
 {
     ZipBytes z;
-    z.Stored("blocker", "file").Stored("blocker/inside.txt", "x").Stored("after.txt", "y");
+    z.Stored("blocker", "file")
+        .Stored("blocker/inside.txt", "x")
+        .Stored("Pictures/" + std::string(300, 'n') + ".png", "p")
+        .Stored("after.txt", "y");
     Repair(z.Bytes());
-    EXPECT_EQ(RedLines(),
-              (std::vector<std::string>{" entry blocker/inside.txt could not be written: Not a directory....\r\n",
-                                        " not Repaired....\r\n"}));
+    EXPECT_TRUE(m_report.failures.empty());
     using enum EntryOutcome;
-    EXPECT_EQ(OutcomesOf(m_report), (std::vector<EntryOutcome>{Extracted, IoFailed, NotReached}));
-    EXPECT_FALSE(fs::exists(m_work / "after.txt"));
+    EXPECT_EQ(OutcomesOf(m_report), (std::vector<EntryOutcome>{Extracted, NameClash, NameClash, Extracted}));
+    EXPECT_EQ(ReadFileBytes(m_work / "after.txt"), "y");
+    EXPECT_EQ(LossesOf(m_report).partsLost.size(), 2u);
+    EXPECT_EQ(VerdictOf(m_report), FileVerdict::RepairedWithLosses);
 }
 
 // No write may leave less than the reserve free: checked before an entry is
@@ -655,9 +654,8 @@ TEST(ExtractionFreeSpace, EntryThatWouldGoPastTheReserveEndsTheExtraction)
 
 // The slides kept from a content.xml that is not well-formed are written under
 // the same reserve; a failure there is this machine's too, never taken for a
-// content.xml beyond repair. Disabled while such a failure still gives the
-// template and "repaired with losses".
-TEST(ExtractionFreeSpace, DISABLED_KeptSlidesCountTooAndTheirFailureIsNoLoss)
+// content.xml beyond repair.
+TEST(ExtractionFreeSpace, KeptSlidesCountTooAndTheirFailureIsNoLoss)
 {
     std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
                           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "

@@ -200,7 +200,7 @@ TEST(CentralDirectoryAssistance, RecordsThatDoNotCheckOutAddNoRow)
     {
         const char* what;
         std::function<void(std::string&)> damage;
-        bool listed; // as content.xml, not verified
+        bool listed; // as content.xml, not verified: a record names an entry even when its header is not found
     };
     const std::vector<Case> cases = {
         {"its data fails the record's checksum", [&](std::string& b) { b[header + 30 + 11 + 40] ^= 0x55; }, true},
@@ -210,7 +210,7 @@ TEST(CentralDirectoryAssistance, RecordsThatDoNotCheckOutAddNoRow)
              PutU32(offset, 0xFFFFFF00u);
              b.replace(contentRecord + 42, 4, offset);
          },
-         false},
+         true},
         {"its uncompressed size is 4 GiB",
          [&](std::string& b) {
              std::string size;
@@ -218,7 +218,7 @@ TEST(CentralDirectoryAssistance, RecordsThatDoNotCheckOutAddNoRow)
              b.replace(contentRecord + 24, 4, size);
          },
          false},
-        {"its local header carries another name", [&](std::string& b) { b[header + 30] = 'C'; }, false},
+        {"its local header carries another name", [&](std::string& b) { b[header + 30] = 'C'; }, true},
         {"the record is cut by the end of the file", [&](std::string& b) { b.resize(contentRecord + 50); }, false},
     };
     for (const Case& k : cases) {

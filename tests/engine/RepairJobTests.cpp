@@ -133,7 +133,11 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
         "SetProgressRange total 0 1",
         "SetProgressPos total 0",
         "FilePath 0",
-        // the salvage: the per-file bar follows its rows
+        // the salvage tells its progress as it goes: the input open, the scan
+        // over, then the per-file bar following the rows
+        "AppendLog " + p + " file is open....\r\n 0",
+        "AppendLog " + p + " file is extracted....\r\n 0",
+        "AppendLog " + p + " file is closed....\r\n 0",
         "RestartEstimate file",
         "SetProgressRange file 0 3",
         "SetProgressPos file 0",
@@ -141,14 +145,11 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
         "SetProgressPos file 1",
         "SetProgressPos file 2",
         "SetProgressPos file 3",
-        // then the file's whole block, told from its report, and its row
-        "AppendLog " + p + " file is open....\r\n 0",
-        "AppendLog " + p + " file is extracted....\r\n 0",
-        "AppendLog " + p + " file is closed....\r\n 0",
+        // then the row and the rest of the block, told from the report
+        "SetFileRow 0 1",
         "AppendLog " + p + " preview of file is available....\r\n 0",
         "AppendLog " + p + "  Repaired....\r\n 39168",
         "AppendLog " + kSep + " 0",
-        "SetFileRow 0 1",
         "SetRepairedMark 0 1",
         "SetRowOutcome 0 repaired",
         "SetProgressPos total 1",

@@ -17,8 +17,9 @@
 // Outcomes by name in the messages of failed checks.
 inline void PrintTo(EntryOutcome outcome, std::ostream* os)
 {
-    static const char* const kNames[] = {"Extracted",   "FolderOnly", "DataPastEnd", "Damaged", "NotVerified",
-                                         "RemovedName", "RemovedXml", "IoFailed",    "NoSpace", "NotReached"};
+    static const char* const kNames[] = {"Extracted",   "FolderOnly", "DataPastEnd", "Damaged",
+                                         "NotVerified", "NameClash",  "RemovedName", "RemovedXml",
+                                         "IoFailed",    "NoSpace",    "NotReached"};
     const auto i = static_cast<std::size_t>(outcome);
     *os << (i < std::size(kNames) ? kNames[i] : "?");
 }
