@@ -542,16 +542,6 @@ void SetFreeSpaceCheckForTesting(FreeSpaceCheck check)
 
 namespace {
 
-// The path below the work folder of a row's file, "/" between folders.
-std::string TreePathOf(const std::string& nameBytes)
-{
-    const EntryPath path = SplitEntryName(nameBytes);
-    std::string text;
-    for (const std::string& folder : path.folders)
-        text += folder + "/";
-    return text + path.file;
-}
-
 // Rows whose files the package fallback removed say so.
 void NoteRemovals(const PackageFallbackReport& package, FileReport& report)
 {
@@ -565,7 +555,7 @@ void NoteRemovals(const PackageFallbackReport& package, FileReport& report)
     for (EntryReport& entry : report.entries) {
         if (entry.outcome != EntryOutcome::Extracted)
             continue;
-        const auto it = removed.find(TreePathOf(entry.name));
+        const auto it = removed.find(EntryTreePath(entry.name));
         if (it != removed.end())
             entry.outcome = it->second;
     }

@@ -87,6 +87,15 @@ int OpenEntryFolder(int rootFd, const std::vector<std::string>& folders, platfor
     return 0;
 }
 
+std::string EntryTreePath(std::string_view nameBytes)
+{
+    const EntryPath path = SplitEntryName(nameBytes);
+    std::string text;
+    for (const std::string& folder : path.folders)
+        text += folder + "/";
+    return text + path.file;
+}
+
 PartialOutput::~PartialOutput()
 {
     Remove();

@@ -21,6 +21,8 @@ struct EntryPath
     std::string file;
 };
 EntryPath SplitEntryName(std::string_view nameBytes);
+// The path an entry's file has below the work folder, "/" between its folders.
+std::string EntryTreePath(std::string_view nameBytes);
 
 // Opens the folder that holds an entry, below the folder rootFd, making each
 // missing folder on the way and never following a link. Holds one descriptor

@@ -8,16 +8,6 @@
 
 namespace {
 
-// The path a name's file has below the work folder, "/" between folders.
-std::string TreePath(const std::string& nameBytes)
-{
-    const EntryPath path = SplitEntryName(nameBytes);
-    std::string text;
-    for (const std::string& folder : path.folders)
-        text += folder + "/";
-    return text + path.file;
-}
-
 bool Lost(EntryOutcome outcome)
 {
     return outcome == EntryOutcome::DataPastEnd || outcome == EntryOutcome::Damaged ||
@@ -51,7 +41,7 @@ const char* FailureSubject(LocalFailure::Kind kind)
 
 bool IsContentEntry(const std::string& nameBytes)
 {
-    return TreePath(nameBytes) == "content.xml";
+    return EntryTreePath(nameBytes) == "content.xml";
 }
 
 FileLosses LossesOf(const FileReport& report)
@@ -66,7 +56,7 @@ FileLosses LossesOf(const FileReport& report)
     std::set<std::string> present;
     for (const EntryReport& entry : report.entries) {
         if (entry.outcome == EntryOutcome::Extracted)
-            present.insert(TreePath(entry.name));
+            present.insert(EntryTreePath(entry.name));
     }
     // A picture that came back as an empty stand-in is told as that.
     std::set<std::string> named(report.picturesReplaced.begin(), report.picturesReplaced.end());
@@ -75,7 +65,7 @@ FileLosses LossesOf(const FileReport& report)
             losses.checksumMismatches.push_back(entry.name);
         if (IsContentEntry(entry.name))
             continue;
-        const std::string path = TreePath(entry.name);
+        const std::string path = EntryTreePath(entry.name);
         if (Lost(entry.outcome) && present.count(path) == 0 && named.insert(path).second)
             losses.partsLost.push_back(entry.name);
         else if (entry.outcome == EntryOutcome::RemovedName || entry.outcome == EntryOutcome::RemovedXml)

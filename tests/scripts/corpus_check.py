@@ -148,7 +148,7 @@ def repair(cli, cases, out_dir, work, batch):
                 case.expect(False, "repaired and saved", "not in deckmend-cli's report")
                 continue
             ok = row.get("repaired") and row.get("saved") and row.get("container")
-            case.expect(ok, "repaired and saved", f"{row.get('messages', [])}")
+            case.expect(ok, "repaired and saved", f"{row.get('outcome')}: {row.get('detail')}")
             if row.get("container") and os.path.exists(row["container"]):
                 case.container = row["container"]
 
