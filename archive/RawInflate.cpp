@@ -37,9 +37,10 @@ struct RawInflateHandle
     std::size_t inputAvailable = 0;
     const unsigned char* inputNext = nullptr;
     std::unique_ptr<z_stream> inflater;
-    std::optional<std::uint32_t> presetInputLimit;
-    std::uint32_t remainingInputLimit = 0;
-    std::uint32_t remainingOutput = 0;
+    // 64-bit: a ZIP64 entry's sizes.
+    std::optional<std::uint64_t> presetInputLimit;
+    std::uint64_t remainingInputLimit = 0;
+    std::uint64_t remainingOutput = 0;
     std::uint64_t filePosition = 0;
 };
 
@@ -81,14 +82,14 @@ int StartEntry(RawInflateHandle& h, const RawInflateSizes& sizes)
 // Refills the input buffer from the file; false when the read fails or yields nothing.
 bool RefillInput(RawInflateHandle& h)
 {
-    const std::size_t want = std::min<std::size_t>(kInputBufferSize, h.remainingInputLimit);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kInputBufferSize, h.remainingInputLimit));
     const std::int64_t got = platform::ReadAt(h.fd, h.input.get(), want, h.filePosition);
     if (got <= 0)
         return false;
     h.filePosition += static_cast<std::uint64_t>(got);
     h.inputAvailable = static_cast<std::size_t>(got);
     h.inputNext = h.input.get();
-    h.remainingInputLimit -= static_cast<std::uint32_t>(got);
+    h.remainingInputLimit -= static_cast<std::uint64_t>(got);
     return true;
 }
 
@@ -159,7 +160,7 @@ int RawInflateOpenAt(int fd, std::uint64_t offset, RawInflateHandle** handle)
     return RawInflateOk;
 }
 
-int RawInflateSetInputLimit(RawInflateHandle* handle, std::uint32_t limit)
+int RawInflateSetInputLimit(RawInflateHandle* handle, std::uint64_t limit)
 {
     if (!Valid(handle) || handle->state != EntryState::Ready)
         return RawInflateBadHandle;
@@ -180,7 +181,7 @@ int RawInflateRead(RawInflateHandle* handle, RawInflateSizes& sizes, void* buffe
             return rc;
         }
     }
-    const std::uint32_t room = std::min(sizes.transferCount, h.remainingOutput);
+    const auto room = static_cast<std::uint32_t>(std::min<std::uint64_t>(sizes.transferCount, h.remainingOutput));
     std::uint32_t produced = 0;
     if (room != 0 && buffer != nullptr)
         produced = Decompress(h, static_cast<unsigned char*>(buffer), room);

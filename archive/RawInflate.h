@@ -23,8 +23,9 @@ struct RawInflateSizes
     // On entry the capacity of the buffer (and, on the first read, the limit on raw
     // input unless one was set); on return the bytes written into the buffer.
     std::uint32_t transferCount = 0;
-    // Total uncompressed bytes the entry is expected to yield; read on the first read only.
-    std::uint32_t expectedSize = 0;
+    // Total uncompressed bytes the entry is expected to yield; read on the first
+    // read only. 64-bit, so that a ZIP64 entry is read in chunks all the same.
+    std::uint64_t expectedSize = 0;
 };
 
 struct RawInflateHandle;
@@ -40,4 +41,4 @@ void RawInflateClose(RawInflateHandle* handle);
 // Sets the limit on raw input bytes before the first read, so that the output can
 // be taken in chunks smaller than the compressed data. Without it the first read's
 // transfer count is the limit. Returns 0, or 9 when the handle is not ready.
-int RawInflateSetInputLimit(RawInflateHandle* handle, std::uint32_t limit);
+int RawInflateSetInputLimit(RawInflateHandle* handle, std::uint64_t limit);

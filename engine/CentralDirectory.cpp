@@ -38,7 +38,7 @@ struct ZStreamGuard
     ~ZStreamGuard() { (void)inflateEnd(stream); }
 };
 
-bool CheckStored(int fd, std::uint64_t offset, std::uint32_t size, std::uint32_t crc,
+bool CheckStored(int fd, std::uint64_t offset, std::uint64_t size, std::uint32_t crc,
                  const std::function<bool()>& keepGoing, unsigned char* buffer)
 {
     std::uint32_t sum = 0;
@@ -56,7 +56,7 @@ bool CheckStored(int fd, std::uint64_t offset, std::uint32_t size, std::uint32_t
     return sum == crc;
 }
 
-bool CheckDeflated(int fd, std::uint64_t offset, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+bool CheckDeflated(int fd, std::uint64_t offset, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                    std::uint32_t crc, const std::function<bool()>& keepGoing, unsigned char* buffer)
 {
     z_stream stream{};
@@ -138,12 +138,12 @@ private:
         const std::uint16_t dosTime = U16(fixed + 12);
         const std::uint16_t dosDate = U16(fixed + 14);
         const std::uint32_t crc = U32(fixed + 16);
-        const std::uint32_t compressedSize = U32(fixed + 20);
-        const std::uint32_t uncompressedSize = U32(fixed + 24);
+        std::uint64_t compressedSize = U32(fixed + 20);
+        std::uint64_t uncompressedSize = U32(fixed + 24);
         const std::uint16_t nameLength = U16(fixed + 28);
         const std::uint16_t extraLength = U16(fixed + 30);
         const std::uint16_t commentLength = U16(fixed + 32);
-        const std::uint64_t localOffset = U32(fixed + 42);
+        std::uint64_t localOffset = U32(fixed + 42);
         const std::uint64_t length = m_reader.Length();
         // The record must lie whole inside the file.
         const std::uint64_t recordEnd = offset + kCentralRecordSize + nameLength + extraLength + commentLength;
@@ -156,11 +156,17 @@ private:
         std::string name = NameBytes(nameField, nameLength);
         if (name.empty() || name.back() == '/' || name.back() == '\\' || HasRow(name))
             return;
+        // Sizes and offset marked 0xFFFFFFFF are in the extra field's ZIP64 block.
+        if (const unsigned char* extra = m_reader.Range(offset + kCentralRecordSize + nameLength, extraLength)) {
+            std::uint64_t* const fields[] = {&uncompressedSize, &compressedSize, &localOffset};
+            (void)ReadZip64Values(extra, extraLength, fields, 3, false);
+        }
         if (method != kMethodStored && method != kMethodDeflated)
             return;
         if (method == kMethodStored && compressedSize != uncompressedSize)
             return;
-        if (method == kMethodDeflated && uncompressedSize > kMaxInflateRatio * compressedSize)
+        // Written so that a 64-bit size cannot overflow the product.
+        if (method == kMethodDeflated && uncompressedSize / kMaxInflateRatio > compressedSize)
             return;
         EntryReport unused{name,
                            method,
@@ -267,7 +273,7 @@ private:
 
 } // namespace
 
-bool EntryDataChecksOut(int fd, std::uint64_t offset, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+bool EntryDataChecksOut(int fd, std::uint64_t offset, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                         std::uint16_t method, std::uint32_t crc, const std::function<bool()>& keepGoing)
 {
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[2 * kChunk]);

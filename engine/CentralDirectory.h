@@ -37,6 +37,6 @@ void AddCentralDirectoryRows(EntryTable& table, ScanReader& reader, int fd, cons
 // Whether count bytes of fd at offset, stored (method 0) or deflated (method 8),
 // give exactly uncompressedSize bytes whose CRC-32 is crc. keepGoing is asked
 // between chunks; its no is a mismatch.
-[[nodiscard]] bool EntryDataChecksOut(int fd, std::uint64_t offset, std::uint32_t compressedSize,
-                                      std::uint32_t uncompressedSize, std::uint16_t method, std::uint32_t crc,
+[[nodiscard]] bool EntryDataChecksOut(int fd, std::uint64_t offset, std::uint64_t compressedSize,
+                                      std::uint64_t uncompressedSize, std::uint16_t method, std::uint32_t crc,
                                       const std::function<bool()>& keepGoing);

@@ -135,6 +135,7 @@ public:
             return Copy(record, target);
         if (record.compressedSize != 0 && record.compressedSize == record.uncompressedSize)
             return record.method == kMethodDeflated ? InflateOrCopy(record, target) : Copy(record, target);
+        // The compressed size fits in the file, so the product cannot overflow.
         if (record.uncompressedSize > kMaxInflateRatio * record.compressedSize)
             return Dropped(EntryOutcome::Damaged);
         return Inflate(record, target);
@@ -378,14 +379,14 @@ private:
         std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kInflateChunk]);
         if (!buffer)
             return Io(LocalFailure::Kind::OutOfMemory, ENOMEM);
-        std::uint32_t remaining = record.uncompressedSize;
+        std::uint64_t remaining = record.uncompressedSize;
         m_crc = 0;
         RawInflateSizes sizes;
         sizes.expectedSize = record.uncompressedSize;
         for (;;) {
             if (m_stop.StopRequested())
                 return Just(Outcome::Stopped);
-            sizes.transferCount = std::min(remaining, kInflateChunk);
+            sizes.transferCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, kInflateChunk));
             errno = 0;
             const int rc = RawInflateRead(handle, sizes, buffer.get());
             // A read that failed is this machine's failure; data that ends early is damage.

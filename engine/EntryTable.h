@@ -21,8 +21,9 @@ struct SalvagedEntry
     // The name's bytes as the header holds them, up to a NUL; never re-encoded.
     std::string name;
     std::uint64_t dataOffset = 0; // first byte after the header's name and extra field
-    std::uint32_t compressedSize = 0;
-    std::uint32_t uncompressedSize = 0;
+    // 64-bit: a ZIP64 header's sizes.
+    std::uint64_t compressedSize = 0;
+    std::uint64_t uncompressedSize = 0;
     std::uint16_t method = 0;  // the header's compression method
     std::uint16_t dosDate = 0; // last modification, as the header holds it
     std::uint16_t dosTime = 0;

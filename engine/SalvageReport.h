@@ -46,8 +46,8 @@ struct EntryReport
 {
     std::string name; // the name's bytes
     std::uint16_t method = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t uncompressedSize = 0;
+    std::uint64_t compressedSize = 0; // 64-bit: a ZIP64 entry's sizes
+    std::uint64_t uncompressedSize = 0;
     EntrySource source = EntrySource::LocalHeader;
     EntryOutcome outcome = EntryOutcome::NotReached;
     ChecksumState checksum = ChecksumState::Unknown;

@@ -18,7 +18,8 @@ constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 // General purpose flag bit 3: sizes and CRC-32 follow the data in a descriptor.
 constexpr std::uint16_t kFlagDescriptor = 0x0008;
-constexpr std::size_t kDescriptorValuesSize = 12; // CRC-32, compressed size, uncompressed size
+constexpr std::size_t kDescriptorValuesSize = 12;   // CRC-32, compressed size, uncompressed size
+constexpr std::size_t kDescriptor64ValuesSize = 20; // the same with 64-bit sizes
 
 constexpr ScanReader::Signature kLocalHeader{0x03, 0x04};
 constexpr ScanReader::Signature kDataDescriptor{0x07, 0x08};
@@ -35,10 +36,11 @@ struct LocalHeader
     std::uint16_t dosTime;
     std::uint16_t dosDate;
     std::uint32_t crc;
-    std::uint32_t compressedSize;
-    std::uint32_t uncompressedSize;
+    std::uint64_t compressedSize; // from the ZIP64 block when the header says 0xFFFFFFFF
+    std::uint64_t uncompressedSize;
     std::uint16_t nameLength;
     std::uint16_t extraLength;
+    bool zip64 = false; // the extra field has a ZIP64 block: a descriptor has 64-bit sizes
 };
 
 LocalHeader ReadFixedFields(const unsigned char* p)
@@ -46,6 +48,16 @@ LocalHeader ReadFixedFields(const unsigned char* p)
     // p points at the signature; the version needed (4) is not kept.
     return LocalHeader{U16(p + 6),  U16(p + 8),  U16(p + 10), U16(p + 12), U32(p + 14),
                        U32(p + 18), U32(p + 22), U16(p + 26), U16(p + 28)};
+}
+
+// The 64-bit sizes of a ZIP64 header, when its extra field lies inside the file.
+void ReadZip64Sizes(ScanReader& reader, std::uint64_t extraOffset, LocalHeader& header)
+{
+    const unsigned char* extra = reader.Range(extraOffset, header.extraLength);
+    if (extra == nullptr)
+        return;
+    std::uint64_t* const fields[] = {&header.uncompressedSize, &header.compressedSize};
+    header.zip64 = ReadZip64Values(extra, header.extraLength, fields, 2, true);
 }
 
 class Scanner
@@ -110,6 +122,7 @@ private:
         ++m_localHeaders;
         std::string name = NameBytes(nameBytes, header.nameLength);
         const std::uint64_t afterName = nameOffset + header.nameLength;
+        ReadZip64Sizes(m_reader, afterName, header);
 
         const bool zeroSizes = header.compressedSize == 0 && header.uncompressedSize == 0;
         const bool describedLater = (header.flags & kFlagDescriptor) != 0;
@@ -165,12 +178,14 @@ private:
         streamEnd = found ? found->offset : (stopped ? 0 : m_reader.Length());
         if (!found || !found->alternate)
             return false;
-        const unsigned char* values = m_reader.Range(found->offset + kSignatureSize, kDescriptorValuesSize);
+        // After a ZIP64 header the descriptor's two sizes are 8 bytes each.
+        const std::size_t valuesSize = header.zip64 ? kDescriptor64ValuesSize : kDescriptorValuesSize;
+        const unsigned char* values = m_reader.Range(found->offset + kSignatureSize, valuesSize);
         if (values == nullptr)
             return false;
         header.crc = U32(values);
-        header.compressedSize = U32(values + 4);
-        header.uncompressedSize = U32(values + 8);
+        header.compressedSize = header.zip64 ? U64(values + 4) : U32(values + 4);
+        header.uncompressedSize = header.zip64 ? U64(values + 12) : U32(values + 8);
         return true;
     }
 

@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 struct Row
 {
     std::string name; // as UTF-8
-    std::uint32_t compressed;
-    std::uint32_t uncompressed;
+    std::uint64_t compressed;
+    std::uint64_t uncompressed;
     std::uint64_t dataOffset;
     bool operator==(const Row&) const = default;
 };

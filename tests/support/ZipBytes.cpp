@@ -16,6 +16,12 @@ void PutU32(std::string& out, std::uint32_t value)
     PutU16(out, static_cast<std::uint16_t>(value >> 16));
 }
 
+void PutU64(std::string& out, std::uint64_t value)
+{
+    PutU32(out, static_cast<std::uint32_t>(value & 0xFFFFFFFF));
+    PutU32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
 std::uint16_t GetU16(std::string_view bytes, std::size_t offset)
 {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes.at(offset)) |
@@ -92,13 +98,14 @@ ZipBytes& ZipBytes::Local(const LocalHeaderFields& f, std::string_view data)
     PutU32(c, f.compressedSize);
     PutU32(c, f.uncompressedSize);
     PutU16(c, static_cast<std::uint16_t>(f.name.size()));
-    PutU16(c, 0);
+    PutU16(c, static_cast<std::uint16_t>(f.centralExtra.size()));
     PutU16(c, 0);
     PutU16(c, 0);
     PutU16(c, 0);
     PutU32(c, 0);
-    PutU32(c, offset);
+    PutU32(c, f.centralOffset.value_or(offset));
     c += f.name;
+    c += f.centralExtra;
     ++m_centralCount;
     return *this;
 }
@@ -136,6 +143,31 @@ ZipBytes& ZipBytes::DeflatedWithDescriptor(std::string_view name, std::string_vi
     const auto crc = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     return Descriptor(crc, static_cast<std::uint32_t>(packed.size()), static_cast<std::uint32_t>(data.size()));
+}
+
+ZipBytes& ZipBytes::Zip64(std::string_view name, std::string_view data, std::uint16_t method)
+{
+    const std::string packed = method == 8 ? RawDeflate(data) : std::string(data);
+    const std::uint64_t offset = m_bytes.size();
+    LocalHeaderFields f;
+    f.versionNeeded = 45;
+    f.method = method;
+    f.name = name;
+    f.crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    f.compressedSize = f.uncompressedSize = 0xFFFFFFFF;
+    // The local block holds both sizes, the central one every marked value; each in that order.
+    PutU16(f.extra, 0x0001);
+    PutU16(f.extra, 16);
+    PutU64(f.extra, data.size());
+    PutU64(f.extra, packed.size());
+    PutU16(f.centralExtra, 0x0001);
+    PutU16(f.centralExtra, 24);
+    PutU64(f.centralExtra, data.size());
+    PutU64(f.centralExtra, packed.size());
+    PutU64(f.centralExtra, offset);
+    f.centralOffset = 0xFFFFFFFF;
+    return Local(f, packed);
 }
 
 ZipBytes& ZipBytes::Descriptor(std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t uncompressedSize)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ struct LocalHeaderFields
     std::uint32_t uncompressedSize = 0;
     std::string name;
     std::string extra;
+    // The central record's extra field, and its local header offset when not
+    // the header's real one (0xFFFFFFFF for a ZIP64 record).
+    std::string centralExtra;
+    std::optional<std::uint32_t> centralOffset;
 };
 
 class ZipBytes
@@ -37,6 +42,10 @@ public:
     ZipBytes& Deflated(std::string_view name, std::string_view data);
     // A deflated entry with zero sizes in its header and a signed data descriptor after its data.
     ZipBytes& DeflatedWithDescriptor(std::string_view name, std::string_view data);
+    // A ZIP64 entry (method 0 or 8): 0xFFFFFFFF in the sizes of its local header
+    // and in the sizes and offset of its central record, the real values in
+    // their extra fields' ZIP64 blocks.
+    ZipBytes& Zip64(std::string_view name, std::string_view data, std::uint16_t method);
     // A data descriptor with its signature.
     ZipBytes& Descriptor(std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t uncompressedSize);
     // A central directory and end record for the entries written so far.
@@ -54,5 +63,6 @@ private:
 
 void PutU16(std::string& out, std::uint16_t value);
 void PutU32(std::string& out, std::uint32_t value);
+void PutU64(std::string& out, std::uint64_t value);
 std::uint16_t GetU16(std::string_view bytes, std::size_t offset);
 std::uint32_t GetU32(std::string_view bytes, std::size_t offset);
