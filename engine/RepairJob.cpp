@@ -68,8 +68,12 @@ void RefuseAll(IJobUi& view, int count, int error)
 // The work root, created when missing; 0 or the reason it cannot be had.
 int PrepareWorkRoot(const std::filesystem::path& root)
 {
-    if (root.empty())
-        return ENOENT;
+    // An empty root is the window's default one that could not be had: ask again for the reason.
+    if (root.empty()) {
+        std::filesystem::path retried;
+        const int rc = DefaultWorkRoot(retried);
+        return rc != 0 ? rc : ENOENT;
+    }
     const int rc = platform::CreateFolder(root);
     return rc == EEXIST ? 0 : rc;
 }

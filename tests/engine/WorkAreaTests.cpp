@@ -159,6 +159,31 @@ TEST(WorkRootFaults, NoWorkRootFailsEveryFileWithAClearMessage)
     }
 }
 
+// The window's default root could not be had: the reason is the private
+// folder's, never a made-up one.
+TEST(WorkRootFaults, NoDefaultRootTellsWhy)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "talk.odp", "PK\x03\x04 not much");
+    fs::create_directory(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / ("tavrel-deckmend-" + std::to_string(::getuid())));
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    ::setenv("TMPDIR", dir.Path().c_str(), 1);
+    ASSERT_TRUE(DefaultWorkRoot().empty());
+    RecordingJobUi ui({(dir / "talk.odp").string()});
+    std::atomic<bool> running{false};
+    const JobThreadParams params{&running, &ui, DefaultWorkRoot()};
+    StartRepairJob(ui, params);
+    std::thread(RepairJobProc, params).join();
+    if (saved != nullptr)
+        ::setenv("TMPDIR", savedValue.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(ui.outcomes,
+              std::vector<std::string>{"not repaired: there is no work folder: " + platform::ErrorText(ELOOP)});
+}
+
 TEST(WorkRootClearing, SetAsideFreesTheRootAtOnceAndAbandonedTreesAreSweptLater)
 {
     TempDir dir;
