@@ -2,9 +2,11 @@
 #include "engine/SalvageScanner.h"
 
 #include "engine/CentralDirectory.h"
+#include "engine/DeflateStreamEnd.h"
 #include "engine/ScanReader.h"
 #include "engine/ZipFields.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -28,6 +30,13 @@ constexpr ScanReader::Signature kCentralRecord{0x01, 0x02};
 // The look-ahead and the main scan both resume three bytes before the position
 // they reached, so that every offset is tested in turn.
 constexpr std::uint64_t kResumeBack = 3;
+
+// Streams inflated to find where entries without sizes end, beyond twice the
+// file length read and sixteen times inflated, are not inflated: headers
+// planted inside each other's streams cannot make the scan quadratic, nor
+// streams that expand a thousandfold make it long.
+constexpr std::uint64_t kExtraInflateInput = 64ULL << 20;
+constexpr std::uint64_t kExtraInflateOutput = 1ULL << 30;
 
 struct LocalHeader
 {
@@ -63,10 +72,13 @@ void ReadZip64Sizes(ScanReader& reader, std::uint64_t extraOffset, LocalHeader& 
 class Scanner
 {
 public:
-    Scanner(EntryTable& table, const IStopRequest& stop, ScanReader& reader)
+    Scanner(EntryTable& table, const IStopRequest& stop, ScanReader& reader, int fd)
         : m_table(table)
         , m_stop(stop)
         , m_reader(reader)
+        , m_fd(fd)
+        , m_inputBudget(2 * reader.Length() + kExtraInflateInput)
+        , m_outputBudget(16 * reader.Length() + kExtraInflateOutput)
     {
     }
 
@@ -132,6 +144,8 @@ private:
             crcKnown = LookAheadForDescriptor(afterName, header, streamEnd);
 
         const std::uint64_t dataOffset = afterName + header.extraLength;
+        if (zeroSizes && !crcKnown && describedLater && header.method == kMethodDeflated)
+            crcKnown = DescriptorAfterStream(dataOffset, header);
         const std::uint64_t length = m_reader.Length();
         const bool dataInFile = dataOffset <= length && length - dataOffset >= header.compressedSize;
         // A stored entry with zero sizes and no descriptor to come is an empty file.
@@ -189,9 +203,50 @@ private:
         return true;
     }
 
+    // A descriptor without signature: the data of a deflated entry ends where its
+    // stream does, and the descriptor there (signed or not, with 32- or 64-bit
+    // sizes) must give the stream's own CRC-32 and sizes. True when it does; the
+    // header then takes them.
+    bool DescriptorAfterStream(std::uint64_t dataOffset, LocalHeader& header)
+    {
+        const std::uint64_t length = m_reader.Length();
+        if (dataOffset >= length || m_inputBudget == 0 || m_outputBudget == 0)
+            return false;
+        const DeflateStreamEnd stream = FindDeflateStreamEnd(
+            m_fd, dataOffset, std::min(length - dataOffset, m_inputBudget), m_outputBudget, KeepGoing());
+        m_inputBudget -= std::min(stream.inputRead, m_inputBudget);
+        m_outputBudget -= std::min(stream.uncompressedSize, m_outputBudget);
+        if (!stream.ended)
+            return false;
+        const std::uint64_t at = dataOffset + stream.compressedSize;
+        const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(length - at, 4 + 20));
+        const unsigned char* p = m_reader.Range(at, available);
+        if (p == nullptr)
+            return false;
+        std::size_t left = available;
+        if (left >= kSignatureSize && p[0] == 'P' && p[1] == 'K' && p[2] == kDataDescriptor.third &&
+            p[3] == kDataDescriptor.fourth) {
+            p += kSignatureSize;
+            left -= kSignatureSize;
+        }
+        const bool matches32 = left >= kDescriptorValuesSize && U32(p) == stream.crc &&
+                               U32(p + 4) == stream.compressedSize && U32(p + 8) == stream.uncompressedSize;
+        const bool matches64 = left >= kDescriptor64ValuesSize && U32(p) == stream.crc &&
+                               U64(p + 4) == stream.compressedSize && U64(p + 12) == stream.uncompressedSize;
+        if (!matches32 && !matches64)
+            return false;
+        header.crc = stream.crc;
+        header.compressedSize = stream.compressedSize;
+        header.uncompressedSize = stream.uncompressedSize;
+        return true;
+    }
+
     EntryTable& m_table;
     const IStopRequest& m_stop;
     ScanReader& m_reader;
+    int m_fd;
+    std::uint64_t m_inputBudget;
+    std::uint64_t m_outputBudget;
     std::size_t m_localHeaders = 0;
     std::optional<UnsizedStream> m_unsizedContent;
     std::vector<EntryReport> m_unsizedEntries;
@@ -204,7 +259,7 @@ ScanSummary ScanForEntries(int fd, std::uint64_t length, EntryTable& table, cons
 {
     ScanSummary summary;
     ScanReader reader(fd, length);
-    Scanner scanner(table, stop, reader);
+    Scanner scanner(table, stop, reader, fd);
     scanner.Run();
     if (scanner.Records())
         AddCentralDirectoryRows(table, reader, fd, stop, *scanner.Records(), summary.unusedRecords);
