@@ -3,6 +3,7 @@
 
 #include "platform/DiskSpace.h"
 #include "platform/FileHandle.h"
+#include "platform/FolderHandles.h"
 #include "platform/FolderTree.h"
 #include "platform/StaleTemporaries.h"
 #include "platform/TemporaryFiles.h"
@@ -49,15 +50,14 @@ int CreateTemporaryIn(int folderFd, std::string& name, platform::FileHandle& out
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
                std::to_string(g_temporaryCounter.fetch_add(1));
-        platform::FileHandle file(
-            ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!file.Valid()) {
-            if (errno == EEXIST)
+        platform::FileHandle file;
+        if (const int rc = platform::CreateNewFileAt(folderFd, name, 0644, file)) {
+            if (rc == EEXIST)
                 continue;
-            return errno;
+            return rc;
         }
         if (const int rc = platform::LockAsOwner(file.Fd())) {
-            (void)::unlinkat(folderFd, name.c_str(), 0);
+            (void)platform::RemoveFileAt(folderFd, name);
             return rc;
         }
         out = std::move(file);
@@ -76,11 +76,15 @@ int CopyData(int source, int target, std::uint64_t length, const MediaSpaceCheck
         if (const int rc = CheckSpace(check, target, step))
             return rc;
         // The kernel copies within the page cache; read and write where it cannot.
-        ssize_t n = buffer.empty() ? ::copy_file_range(source, nullptr, target, nullptr, step, 0) : -1;
-        if (n < 0 && buffer.empty()) {
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-                return errno;
-            buffer.resize(kCopyBuffer);
+        std::int64_t n = 0;
+        if (buffer.empty()) {
+            std::uint64_t copied = 0;
+            const int rc = platform::CopyInKernel(source, target, step, copied);
+            if (rc != 0 && rc != EXDEV && rc != EINVAL && rc != ENOSYS && rc != EOPNOTSUPP)
+                return rc;
+            if (rc != 0)
+                buffer.resize(kCopyBuffer);
+            n = static_cast<std::int64_t>(copied);
         }
         if (!buffer.empty()) {
             n = 0;
@@ -106,26 +110,26 @@ int CopyData(int source, int target, std::uint64_t length, const MediaSpaceCheck
 int CopyPicture(int fromFolderFd, const std::string& name, int mediaFolderFd, const std::filesystem::path& mediaFolder,
                 const MediaSpaceCheck& check)
 {
-    platform::FileHandle source(::openat(fromFolderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!source.Valid())
-        return errno;
-    struct stat st = {};
-    if (::fstat(source.Fd(), &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))
+    platform::FileHandle source;
+    if (const int rc = platform::OpenForReadAt(fromFolderFd, name, source))
+        return rc;
+    platform::OpenFileInfo info;
+    if (const int rc = platform::InfoOf(source.Fd(), info))
+        return rc;
+    if (!info.regular)
         return ELOOP;
     std::string temporary;
     platform::FileHandle target;
     if (const int rc = CreateTemporaryIn(mediaFolderFd, temporary, target))
         return rc;
     platform::RegisteredTemporary registered(mediaFolder / temporary);
-    int rc = CopyData(source.Fd(), target.Fd(), static_cast<std::uint64_t>(st.st_size), check);
-    if (rc == 0 && ::fdatasync(target.Fd()) != 0)
-        rc = errno;
-    if (rc == 0 && ::renameat(mediaFolderFd, temporary.c_str(), mediaFolderFd, name.c_str()) != 0)
-        rc = errno;
+    int rc = CopyData(source.Fd(), target.Fd(), info.size, check);
+    if (rc == 0)
+        rc = platform::SyncData(target.Fd());
+    if (rc == 0)
+        rc = platform::RenameAt(mediaFolderFd, temporary, name);
     if (rc != 0)
-        (void)::unlinkat(mediaFolderFd, temporary.c_str(), 0);
+        (void)platform::RemoveFileAt(mediaFolderFd, temporary);
     registered.Forget();
     // Closed only now: the lock marks the temporary as in use until it is gone.
     const int closed = target.Close();
@@ -153,29 +157,23 @@ MediaExportResult ExportMediaFolder(const std::filesystem::path& workFolder, con
                                     const std::string& folderName, const MediaSpaceCheck& checkSpace)
 {
     MediaExportResult result;
-    platform::FileHandle destinationFd(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!destinationFd.Valid()) {
-        result.folderError = errno;
+    platform::FileHandle destinationFd;
+    if ((result.folderError = platform::OpenFolder(destination, destinationFd, true)) != 0)
+        return result;
+    if (const int rc = platform::MakeFolderAt(destinationFd.Fd(), folderName, 0755); rc != 0 && rc != EEXIST) {
+        result.folderError = rc;
         return result;
     }
-    if (::mkdirat(destinationFd.Fd(), folderName.c_str(), 0755) != 0 && errno != EEXIST) {
-        result.folderError = errno;
-        return result;
-    }
-    platform::FileHandle media(
-        ::openat(destinationFd.Fd(), folderName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!media.Valid()) {
+    platform::FileHandle media;
+    if (const int rc = platform::OpenFolderAt(destinationFd.Fd(), folderName, media)) {
         // A link there is ELOOP, a file ENOTDIR: neither is our folder.
-        result.folderError = errno;
-        struct stat st = {};
-        if (::fstatat(destinationFd.Fd(), folderName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-            result.folderError = ELOOP;
+        result.folderError = platform::IsLinkAt(destinationFd.Fd(), folderName) ? ELOOP : rc;
         return result;
     }
     const std::filesystem::path mediaFolder = destination / folderName;
     if (!CopyMediaFiles(workFolder, media.Fd(), mediaFolder, result.failures, checkSpace) && result.failures.empty())
         result.walkError = EIO;
     // Only an empty folder can be removed: then nothing was copied.
-    result.removedEmpty = ::unlinkat(destinationFd.Fd(), folderName.c_str(), AT_REMOVEDIR) == 0;
+    result.removedEmpty = platform::RemoveEmptyFolderAt(destinationFd.Fd(), folderName) == 0;
     return result;
 }

@@ -3,12 +3,11 @@
 
 #include "engine/MediaExport.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 #include "platform/StaleTemporaries.h"
 #include "platform/TemporaryFiles.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,8 +23,8 @@ int CreateTemporaryBeside(const std::filesystem::path& containerPath, std::files
         return rc;
     int rc = platform::LockAsOwner(file.Fd());
     // mkostemp gives 0600; a saved presentation is an ordinary file.
-    if (rc == 0 && ::fchmod(file.Fd(), 0644) != 0)
-        rc = errno;
+    if (rc == 0)
+        rc = platform::SetMode(file.Fd(), 0644);
     if (rc != 0) {
         (void)platform::RemoveFile(temporary);
         file = platform::FileHandle();
@@ -105,15 +104,17 @@ ZipFolderResult WriteContainer(const std::filesystem::path& workFolder, const st
     platform::RegisteredTemporary registered(temporary);
     // A second descriptor keeps the owner's lock after the writer closes its own,
     // until the file has its final name or is gone.
-    platform::FileHandle lock(::dup(file.Fd()));
-    if (!lock.Valid()) {
-        result.error = errno;
+    platform::FileHandle lock;
+    if (const int rc = platform::Duplicate(file.Fd(), lock)) {
+        result.error = rc;
     } else {
         CFolderZipper zipper(options);
         result = zipper.ZipFolder(workFolder, std::move(file));
     }
-    if (result.written && ::fsync(lock.Fd()) != 0)
-        result = {false, errno, std::move(result.leftOut)};
+    if (result.written) {
+        if (const int rc = platform::Sync(lock.Fd()))
+            result = {false, rc, std::move(result.leftOut)};
+    }
     if (result.written && platform::KindOf(containerPath) == platform::PathKind::Folder)
         result = {false, EISDIR, std::move(result.leftOut)};
     if (result.written) {

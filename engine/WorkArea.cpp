@@ -3,6 +3,7 @@
 
 #include "engine/JobUi.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 #include "platform/FolderTree.h"
 #include "platform/Text.h"
 
@@ -70,17 +71,17 @@ int CreateWorkFolder(const std::filesystem::path& folder, platform::FileHandle& 
 {
     if (folder.empty() || !folder.has_parent_path())
         return EINVAL;
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        return errno;
-    platform::FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!handle.Valid())
-        return errno;
+    if (const int rc = platform::MakeFolder(folder, 0700))
+        return rc;
+    platform::FileHandle handle;
+    if (const int rc = platform::OpenFolder(folder, handle))
+        return rc;
     // Between the creation and the open, someone with write access to the root
     // could have put another folder there.
-    struct stat st = {};
-    if (::fstat(handle.Fd(), &st) != 0)
-        return errno;
-    if (st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0)
+    platform::OpenFileInfo info;
+    if (const int rc = platform::InfoOf(handle.Fd(), info))
+        return rc;
+    if (info.owner != ::geteuid() || (info.mode & 0077) != 0)
         return EPERM;
     out = std::move(handle);
     return 0;
