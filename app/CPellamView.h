@@ -141,6 +141,7 @@ private:
     JobThreadParams m_params;
     std::thread m_worker;
     std::shared_ptr<std::atomic<bool>> m_workerReturned; // set once the procedure returned
+    unsigned m_jobGeneration = 0;                        // counts started workers; Stop's answer is for one
 
     QFont m_headingFont;
     QFont m_bodyFont;

@@ -19,7 +19,19 @@ void CPellamView::OnStartRepairJob()
 
 void CPellamView::OnStopJob()
 {
-    (void)StopJob(*m_jobUi, m_jobFlag->Flag());
+    // The question is modal but the job runs on: it may end, and another may
+    // start, before the answer comes. A Yes stops only the job that asked.
+    const unsigned askingJob = m_jobGeneration;
+    std::atomic<bool> answeredYes{true};
+    if (!StopJob(*m_jobUi, answeredYes))
+        return;
+    if (askingJob == m_jobGeneration) {
+        m_jobFlag->Flag().store(false);
+        return;
+    }
+    // The Yes disabled Stop; give it back to the job now running.
+    if (m_jobFlag->IsSet())
+        m_jobUi->EnableControl(JobControl::Stop, true);
 }
 
 void CPellamView::OnStartSaveJob()
@@ -33,6 +45,7 @@ void CPellamView::OnStartSaveJob()
 
 void CPellamView::StartWorker(int (*procedure)(JobThreadParams))
 {
+    ++m_jobGeneration;
     auto returned = std::make_shared<std::atomic<bool>>(false);
     m_workerReturned = returned;
     const JobThreadParams params = m_params;

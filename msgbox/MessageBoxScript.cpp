@@ -26,8 +26,13 @@ ScriptedMessageBoxes::~ScriptedMessageBoxes()
 
 void ScriptedMessageBoxes::QueueAnswer(int answer)
 {
+    QueueAnswer([answer] { return answer; });
+}
+
+void ScriptedMessageBoxes::QueueAnswer(std::function<int()> answer)
+{
     std::lock_guard lock(m_mutex);
-    m_answers.push_back(answer);
+    m_answers.push_back(std::move(answer));
 }
 
 std::vector<ScriptedMessageBox> ScriptedMessageBoxes::Boxes() const
@@ -38,16 +43,25 @@ std::vector<ScriptedMessageBox> ScriptedMessageBoxes::Boxes() const
 
 std::optional<int> ScriptedMessageBoxes::Answer(ScriptedMessageBox box, int defaultAnswer)
 {
-    std::lock_guard installLock(g_installMutex);
-    if (g_installed == nullptr)
-        return std::nullopt;
-    std::lock_guard lock(g_installed->m_mutex);
-    if (g_installed->m_answers.empty()) {
-        box.m_answer = defaultAnswer;
-    } else {
-        box.m_answer = g_installed->m_answers.front();
-        g_installed->m_answers.pop_front();
+    ScriptedMessageBoxes* installed = nullptr;
+    std::function<int()> answer;
+    size_t index = 0;
+    {
+        std::lock_guard installLock(g_installMutex);
+        if (g_installed == nullptr)
+            return std::nullopt;
+        installed = g_installed;
+        std::lock_guard lock(installed->m_mutex);
+        if (!installed->m_answers.empty()) {
+            answer = std::move(installed->m_answers.front());
+            installed->m_answers.pop_front();
+        }
+        // Recorded in the order of asking, even when the answer comes later.
+        index = installed->m_boxes.size();
+        installed->m_boxes.push_back(box);
     }
-    g_installed->m_boxes.push_back(box);
-    return box.m_answer;
+    const int given = answer ? answer() : defaultAnswer;
+    std::lock_guard lock(installed->m_mutex);
+    installed->m_boxes[index].m_answer = given;
+    return given;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     // Answers in order of asking; once they run out, each box answers with its
     // default button's key, as if Enter were pressed.
     void QueueAnswer(int answer);
+    // An answer given by a call made when the box is asked, on the asking thread
+    // with no lock held: the window may run on meanwhile, as under an open box.
+    void QueueAnswer(std::function<int()> answer);
     std::vector<ScriptedMessageBox> Boxes() const;
 
     // The installed hook's answer for a box, recording it; none when no hook is installed.
@@ -38,6 +42,6 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::deque<int> m_answers;
+    std::deque<std::function<int()>> m_answers;
     std::vector<ScriptedMessageBox> m_boxes;
 };

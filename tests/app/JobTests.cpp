@@ -87,6 +87,32 @@ TEST_F(ViewFixture, StopAnsweredYesStopsAndNoRunsOn)
     }
 }
 
+TEST_F(ViewFixture, AStaleStopAnswerLeavesTheNextJobRunning)
+{
+    m_view->AcceptSelection(Samples());
+    std::filesystem::create_directories(m_temp / "out");
+    m_view->Destination()->SetWindowText(QString::fromStdString((m_temp / "out").string()));
+    m_view->OnStartRepairJob();
+    // The question stays open while the repair ends and Save starts; then Yes.
+    bool saveRunningAtTheAnswer = false;
+    m_boxes.QueueAnswer([this, &saveRunningAtTheAnswer] {
+        EXPECT_TRUE(WaitForJob());
+        m_view->OnStartSaveJob();
+        saveRunningAtTheAnswer = m_view->JobRunning();
+        return 6;
+    });
+    m_view->OnStopJob();
+    ASSERT_TRUE(saveRunningAtTheAnswer);
+    // The save's worker cannot have passed its first window call yet.
+    EXPECT_TRUE(m_view->JobRunning());
+    EXPECT_TRUE(m_view->Button(ID_VESK_BTN_STOP)->isEnabled());
+    ASSERT_TRUE(WaitForJob());
+    for (const char* name :
+         {"harbour-talk-cut-60.odp", "harbour-talk-no-directory.odp", "harbour-talk-zeroed-block.odp"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(m_temp / "out" / (std::string("NOVRAK_") + name))) << name;
+    EXPECT_FALSE(m_view->Log()->toPlainText().contains("stopped", Qt::CaseInsensitive));
+}
+
 TEST_F(ViewFixture, SaveWritesContainersAndMediaAndNoticeHasTheViewAsOwner)
 {
     Repair(Samples());
