@@ -1,6 +1,9 @@
 // The estimating progress bar: flat system colours, and the text laid over the
-// bar by exclusive or, so it reads white where the bar is filled.
+// bar in the colours exclusive or gives (white where the bar is filled); on a
+// part where that colour would not stand out, in black or white instead.
 #include "app/CEstProgressCtrl.h"
+
+#include "app/TextContrast.h"
 
 #include "controls/ColorConversion.h"
 #include "controls/SystemColors.h"
@@ -18,6 +21,15 @@ QString TimeOfDay(const QTime& time)
     QString format = QLocale().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     return QLocale().toString(time, format.trimmed());
+}
+
+// The caption's colour on one part of the bar: what exclusive or with the
+// fill's complement makes of the part's colour, where that reads.
+QColor CaptionColourOn(ColorRef part, ColorRef fill)
+{
+    const QColor exclusiveOr = ToQColor(part ^ (~fill & 0x00FFFFFF));
+    const QColor behind = ToQColor(part);
+    return ContrastRatio(exclusiveOr, behind) >= kMinimumTextContrast ? exclusiveOr : ReadableTextOn(behind);
 }
 
 } // namespace
@@ -66,7 +78,8 @@ QString CEstProgressCtrl::text() const
 
 void CEstProgressCtrl::paintEvent(QPaintEvent*)
 {
-    const QColor face = ToQColor(GetSysColor(kColorBtnFace));
+    const ColorRef faceRef = GetSysColor(kColorBtnFace);
+    const QColor face = ToQColor(faceRef);
     const ColorRef highlight = GetSysColor(kColorHighlight);
     UpdateEstimate();
 
@@ -77,23 +90,20 @@ void CEstProgressCtrl::paintEvent(QPaintEvent*)
     bar.setDevicePixelRatio(ratio);
     bar.fill(face);
     QPainter painter(&bar);
-    const int filled = static_cast<int>(width() * m_fraction);
-    painter.fillRect(QRect(0, 0, std::max(0, filled), height()), ToQColor(highlight));
+    const QRect fillPart(0, 0, std::max(0, static_cast<int>(width() * m_fraction)), height());
+    const QRect facePart(fillPart.right() + 1, 0, width() - fillPart.width(), height());
+    painter.fillRect(fillPart, ToQColor(highlight));
 
     const QString caption = text();
     if (!caption.isEmpty()) {
-        QImage layer(pixels, QImage::Format_RGB32);
-        layer.setDevicePixelRatio(ratio);
-        layer.fill(Qt::black);
-        QPainter textPainter(&layer);
         QFont plain = font();
-        plain.setStyleStrategy(QFont::NoAntialias); // exclusive or needs whole pixels
-        textPainter.setFont(plain);
-        textPainter.setPen(ToQColor(~highlight & 0x00FFFFFF));
-        textPainter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption);
-        textPainter.end();
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.drawImage(QPoint(0, 0), layer);
+        plain.setStyleStrategy(QFont::NoAntialias); // whole pixels, one colour per part
+        painter.setFont(plain);
+        for (const auto& [part, colour] : {std::pair{fillPart, highlight}, std::pair{facePart, faceRef}}) {
+            painter.setClipRect(part);
+            painter.setPen(CaptionColourOn(colour, highlight));
+            painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption);
+        }
     }
     painter.end();
     QPainter(this).drawImage(QPoint(0, 0), bar);

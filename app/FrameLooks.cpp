@@ -2,6 +2,7 @@
 // bars, each after the visual style it is named by; the choice is stored.
 #include "app/CMainFrame.h"
 #include "app/FrameCommands.h"
+#include "app/TextContrast.h"
 #include "app/WaitCursor.h"
 
 #include <QApplication>
@@ -34,10 +35,17 @@ const LookColours kLooks[] = {
     {"#c3daf9", "#000000", "#dde9fb", "#ffd38e", "#000000", "#e3efff", "#87ade4", "#000000", "#6f9dd9"},
     {"#eeede5", "#000000", "#f3f2ec", "#c1d2ee", "#000000", "#fafaf8", "#d8d5cb", "#000000", "#316ac5"},
     {"#bfdbff", "#15428b", "#dce9fa", "#ffe7a2", "#15428b", "#e3efff", "#afd2ff", "#15428b", "#8db2e3"},
-    {"#535353", "#ffffff", "#6a6a6a", "#ffe7a2", "#000000", "#6b6b6b", "#2f2f2f", "#ffffff", "#1b1b1b"},
+    {"#535353", "#ffffff", "#4a4a4a", "#ffe7a2", "#000000", "#6b6b6b", "#2f2f2f", "#ffffff", "#1b1b1b"},
     {"#d0d4dd", "#4c535c", "#e6e9ee", "#ffe7a2", "#000000", "#f2f4f7", "#c2c7d1", "#4c535c", "#a5acb5"},
     {"#c9d5e2", "#3a4b5f", "#e2eaf2", "#ffe7a2", "#000000", "#eef3f8", "#b3c5d8", "#3a4b5f", "#8fa7c1"},
 };
+
+// The logo's dark lettering; on a bar too dark for it the logo gets a white plate.
+const QColor kLogoInk(27, 65, 104);
+
+// Disabled captions fade towards their background only as far as they still
+// read; a little above the least, for the shading of Fusion's buttons.
+constexpr double kDisabledContrast = kMinimumTextContrast + 0.5;
 
 const LookColours& LookOf(int id)
 {
@@ -58,9 +66,11 @@ QPalette PaletteOf(const LookColours& look)
     palette.setColor(QPalette::HighlightedText, QColor(look.m_highlightText));
     palette.setColor(QPalette::ToolTipBase, QColor(look.m_barTop));
     palette.setColor(QPalette::ToolTipText, QColor(look.m_barText));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::Text, FadedText(Qt::black, Qt::white, kDisabledContrast));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     FadedText(QColor(look.m_barText), QColor(look.m_button), kDisabledContrast));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                     FadedText(QColor(look.m_windowText), QColor(look.m_window), kDisabledContrast));
     return palette;
 }
 
@@ -76,9 +86,12 @@ QString StyleSheetOf(const LookColours& look)
                "QToolBar#StandardToolBar QToolButton:hover { background: %4; border: 1px solid %6; }"
                "QStatusBar#StatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);"
                " color: %3; border-top: 1px solid %6; }"
-               "QStatusBar#StatusBar QLabel { color: %3; }")
+               "QStatusBar#StatusBar QLabel { color: %3; }"
+               "QLabel#IDC_MAKER_LOGO { background: %7; border-radius: 4px; }")
         .arg(QLatin1String(look.m_barTop), QLatin1String(look.m_barBottom), QLatin1String(look.m_barText),
-             QLatin1String(look.m_highlight), QLatin1String(look.m_highlightText), QLatin1String(look.m_border));
+             QLatin1String(look.m_highlight), QLatin1String(look.m_highlightText), QLatin1String(look.m_border),
+             ContrastRatio(kLogoInk, QColor(look.m_barBottom)) < kMinimumTextContrast ? QStringLiteral("#ffffff")
+                                                                                      : QStringLiteral("transparent"));
 }
 
 } // namespace

@@ -58,17 +58,24 @@ TEST_F(Estimate, RestartForgetsTheStartTime)
     EXPECT_DOUBLE_EQ(bar.FractionDone(), 0.5);
 }
 
+// The whole bar filled in the given highlight, as painted.
+QImage FullBarShot(CEstProgressCtrl& bar, const QColor& highlight)
+{
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Highlight, highlight);
+    QApplication::setPalette(palette);
+    bar.RestartEstimate();
+    bar.setRange(0, 1);
+    bar.setValue(1);
+    bar.resize(400, 20);
+    return bar.grab().toImage();
+}
+
+// White where it stands out on the fill (4.5:1); #0078d7 gives white only 4.49:1.
 TEST_F(Estimate, TextReadsWhiteOverTheFilledBar)
 {
-    for (const QColor highlight : {QColor(0, 120, 215), QColor(200, 30, 60)}) {
-        QPalette palette = QApplication::palette();
-        palette.setColor(QPalette::Highlight, highlight);
-        QApplication::setPalette(palette);
-        bar.RestartEstimate();
-        bar.setRange(0, 1);
-        bar.setValue(1);
-        bar.resize(400, 20);
-        const QImage shot = bar.grab().toImage();
+    for (const QColor highlight : {QColor(0, 100, 190), QColor(200, 30, 60)}) {
+        const QImage shot = FullBarShot(bar, highlight);
         int white = 0, bar_ = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
@@ -79,6 +86,22 @@ TEST_F(Estimate, TextReadsWhiteOverTheFilledBar)
         EXPECT_GT(white, 50) << highlight.name().toStdString();
         EXPECT_GT(bar_, 400 * 20 / 2) << highlight.name().toStdString();
         EXPECT_EQ(white + bar_, 400 * 20) << "only bar and white text";
+    }
+}
+
+TEST_F(Estimate, TextTurnsBlackWhereWhiteWouldNotStandOut)
+{
+    for (const QColor highlight : {QColor(0, 120, 215), QColor(255, 231, 162)}) {
+        const QImage shot = FullBarShot(bar, highlight);
+        int black = 0, other = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                black += c == QColor(Qt::black);
+                other += c != QColor(Qt::black) && c != highlight;
+            }
+        EXPECT_GT(black, 50) << highlight.name().toStdString();
+        EXPECT_EQ(other, 0) << highlight.name().toStdString();
     }
 }
 
