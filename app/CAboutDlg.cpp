@@ -81,6 +81,8 @@ CAboutDlg::CAboutDlg(QWidget* owner)
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     OnInitDialog();
+    // Enter means OK: the box opens with the focus on it, not on the first link.
+    m_ok->setFocus(Qt::OtherFocusReason);
 }
 
 CVeskTransparentStatic* CAboutDlg::Label(int id) const

@@ -230,6 +230,7 @@ void CMainFrame::CreateAccelerators()
         {ID_FILE_NEW, {QKeySequence(Qt::CTRL | Qt::Key_N)}},
         {ID_FILE_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
         {ID_FILE_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {ID_FILE_EXTRACT_MEDIA, {QKeySequence(Qt::CTRL | Qt::Key_M)}},
         {ID_EDIT_UNDO, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
         {ID_EDIT_CUT, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
         {ID_EDIT_COPY, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
@@ -243,7 +244,9 @@ void CMainFrame::CreateAccelerators()
         const int id = key.m_id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         addAction(action);
-        m_actions.insert(id, action);
+        // A command that has a menu item keeps the item as its action.
+        if (!m_actions.contains(id))
+            m_actions.insert(id, action);
     }
 }
 

@@ -29,6 +29,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <iterator>
+
 const char16_t kStartHint[] =
     u"Click Select files to select .odp file(s) to repair.\nClick Repair files to see the preview of the .odp file(s).";
 
@@ -118,6 +120,8 @@ void CPellamView::CreateControls()
     // 1. The file list.
     m_list = Named(new CVeskListCtrl(this), "ID_VESK_LIST_CTRL", ID_VESK_LIST_CTRL);
     m_list->setAccessibleName(QStringLiteral("File list"));
+    // Arrows move between rows; Tab leaves the list for the next control.
+    m_list->setTabKeyNavigation(false);
     connect(m_list, &CVeskListCtrl::ListItemSelect, this, &CPellamView::OnListItemSelect);
     connect(m_list, &CVeskListCtrl::CellStatusText, this, &CPellamView::StatusText);
 
@@ -249,6 +253,14 @@ void CPellamView::CreateControls()
         ClearWorkAreaFromWindow();
     m_selectButton->setEnabled(true);
     SetMenuFlag(MenuFlag::SelectAllowed, true);
+
+    // Tab follows the reading order: the commands above the list, the list,
+    // the destination row left to right, the log, the hint, Stop and Exit.
+    QWidget* const readingOrder[] = {m_selectButton, m_removeButton, m_repairButton, m_list,
+                                     m_destination,  m_browseButton, m_saveButton,   m_extractMedia,
+                                     m_log,          m_hint,         m_stopButton,   m_exitButton};
+    for (size_t i = 1; i < std::size(readingOrder); ++i)
+        setTabOrder(readingOrder[i - 1], readingOrder[i]);
 
     // 17-20. The progress rows, hidden until a job shows them.
     m_fileProgressLabel = Named(new QLabel(QStringLiteral("File progress:"), this), "IDC_VESK_STATIC", IDC_VESK_STATIC);

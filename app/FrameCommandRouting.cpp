@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 
 void CMainFrame::OnCommand(int id)
@@ -40,6 +41,10 @@ void CMainFrame::OnCommand(int id)
         if (m_view->SaveAllowed())
             m_view->OnStartSaveJob();
         break;
+    case ID_FILE_EXTRACT_MEDIA:
+        if (m_view->ExtractMedia()->isEnabled())
+            m_view->ExtractMedia()->toggle();
+        break;
     default: break;
     }
     UpdateCommandUi();
@@ -60,6 +65,15 @@ void CMainFrame::UpdateCommandUi()
     for (const auto& [id, enabled] : states)
         if (QAction* action = m_actions.value(id); action && action->isEnabled() != enabled)
             action->setEnabled(enabled);
+    // The media item mirrors the view's check box.
+    if (QAction* media = m_actions.value(ID_FILE_EXTRACT_MEDIA)) {
+        const QCheckBox* box = m_view->ExtractMedia();
+        media->setCheckable(true);
+        if (media->isChecked() != box->isChecked())
+            media->setChecked(box->isChecked());
+        if (media->isEnabled() != box->isEnabled())
+            media->setEnabled(box->isEnabled());
+    }
 }
 
 void CMainFrame::OnAbout()

@@ -11,6 +11,7 @@ inline constexpr int ID_FILE_REMOVE_FILES = 32774;
 inline constexpr int ID_FILE_REPAIR_FILES = 32775;
 inline constexpr int ID_FILE_BROWSE_FOLDER = 32802;
 inline constexpr int ID_FILE_SAVE_FILES = 32804;
+inline constexpr int ID_FILE_EXTRACT_MEDIA = 32806;
 inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_HELP_ABOUT_BOX = 32785;
 inline constexpr int ID_HELP_SOFTWARE_HELP = 32788;

@@ -81,11 +81,11 @@ TEST_F(FrameFixture, MenuAndToolbarCarryTheStringTable)
     QStringList file;
     for (QAction* item : popups[0]->menu()->actions())
         file << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    EXPECT_EQ(file, (QStringList{"&Select File(s)", "-", "&Remove File(s)", "&Repair File(s)", "-", "Browse folder",
-                                 "Save file(s)", "-", "E&xit"}));
+    EXPECT_EQ(file, (QStringList{"&Select File(s)", "-", "Re&move File(s)", "&Repair File(s)", "-", "&Browse folder",
+                                 "Sa&ve file(s)", "&Extract Media..", "-", "E&xit"}));
     // The keys of the accelerator table are shown beside the items and named to
     // assistive technology apart from the item's name.
-    const std::map<int, QString> keys{{32773, "Ctrl+N"}, {32774, "Ctrl+O"}, {32775, "Ctrl+S"}};
+    const std::map<int, QString> keys{{32773, "Ctrl+N"}, {32774, "Ctrl+O"}, {32775, "Ctrl+S"}, {32806, "Ctrl+M"}};
     for (const auto& [id, key] : keys) {
         EXPECT_EQ(m_frame->Action(id)->shortcut().toString(), key) << id;
         QAccessibleInterface* item = QAccessible::queryAccessibleInterface(popups[0]->menu());
@@ -103,7 +103,7 @@ TEST_F(FrameFixture, MenuAndToolbarCarryTheStringTable)
     QStringList help;
     for (QAction* item : popups[1]->menu()->actions())
         help << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    EXPECT_EQ(help, (QStringList{"&About Tavrel Deckmend", "-", "Software Help", "Visit Software WebPage"}));
+    EXPECT_EQ(help, (QStringList{"&About Tavrel Deckmend", "-", "Software &Help", "&Visit Software WebPage"}));
 
     // Prompt, then tooltip; a string without a tooltip part serves as both.
     EXPECT_EQ(m_frame->Action(32773)->statusTip(), "Select corrupt .odp file(s)to repair");
