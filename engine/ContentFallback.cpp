@@ -21,6 +21,10 @@
 namespace {
 
 constexpr std::string_view kOfficeNamespace = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+// The parser keeps every open element; a document nested deeper than this is
+// not a presentation, and reading on would cost memory in proportion to the
+// depth (4 million open elements took 550 MiB).
+constexpr int kMaxOpenElements = 10000;
 
 struct ParserDeleter
 {
@@ -44,7 +48,11 @@ void XMLCALL OnBodySearchStart(void* data, const XML_Char* element, const XML_Ch
     BodySearch& search = *static_cast<BodySearch*>(data);
     // Nothing may unwind through expat.
     try {
-        ++search.depth;
+        if (++search.depth > kMaxOpenElements) {
+            search.failed = true;
+            XML_StopParser(search.parser, XML_FALSE);
+            return;
+        }
         for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
             if (std::strcmp(a[0], "xmlns:office") == 0)
                 search.officeBindings.emplace_back(search.depth, a[1]);
@@ -240,7 +248,12 @@ void XMLCALL OnPrefixStart(void* data, const XML_Char* element, const XML_Char**
 {
     auto& state = *static_cast<ContentPrefix::State*>(data);
     try {
-        ++state.depth;
+        // Too deep: no slides are kept, the template stands in.
+        if (++state.depth > kMaxOpenElements) {
+            state.failed = true;
+            XML_StopParser(state.parser.get(), XML_FALSE);
+            return;
+        }
         if (state.depth < kPageDepth)
             state.ancestors[state.depth - 1] = element;
         else if (state.depth == kPageDepth)

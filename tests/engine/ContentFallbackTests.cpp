@@ -1,8 +1,11 @@
 // The content fallback: which salvaged content.xml stays and what replaces the rest.
 #include "engine/ContentFallback.h"
 #include "engine/ContentTemplate.h"
+#include "platform/FileHandle.h"
+#include "platform/FileSystem.h"
 #include "tests/support/TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -137,6 +140,46 @@ TEST(ContentFallback, TemplateIsWellFormedOnePagePresentation)
     EXPECT_EQ(t.substr(t.size() - 26), "</office:document-content>");
     EXPECT_EQ(t.find('\n'), 38u);
     EXPECT_EQ(t.find('\n', 39), std::string::npos);
+}
+
+// The checks of content.xml keep at most 10,000 open elements: the slides before
+// the damage are kept through a few thousand, a document nested deeper is not a
+// presentation (nothing is kept, the template stands in), and a whole one that
+// deep is not taken for well-formed.
+TEST(ContentChecks, KeepAtMostTenThousandOpenElements)
+{
+    struct Case
+    {
+        int nested;
+        std::size_t slidesKept;
+        bool wellFormed;
+    };
+    for (const Case c : {Case{5000, 2, true}, Case{10001, 0, false}}) {
+        SCOPED_TRACE(c.nested);
+        std::string xml = SmallContent(kOfficeBinding, "");
+        xml.resize(xml.size() - std::string_view("</office:document-content>").size());
+        xml += "<office:body><office:presentation><draw:page draw:name=\"1\"/><draw:page draw:name=\"2\"/>"
+               "<draw:page draw:name=\"3\">";
+        for (int i = 0; i < c.nested; ++i)
+            xml += "<a>";
+        TempDir dir;
+        // Cut inside the third slide.
+        platform::FileHandle out(::open((dir / "cut.xml").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ASSERT_TRUE(out.Valid());
+        ContentPrefix prefix(out.Fd());
+        (void)prefix.Feed(xml.data(), xml.size());
+        EXPECT_EQ(prefix.Finish(), c.slidesKept);
+
+        for (int i = 0; i < c.nested; ++i)
+            xml += "</a>";
+        xml += "</draw:page></office:presentation></office:body></office:document-content>";
+        WriteFileBytes(dir / "whole.xml", xml);
+        platform::FileHandle whole;
+        ASSERT_EQ(platform::OpenForRead(dir / "whole.xml", whole), 0);
+        const ContentSurvey survey = SurveyContent(whole.Fd());
+        EXPECT_EQ(survey.wellFormed, c.wellFormed);
+        EXPECT_EQ(survey.slides, c.wellFormed ? 3u : 0u);
+    }
 }
 
 } // namespace
