@@ -2,11 +2,10 @@
 #include "engine/CentralDirectory.h"
 
 #include "archive/Crc32.h"
+#include "engine/DeflateStreamEnd.h"
 #include "engine/ScanReader.h"
 #include "engine/ZipFields.h"
 #include "platform/FileSystem.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,12 +31,6 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 // quadratic.
 constexpr std::uint64_t kExtraCheckBudget = 64ULL << 20;
 
-struct ZStreamGuard
-{
-    z_stream* stream;
-    ~ZStreamGuard() { (void)inflateEnd(stream); }
-};
-
 bool CheckStored(int fd, std::uint64_t offset, std::uint64_t size, std::uint32_t crc,
                  const std::function<bool()>& keepGoing, unsigned char* buffer)
 {
@@ -56,45 +49,13 @@ bool CheckStored(int fd, std::uint64_t offset, std::uint64_t size, std::uint32_t
     return sum == crc;
 }
 
+// The stream must end within compressedSize bytes and inflate to exactly
+// uncompressedSize bytes whose CRC-32 is crc.
 bool CheckDeflated(int fd, std::uint64_t offset, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
-                   std::uint32_t crc, const std::function<bool()>& keepGoing, unsigned char* buffer)
+                   std::uint32_t crc, const std::function<bool()>& keepGoing)
 {
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return false;
-    ZStreamGuard guard{&stream};
-    unsigned char* input = buffer;
-    unsigned char* output = buffer + kChunk;
-    std::uint32_t sum = 0;
-    std::uint64_t inputLeft = compressedSize;
-    std::uint64_t produced = 0;
-    for (;;) {
-        if (!keepGoing())
-            return false;
-        if (stream.avail_in == 0 && inputLeft > 0) {
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(inputLeft, kChunk));
-            if (platform::ReadAt(fd, input, want, offset) != static_cast<std::int64_t>(want))
-                return false;
-            offset += want;
-            inputLeft -= want;
-            stream.next_in = input;
-            stream.avail_in = static_cast<uInt>(want);
-        }
-        stream.next_out = output;
-        stream.avail_out = kChunk;
-        const int rc = inflate(&stream, Z_NO_FLUSH);
-        const std::size_t got = kChunk - stream.avail_out;
-        produced += got;
-        if (produced > uncompressedSize)
-            return false;
-        sum = Crc32(sum, output, got);
-        if (rc == Z_STREAM_END)
-            return produced == uncompressedSize && sum == crc;
-        if (rc != Z_OK)
-            return false;
-        if (got == 0 && stream.avail_in == 0 && inputLeft == 0)
-            return false; // the data ended before the stream did
-    }
+    const DeflateStreamEnd end = FindDeflateStreamEnd(fd, offset, compressedSize, uncompressedSize, keepGoing);
+    return end.ended && end.uncompressedSize == uncompressedSize && end.crc == crc;
 }
 
 class Assistant
@@ -276,15 +237,12 @@ private:
 bool EntryDataChecksOut(int fd, std::uint64_t offset, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                         std::uint16_t method, std::uint32_t crc, const std::function<bool()>& keepGoing)
 {
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[2 * kChunk]);
-    if (!buffer)
-        return false;
-    if (method == kMethodStored)
-        return compressedSize == uncompressedSize &&
-               CheckStored(fd, offset, compressedSize, crc, keepGoing, buffer.get());
     if (method == kMethodDeflated)
-        return CheckDeflated(fd, offset, compressedSize, uncompressedSize, crc, keepGoing, buffer.get());
-    return false;
+        return CheckDeflated(fd, offset, compressedSize, uncompressedSize, crc, keepGoing);
+    if (method != kMethodStored || compressedSize != uncompressedSize)
+        return false;
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kChunk]);
+    return buffer && CheckStored(fd, offset, compressedSize, crc, keepGoing, buffer.get());
 }
 
 void AddCentralDirectoryRows(EntryTable& table, ScanReader& reader, int fd, const IStopRequest& stop, RecordSpan span,
