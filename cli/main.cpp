@@ -15,12 +15,15 @@
 #include "engine/SaveContainer.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTree.h"
 #include "platform/Text.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -169,14 +172,19 @@ void RepairAll(std::vector<FileResult>& results, const fs::path& root, TerminalO
     LogRepairCompleted(out);
 }
 
+// The bytes of the regular files below folder. The walk's memory is linear in the
+// names' bytes (a directory iterator keeps a whole path per level: a name 8,000
+// folders deep took gigabytes).
 std::uint64_t TreeSize(const fs::path& folder)
 {
     std::uint64_t total = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && !it->is_symlink(ec))
-            total += it->file_size(ec);
-    }
+    (void)platform::WalkFolderTree(folder, [&total](const platform::TreeEntry& entry) {
+        struct stat info = {};
+        if (entry.kind == platform::PathKind::File &&
+            ::fstatat(entry.folderFd, std::string(entry.name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            total += static_cast<std::uint64_t>(info.st_size);
+        return platform::TreeVisit::Continue;
+    });
     return total;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/WorkArea.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTree.h"
 
 #include <algorithm>
 #include <chrono>
@@ -304,7 +305,8 @@ int MeasureRepairOnly(const fs::path& file, const fs::path& root)
 }
 
 // Inputs that once cost memory out of all proportion: 200 entries with names of
-// 65535 bytes (one folder 261 levels deep), one entry 1000 folders deep, and
+// 65535 bytes (one folder 261 levels deep), one entry 1000 folders deep, one
+// 8000 folders deep, a cut content.xml with 4 million elements open, and
 // 100,000 tiny entries.
 void GenerateMemoryCases(const fs::path& folder)
 {
@@ -319,12 +321,27 @@ void GenerateMemoryCases(const fs::path& folder)
             out << LocalHeader(name, 0, 0, 1, 1) << "z";
         }
     }
-    {
-        std::ofstream out(folder / "deep.odp", std::ios::binary);
+    for (const int levels : {1000, 8000}) {
+        std::ofstream out(folder / (levels == 1000 ? "deep.odp" : "deep-8000.odp"), std::ios::binary);
         std::string name;
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < levels; ++i)
             name += "d/";
-        out << LocalHeader(name + "leaf.txt", 0, 0, 4, 4) << "leaf";
+        // A picture: the pages of a lost presentation's pictures and the media
+        // export walk it too.
+        out << LocalHeader(name + "x.png", 0, 0, 4, 4) << "leaf";
+    }
+    {
+        // Its compressed size runs past the end of the file: the slides before
+        // the damage are looked for in what there is.
+        std::ofstream out(folder / "open-4M.odp", std::ios::binary);
+        std::string xml = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
+                          "<office:body><office:presentation>";
+        for (int i = 0; i < 4000000; ++i)
+            xml += "<a>";
+        const std::string packed = RawDeflate(xml, 9);
+        out << LocalHeader("content.xml", 8, 0, static_cast<std::uint32_t>(packed.size() * 2),
+                           static_cast<std::uint32_t>(xml.size() * 2))
+            << packed;
     }
     {
         std::ofstream out(folder / "many.odp", std::ios::binary);
@@ -337,14 +354,17 @@ void GenerateMemoryCases(const fs::path& folder)
 void MeasureMemoryCases(const fs::path& folder)
 {
     GenerateMemoryCases(folder);
-    for (const char* name : {"long-names", "deep", "many"}) {
+    for (const char* name : {"long-names", "deep", "deep-8000", "open-4M", "many"}) {
         const fs::path file = folder / (std::string(name) + ".odp");
         const auto t = Clock::now();
         const long peak =
             RunChild({"bench", "--repair", file.string(), (folder / (std::string(name) + "-root")).string()});
         std::printf("repair of %-10s %6.1f MiB peak memory, %.2f s  (%.1f MB input)\n", name, peak / 1024.0, Seconds(t),
                     MB(fs::file_size(file)));
-        fs::remove_all(folder / (std::string(name) + "-root"));
+        // A child's peak counts the pages it had from this process before its
+        // exec, so the tree is removed with memory linear in its names (a
+        // directory iterator held gigabytes for the tree 8000 folders deep).
+        (void)platform::RemoveTree(folder / (std::string(name) + "-root"));
         fs::remove(file);
     }
 }
