@@ -21,10 +21,6 @@
 namespace {
 
 constexpr std::string_view kOfficeNamespace = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
-// The parser keeps every open element; a document nested deeper than this is
-// not a presentation, and reading on would cost memory in proportion to the
-// depth (4 million open elements took 550 MiB).
-constexpr int kMaxOpenElements = 10000;
 
 struct ParserDeleter
 {

@@ -26,3 +26,9 @@ constexpr std::array<std::string_view, 5> kXmlParts = {
 constexpr std::string_view kPresentationMediaType = "application/vnd.oasis.opendocument.presentation";
 // What every OpenDocument media type begins with.
 constexpr std::string_view kOpenDocumentPrefix = "application/vnd.oasis.opendocument.";
+
+// The XML passes over a package's parts keep at most this many open elements:
+// the parser holds every open element, so deeper nesting would cost memory in
+// proportion to the depth (4 million open elements took 550 MiB). A part nested
+// deeper is not an office document's: it is taken for malformed.
+constexpr int kMaxOpenElements = 10000;

@@ -39,6 +39,7 @@ struct ScanState
     bool wantReferences = false;
     bool seenRoot = false;
     bool outOfMemory = false;
+    bool tooDeep = false;          // more than kMaxOpenElements open: malformed
     int depth = 0;                 // of the element being started or ended; the root is 1
     std::vector<OpenFrame> frames; // the draw:frame elements around it, innermost last
     XmlPartScan* result = nullptr;
@@ -89,12 +90,15 @@ void XMLCALL OnStartElement(void* data, const XML_Char* element, const XML_Char*
             state.seenRoot = true;
             if (const char* version = FindAttribute(attributes, "office:version"))
                 state.result->version = version;
-            if (!state.wantReferences) {
-                XML_SetElementHandler(state.parser, nullptr, nullptr);
-                return;
-            }
         }
-        ++state.depth;
+        // The depth is counted also when no references are wanted, to bound it.
+        if (++state.depth > kMaxOpenElements) {
+            state.tooDeep = true;
+            XML_StopParser(state.parser, XML_FALSE);
+            return;
+        }
+        if (!state.wantReferences)
+            return;
         if (!TakesReference(state, element))
             return;
         if (const char* href = FindAttribute(attributes, "xlink:href")) {
@@ -139,9 +143,9 @@ XmlVerdict ParseFile(XML_Parser parser, int fd, const ScanState& state)
             return XmlVerdict::Malformed;
         const bool isFinal = count == 0;
         if (XML_ParseBuffer(parser, static_cast<int>(count), isFinal) != XML_STATUS_OK) {
-            if (state.outOfMemory || XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY)
+            if (!state.tooDeep && (state.outOfMemory || XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY))
                 return XmlVerdict::Failed;
-            return XmlVerdict::Malformed;
+            return XmlVerdict::Malformed; // also a part nested too deep
         }
         if (isFinal)
             return XmlVerdict::WellFormed;

@@ -1,6 +1,7 @@
 // The content fallback: which salvaged content.xml stays and what replaces the rest.
 #include "engine/ContentFallback.h"
 #include "engine/ContentTemplate.h"
+#include "engine/PackageXmlScan.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "tests/support/TempDir.h"
@@ -145,7 +146,7 @@ TEST(ContentFallback, TemplateIsWellFormedOnePagePresentation)
 // The checks of content.xml keep at most 10,000 open elements: the slides before
 // the damage are kept through a few thousand, a document nested deeper is not a
 // presentation (nothing is kept, the template stands in), and a whole one that
-// deep is not taken for well-formed.
+// deep is not taken for well-formed, by the content's checks or the package's.
 TEST(ContentChecks, KeepAtMostTenThousandOpenElements)
 {
     struct Case
@@ -179,6 +180,10 @@ TEST(ContentChecks, KeepAtMostTenThousandOpenElements)
         const ContentSurvey survey = SurveyContent(whole.Fd());
         EXPECT_EQ(survey.wellFormed, c.wellFormed);
         EXPECT_EQ(survey.slides, c.wellFormed ? 3u : 0u);
+        // The package fallback's pass, with and without the references.
+        for (const bool references : {false, true})
+            EXPECT_EQ(ScanXmlPart(dir / "whole.xml", references).verdict,
+                      c.wellFormed ? XmlVerdict::WellFormed : XmlVerdict::Malformed);
     }
 }
 
