@@ -146,7 +146,7 @@ void LogRepairReport(IJobLog& log, std::u16string_view path, const FileReport& r
 void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& report)
 {
     if (report.openError != 0) {
-        AppendFileLine(log, path, joblog::kExtractionFailed, kLogBlack);
+        AppendFileLine(log, path, joblog::kExtractionFailed, kLogRed);
         return;
     }
     switch (VerdictOf(report)) {

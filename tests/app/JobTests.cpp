@@ -49,6 +49,7 @@ TEST_F(ViewFixture, RepairOfThreeWithTheSecondUnopenable)
     // The open failure was told in a box, and the worker waited for its answer.
     ASSERT_FALSE(m_boxes.Boxes().empty());
     EXPECT_EQ(m_boxes.Boxes()[0].m_style, 0x40u);
+    EXPECT_EQ(m_boxes.Boxes()[0].m_text, files[1] + "<br>No such file or directory"); // names the file
     // The end state: everything usable again, rows and Stop hidden.
     EXPECT_TRUE(m_view->SelectAllowed());
     EXPECT_TRUE(m_view->RepairAllowed());
@@ -58,6 +59,7 @@ TEST_F(ViewFixture, RepairOfThreeWithTheSecondUnopenable)
     EXPECT_TRUE(m_view->Destination()->isEnabled());
     const QSet<QRgb> colours = LogColours(m_view->Log());
     EXPECT_TRUE(colours.contains(qRgb(0, 153, 0) & 0xFFFFFF));
+    EXPECT_TRUE(colours.contains(qRgb(255, 0, 0) & 0xFFFFFF)); // its extraction failed, in red
     EXPECT_TRUE(m_view->Log()->toPlainText().contains("harbour-talk-zeroed-block.odp  Repaired...."));
 }
 

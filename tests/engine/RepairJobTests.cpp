@@ -188,7 +188,8 @@ TEST_F(RepairJobTest, EmptyListStillRunsTheWholeJob)
 TEST_F(RepairJobTest, UnopenableFileInTheMiddle)
 {
     const std::string a = Presentation("a.odp");
-    const std::string missing = (m_dir / "gone.odp").string();
+    // Named with markup characters: the box names the file, escaped.
+    const std::string missing = (m_dir / "gone & <i>.odp").string();
     const std::string c = Presentation("c.odp");
     RecordingJobUi ui({a, missing, c});
     // As after an earlier run that repaired it.
@@ -211,7 +212,9 @@ TEST_F(RepairJobTest, UnopenableFileInTheMiddle)
                                                   "Repairing process completed....\r\n",
                                                   kRule};
     EXPECT_EQ(ui.log, expectedLog);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"No such file or directory"});
+    EXPECT_EQ(ui.messages, std::vector<std::string>{(m_dir / "gone &#38; &#60;i&#62;.odp").string() +
+                                                    "<br>No such file or directory"});
+    EXPECT_EQ(ui.logColours[6], kLogRed) << ui.log[6];
     EXPECT_EQ(ui.outcomes, (std::vector<std::string>{"repaired",
                                                      "not repaired: could not be opened: No such file or "
                                                      "directory",
