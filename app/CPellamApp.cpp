@@ -17,7 +17,8 @@ void CPellamApp::SetUpApplication()
 {
     QApplication::setOrganizationName(QLatin1String(kAppTitle));
     QApplication::setApplicationName(QLatin1String(kAppTitle));
-    QApplication::setApplicationDisplayName(QLatin1String(kAppTitle));
+    // No display name of its own: Qt would append it to every caption on X
+    // ("Tavrel Deckmend - v1.0 — Tavrel Deckmend"); the name serves as display name.
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavrel-deckmend"));
 }

@@ -68,7 +68,7 @@ TEST(SingleInstanceOnX, SecondCopyEndsWithTheMessageAndANewOneStartsAfterTheFirs
     // with nothing else competing (app.SingleInstanceOnX), and only there.
     if (qEnvironmentVariableIsEmpty("DECKMEND_RUN_ALONE"))
         GTEST_SKIP() << "runs alone as app.SingleInstanceOnX";
-    for (const char* tool : {"xvfb-run", "xdotool", "unshare"})
+    for (const char* tool : {"xvfb-run", "xdotool", "xprop", "unshare"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             GTEST_SKIP() << tool << " is not installed";
     if (!QFileInfo::exists(program))
@@ -87,6 +87,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 ready() { timeout 60 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null; }
 "$P" 2>"$T/first.err" & first=$!
 ready || { echo "first not ready"; tail -n 20 "$T/first.err"; exit 1; }
+# The frame's caption exactly as it stands, nothing appended by the toolkit.
+frame=$(xdotool search --onlyvisible --name '^Tavrel Deckmend - v1' | head -n1)
+xprop -id "$frame" _NET_WM_NAME | grep -qxF '_NET_WM_NAME(UTF8_STRING) = "Tavrel Deckmend - v1.0"' && echo "caption exact"
 "$P" 2>"$T/second.err" & second=$!
 box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tavrel Deckmend$' | head -n1)
 [ -n "$box" ] && echo "box shown"
@@ -111,6 +114,7 @@ kill -9 $fourth
     run.start("unshare", {"-rn", "xvfb-run", "-a", "-s", "-screen 0 1280x900x24", "bash", "-c", script});
     ASSERT_TRUE(run.waitForFinished(120000));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("caption exact")) << out.toStdString();
     EXPECT_TRUE(out.contains("box shown")) << out.toStdString();
     EXPECT_TRUE(out.contains("second ended 1")) << out.toStdString();
     EXPECT_TRUE(out.contains("Another instance of application is already running")) << out.toStdString();
