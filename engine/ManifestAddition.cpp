@@ -4,6 +4,7 @@
 #include "engine/ExpatParser.h"
 #include "engine/ExtractionOutput.h"
 #include "engine/ManifestWriter.h"
+#include "engine/PackageParts.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 
@@ -63,6 +64,12 @@ void XMLCALL OnStart(void* data, const XML_Char* element, const XML_Char** attri
 {
     ManifestSearch& search = *static_cast<ManifestSearch*>(data);
     try {
+        // Too deep to be a manifest: taken for a malformed one, which the
+        // package fallback writes anew.
+        if (search.depth == kMaxOpenElements) {
+            XML_StopParser(search.parser, XML_FALSE);
+            return;
+        }
         if (++search.depth == 1)
             search.rootName = element;
         if (search.depth != 2)

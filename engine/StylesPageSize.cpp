@@ -2,6 +2,7 @@
 #include "engine/StylesPageSize.h"
 
 #include "engine/ExpatParser.h"
+#include "engine/PackageParts.h"
 #include "platform/FileHandle.h"
 
 #include <charconv>
@@ -36,6 +37,7 @@ struct StylesSearch
     std::string openLayout;                                   // the style:page-layout being read
     bool inLayout = false;
     bool failed = false;
+    int depth = 0; // of the open elements, bounded
 };
 
 // An ODF length in centimetres; nothing for another unit, zero or less.
@@ -62,6 +64,11 @@ void XMLCALL OnStart(void* data, const XML_Char* element, const XML_Char** attri
     StylesSearch& search = *static_cast<StylesSearch*>(data);
     // Nothing may unwind through expat.
     try {
+        if (++search.depth > kMaxOpenElements) {
+            search.failed = true;
+            XML_StopParser(search.parser, XML_FALSE);
+            return;
+        }
         if (std::strcmp(element, "style:page-layout") == 0) {
             const char* name = FindExpatAttribute(attributes, "style:name");
             search.inLayout = name != nullptr && search.layouts.size() < kMaxNamed;
@@ -88,6 +95,7 @@ void XMLCALL OnStart(void* data, const XML_Char* element, const XML_Char** attri
 void XMLCALL OnEnd(void* data, const XML_Char* element)
 {
     StylesSearch& search = *static_cast<StylesSearch*>(data);
+    --search.depth;
     if (std::strcmp(element, "style:page-layout") == 0)
         search.inLayout = false;
 }

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -306,8 +307,8 @@ int MeasureRepairOnly(const fs::path& file, const fs::path& root)
 
 // Inputs that once cost memory out of all proportion: 200 entries with names of
 // 65535 bytes (one folder 261 levels deep), one entry 1000 folders deep, one
-// 8000 folders deep, a cut content.xml with 4 million elements open, and
-// 100,000 tiny entries.
+// 8000 folders deep, a cut content.xml with 4 million elements open, a
+// styles.xml and a manifest 4 million elements deep, and 100,000 tiny entries.
 void GenerateMemoryCases(const fs::path& folder)
 {
     {
@@ -344,6 +345,29 @@ void GenerateMemoryCases(const fs::path& folder)
             << packed;
     }
     {
+        // No content.xml, so the lost presentation's pictures are placed (which
+        // reads styles.xml and adds the thumbnail to the manifest), and a
+        // styles.xml and a manifest each 4 million elements deep.
+        std::ofstream out(folder / "deep-parts.odp", std::ios::binary);
+        const auto deflated = [&out](const std::string& name, const std::string& data) {
+            const std::string packed = RawDeflate(data, 9);
+            out << LocalHeader(name, 8, Crc32(data), static_cast<std::uint32_t>(packed.size()),
+                               static_cast<std::uint32_t>(data.size()))
+                << packed;
+        };
+        const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29);
+        deflated("Thumbnails/thumbnail.png", png);
+        deflated("Pictures/picture.png", png);
+        for (const std::string root : {"office:document-styles", "manifest:manifest"}) {
+            std::string xml = "<" + root + " xmlns:" + root.substr(0, root.find(':')) + "=\"urn:x\">";
+            for (int i = 0; i < 4000000; ++i)
+                xml += "<a>";
+            for (int i = 0; i < 4000000; ++i)
+                xml += "</a>";
+            deflated(root == "manifest:manifest" ? "META-INF/manifest.xml" : "styles.xml", xml + "</" + root + ">");
+        }
+    }
+    {
         std::ofstream out(folder / "many.odp", std::ios::binary);
         for (int i = 0; i < 100000; ++i)
             out << LocalHeader("Pictures/p" + std::to_string(i) + ".png", 0, 0, 8, 8) << "12345678";
@@ -354,7 +378,10 @@ void GenerateMemoryCases(const fs::path& folder)
 void MeasureMemoryCases(const fs::path& folder)
 {
     GenerateMemoryCases(folder);
-    for (const char* name : {"long-names", "deep", "deep-8000", "open-4M", "many"}) {
+    // A child's peak counts the pages it had from this process before its exec:
+    // the generator's heap goes back first.
+    (void)malloc_trim(0);
+    for (const char* name : {"long-names", "deep", "deep-8000", "open-4M", "deep-parts", "many"}) {
         const fs::path file = folder / (std::string(name) + ".odp");
         const auto t = Clock::now();
         const long peak =

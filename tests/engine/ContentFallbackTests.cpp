@@ -1,7 +1,9 @@
 // The content fallback: which salvaged content.xml stays and what replaces the rest.
 #include "engine/ContentFallback.h"
 #include "engine/ContentTemplate.h"
+#include "engine/ManifestAddition.h"
 #include "engine/PackageXmlScan.h"
+#include "engine/StylesPageSize.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "tests/support/TempDir.h"
@@ -146,7 +148,8 @@ TEST(ContentFallback, TemplateIsWellFormedOnePagePresentation)
 // The checks of content.xml keep at most 10,000 open elements: the slides before
 // the damage are kept through a few thousand, a document nested deeper is not a
 // presentation (nothing is kept, the template stands in), and a whole one that
-// deep is not taken for well-formed, by the content's checks or the package's.
+// deep is not taken for well-formed, by the content's checks, the package's, the
+// page size's or the manifest's.
 TEST(ContentChecks, KeepAtMostTenThousandOpenElements)
 {
     struct Case
@@ -184,6 +187,31 @@ TEST(ContentChecks, KeepAtMostTenThousandOpenElements)
         for (const bool references : {false, true})
             EXPECT_EQ(ScanXmlPart(dir / "whole.xml", references).verdict,
                       c.wellFormed ? XmlVerdict::WellFormed : XmlVerdict::Malformed);
+
+        // The page size read from styles.xml, and the manifest that gets one more entry.
+        std::string nested;
+        for (int i = 0; i < c.nested; ++i)
+            nested += "<a>";
+        for (int i = 0; i < c.nested; ++i)
+            nested += "</a>";
+        WriteFileBytes(dir / "styles.xml",
+                       "<office:document-styles " + kOfficeBinding +
+                           "><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+                           "fo:page-width=\"28cm\" fo:page-height=\"21cm\"/></style:page-layout>"
+                           "<style:master-page style:name=\"Default\" style:page-layout-name=\"pm1\"/>" +
+                           nested + "</office:document-styles>");
+        platform::FileHandle styles;
+        ASSERT_EQ(platform::OpenForRead(dir / "styles.xml", styles), 0);
+        EXPECT_EQ(ReadSlidePage(styles.Fd()).has_value(), c.wellFormed);
+        fs::create_directories(dir / "package" / "META-INF");
+        WriteFileBytes(dir / "package" / "META-INF" / "manifest.xml",
+                       "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">" +
+                           nested + "</manifest:manifest>");
+        platform::FileHandle root(::open((dir / "package").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(root.Valid());
+        // Too deep is not well-formed: the package fallback writes a new manifest.
+        EXPECT_EQ(AddManifestEntry(dir / "package", root.Fd(), "Pictures/a.png", "image/png"),
+                  c.wellFormed ? ManifestAddition::Added : ManifestAddition::NotNeeded);
     }
 }
 
