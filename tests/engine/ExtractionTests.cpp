@@ -745,6 +745,11 @@ std::string SalvageWithFewDescriptors(const fs::path& input, const fs::path& wor
 // repaired exactly as without a limit; never repaired with other losses.
 TEST(ExtractionDescriptors, TooFewDescriptorsIsAFailureNeverALoss)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's runtime opens descriptors of its own in the limited child
+    // and ends it; the plain build runs this test.
+    GTEST_SKIP() << "not under AddressSanitizer";
+#endif
     const std::string png =
         std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x20\x08\x02\0\0\0\0\0\0\0", 33);
     const std::string manifest =

@@ -212,8 +212,10 @@ TEST(EscapedText, IsNeverReadAsMarkup)
         EXPECT_EQ(Tokens(PrepareHtmlText(QStringLiteral("<b>") + escaped + QStringLiteral("</b>"))),
                   QStringLiteral("<b>|") + original + QStringLiteral("|</b>"))
             << original.toStdString();
-        const QString tag = PrepareHtmlText(QStringLiteral("a href='") + escaped + QStringLiteral("'"));
-        HtmlTokenizer tokenizer(u'<' + tag + u'>');
+        // The tokenizer reads a view: the text it reads outlives it.
+        const QString tagged =
+            u'<' + PrepareHtmlText(QStringLiteral("a href='") + escaped + QStringLiteral("'")) + u'>';
+        HtmlTokenizer tokenizer(tagged);
         HtmlToken token;
         ASSERT_TRUE(tokenizer.Next(token));
         ASSERT_EQ(token.m_kind, HtmlToken::Tag) << original.toStdString();
