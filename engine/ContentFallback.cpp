@@ -5,6 +5,7 @@
 #include "engine/PackageParts.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 #include "platform/FolderTree.h"
 
 #include <expat.h>
@@ -319,8 +320,7 @@ std::size_t ContentPrefix::Finish()
     if (!m_state || m_state->failed || m_state->slides == 0)
         return 0;
     State& state = *m_state;
-    if (::ftruncate(state.outFd, static_cast<off_t>(state.cut)) != 0 ||
-        ::lseek(state.outFd, static_cast<off_t>(state.cut), SEEK_SET) < 0 ||
+    if (platform::CutFile(state.outFd, state.cut) != 0 ||
         platform::WriteAll(state.outFd, state.closing.data(), state.closing.size()) != 0)
         return 0;
     // Never a partial document that does not parse.

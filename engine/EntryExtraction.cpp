@@ -11,17 +11,15 @@
 #include "engine/SalvageOutcome.h"
 #include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -312,15 +310,13 @@ private:
                 return s;
             std::uint64_t left = chunk;
             while (kernelCopies && left > 0) {
-                auto in = static_cast<off_t>(offset);
-                const ssize_t n = ::copy_file_range(m_inputFd, &in, target, nullptr, left, 0);
+                std::uint64_t copied = 0;
                 // Where the kernel does not copy, or fails, read and write tell why.
-                if (n <= 0) {
+                if (platform::CopyInKernelAt(m_inputFd, offset, target, left, copied) != 0 || copied == 0) {
                     kernelCopies = false;
                     break;
                 }
-                offset += static_cast<std::uint64_t>(n);
-                left -= static_cast<std::uint64_t>(n);
+                left -= copied;
             }
             if (left > 0 && !buffer) {
                 buffer.reset(new (std::nothrow) unsigned char[kCopyBuffer]);
@@ -516,9 +512,10 @@ bool ExtractRows(const EntryTable& table, Extractor& extractor, ISalvageProgress
 std::size_t KeepSlidesBeforeDamage(Extractor& extractor, int rootFd, const std::optional<ContentSource>& damaged,
                                    const std::optional<UnsizedStream>& unsized)
 {
-    platform::FileHandle content(::openat(rootFd, "content.xml", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info = {};
-    if (content.Valid() && ::fstat(content.Fd(), &info) == 0 && S_ISREG(info.st_mode)) {
+    platform::FileHandle content;
+    platform::OpenFileInfo info;
+    if (platform::OpenForReadAt(rootFd, "content.xml", content) == 0 && platform::InfoOf(content.Fd(), info) == 0 &&
+        info.regular) {
         if (SurveyContent(content.Fd()).wellFormed)
             return 0;
         if (const std::size_t slides = extractor.KeepSlidesFromFile(content.Fd()))
@@ -579,10 +576,10 @@ void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFo
 
     // Every file and folder is made below this one descriptor, so a link planted
     // anywhere in the tree, or in place of the work folder, is never followed.
-    platform::FileHandle root(::open(workFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!root.Valid()) {
+    platform::FileHandle root;
+    if (const int rc = platform::OpenFolder(workFolder, root)) {
         // Nothing is written at all: the fallbacks work by path and would follow a link there.
-        report.failures.push_back(LocalFailure{LocalFailure::Kind::WorkFolder, {}, errno});
+        report.failures.push_back(LocalFailure{LocalFailure::Kind::WorkFolder, {}, rc});
         for (std::size_t i = 0; i < n; ++i)
             report.entries.push_back(ReportOf(table.Record(i), EntryOutcome::NotReached));
         progress.EntriesDone(n);

@@ -2,18 +2,16 @@
 #include "engine/ExtractionOutput.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 #include "platform/StaleTemporaries.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::string_view kPartialPrefix = ".deckmend-partial-";
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t kFolderMode = 0755;
 // The mode mkstemp gives, as before.
 constexpr mode_t kFileMode = 0600;
@@ -64,24 +62,20 @@ int OpenEntryFolder(int rootFd, const std::vector<std::string>& folders, platfor
     platform::FileHandle current;
     for (const std::string& name : folders) {
         const int parent = current.Valid() ? current.Fd() : rootFd;
-        int fd = ::openat(parent, name.c_str(), kFolderFlags);
-        if (fd < 0 && errno == ENOENT) {
-            // mkdirat never follows a link either: a link there gives EEXIST, and
-            // the open below refuses it.
-            if (::mkdirat(parent, name.c_str(), kFolderMode) != 0 && errno != EEXIST)
-                return errno;
-            fd = ::openat(parent, name.c_str(), kFolderFlags);
+        platform::FileHandle next;
+        int rc = platform::OpenFolderAt(parent, name, next);
+        if (rc == ENOENT) {
+            // Making a folder never follows a link either: a link there gives
+            // EEXIST, and the open below refuses it.
+            if (const int made = platform::MakeFolderAt(parent, name, kFolderMode); made != 0 && made != EEXIST)
+                return made;
+            rc = platform::OpenFolderAt(parent, name, next);
         }
-        if (fd < 0) {
-            const int error = errno;
-            // A link where a folder goes was put there by someone: no name of the
-            // input makes one. Told apart from a file of the input in its way.
-            struct stat st = {};
-            if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-                return ELOOP;
-            return error;
-        }
-        current = platform::FileHandle(fd);
+        // A link where a folder goes was put there by someone: no name of the
+        // input makes one. Told apart from a file of the input in its way.
+        if (rc != 0)
+            return platform::IsLinkAt(parent, name) ? ELOOP : rc;
+        current = std::move(next);
     }
     out = std::move(current);
     return 0;
@@ -105,17 +99,16 @@ int PartialOutput::Create(int folderFd, const std::string& folderPath)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = std::string(kPartialPrefix) + RandomSuffix();
-        const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        // Read and written: the slides before the damage are cut in place.
+        if (const int rc = platform::CreateNewFileAt(folderFd, name, kFileMode, m_file, true)) {
+            if (rc == EEXIST)
                 continue;
-            return errno;
+            return rc;
         }
-        m_file = platform::FileHandle(fd);
         m_folderFd = folderFd;
         m_name = std::move(name);
         m_registered = std::make_unique<platform::RegisteredTemporary>(folderPath + "/" + m_name);
-        if (const int rc = platform::LockAsOwner(fd)) {
+        if (const int rc = platform::LockAsOwner(m_file.Fd())) {
             Remove();
             return rc;
         }
@@ -126,9 +119,7 @@ int PartialOutput::Create(int folderFd, const std::string& folderPath)
 
 int PartialOutput::Reset()
 {
-    if (::ftruncate(m_file.Fd(), 0) != 0 || ::lseek(m_file.Fd(), 0, SEEK_SET) != 0)
-        return errno;
-    return 0;
+    return platform::EmptyFile(m_file.Fd());
 }
 
 int PartialOutput::Commit(std::string_view name)
@@ -137,8 +128,8 @@ int PartialOutput::Commit(std::string_view name)
         return rc;
     // A folder of that name stays (EISDIR); a link there is replaced, never followed.
     const std::string target(name);
-    if (::renameat(m_folderFd, m_name.c_str(), m_folderFd, target.c_str()) != 0)
-        return errno;
+    if (const int rc = platform::RenameAt(m_folderFd, m_name, target))
+        return rc;
     m_name.clear();
     m_registered.reset();
     return 0;
@@ -147,7 +138,7 @@ int PartialOutput::Commit(std::string_view name)
 void PartialOutput::Remove()
 {
     if (!m_name.empty())
-        (void)::unlinkat(m_folderFd, m_name.c_str(), 0);
+        (void)platform::RemoveFileAt(m_folderFd, m_name);
     (void)m_file.Close();
     m_name.clear();
     m_registered.reset();

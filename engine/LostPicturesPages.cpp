@@ -13,6 +13,7 @@
 #include "engine/StylesPageSize.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 #include "platform/FolderTree.h"
 
 #include <algorithm>
@@ -40,8 +41,6 @@ constexpr std::string_view kPicturesFolder = "Pictures";
 // Top folders whose files are no pictures of the presentation: the package's
 // own, the application's toolbar images, and the thumbnail (placed first).
 constexpr std::array<std::string_view, 3> kSkippedFolders = {kManifestFolder, "Configurations2", kThumbnailFolder};
-constexpr int kFileFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::size_t kFlushBytes = 64 * 1024;
 constexpr int kThumbnailNameAttempts = 1000;
@@ -59,11 +58,9 @@ struct Picture
 // A regular file in folderFd, opened without following a link; invalid otherwise.
 platform::FileHandle OpenRegularAt(int folderFd, const std::string& name, std::uint64_t& size)
 {
-    platform::FileHandle file(::openat(folderFd, name.c_str(), kFileFlags));
-    struct stat info = {};
-    if (!file.Valid() || ::fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode))
+    platform::FileHandle file;
+    if (platform::OpenRegularFileAt(folderFd, name, file, size) != 0)
         return platform::FileHandle();
-    size = static_cast<std::uint64_t>(info.st_size);
     return file;
 }
 
@@ -188,9 +185,7 @@ std::optional<std::string> FreeThumbnailName(int picturesFd, const SurvivingStyl
     for (int attempt = 1; attempt <= kThumbnailNameAttempts; ++attempt) {
         std::string name(attempt == 1 ? kThumbnailName
                                       : std::string(stem) + "-" + std::to_string(attempt) + std::string(extension));
-        struct stat info = {};
-        if (!styles.shown.contains(std::string(kPicturesFolder) + "/" + name) &&
-            ::fstatat(picturesFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        if (!styles.shown.contains(std::string(kPicturesFolder) + "/" + name) && platform::MissingAt(picturesFd, name))
             return name;
     }
     return std::nullopt;
@@ -217,7 +212,8 @@ bool CopyFileData(int from, int to)
 // free name, and listed in a salvaged manifest that stays.
 std::optional<Picture> CopyThumbnail(const std::filesystem::path& workFolder, int rootFd, const SurvivingStyles& styles)
 {
-    const platform::FileHandle thumbnails(::openat(rootFd, std::string(kThumbnailFolder).c_str(), kFolderFlags));
+    platform::FileHandle thumbnails;
+    (void)platform::OpenFolderAt(rootFd, std::string(kThumbnailFolder), thumbnails);
     if (!thumbnails.Valid())
         return std::nullopt;
     const std::string thumbnailName(kThumbnailName);
@@ -240,7 +236,7 @@ std::optional<Picture> CopyThumbnail(const std::filesystem::path& workFolder, in
     if (AddManifestEntry(workFolder, rootFd, thumbnail->path, MediaTypeOf(thumbnail->path)) ==
         ManifestAddition::Failed) {
         // A file the manifest does not list makes the package refused.
-        (void)::unlinkat(pictures.Fd(), name->c_str(), 0);
+        (void)platform::RemoveFileAt(pictures.Fd(), *name);
         return std::nullopt;
     }
     return thumbnail;
@@ -339,7 +335,8 @@ bool WriteContent(const std::filesystem::path& workFolder, int rootFd, const Sli
 
 std::size_t Place(const std::filesystem::path& workFolder, std::size_t rows, const EntryNameAt& nameAt)
 {
-    const platform::FileHandle root(::open(workFolder.c_str(), kFolderFlags));
+    platform::FileHandle root;
+    (void)platform::OpenFolder(workFolder, root);
     if (!root.Valid() || !BodyWasLost(root.Fd()))
         return 0;
     const SurvivingStyles styles = ReadStyles(workFolder, root.Fd());

@@ -7,6 +7,7 @@
 #include "engine/PackageParts.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -99,13 +100,13 @@ void XMLCALL OnEnd(void* data, const XML_Char*)
 // The whole regular file name in folderFd, or nothing.
 std::optional<std::string> ReadSmallFile(int folderFd, const char* name, bool& missing)
 {
-    platform::FileHandle file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    missing = !file.Valid() && errno == ENOENT;
-    struct stat info = {};
-    if (!file.Valid() || ::fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > kMaxManifestBytes)
+    platform::FileHandle file;
+    std::uint64_t size = 0;
+    const int rc = platform::OpenRegularFileAt(folderFd, name, file, size);
+    missing = rc == ENOENT;
+    if (rc != 0 || size > kMaxManifestBytes)
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::string bytes(static_cast<std::size_t>(size), '\0');
     if (platform::ReadAt(file.Fd(), bytes.data(), bytes.size(), 0) != static_cast<std::int64_t>(bytes.size()))
         return std::nullopt;
     return bytes;
@@ -121,9 +122,9 @@ bool StartsWithUtf16Mark(std::string_view bytes)
 ManifestAddition AddManifestEntry(const std::filesystem::path& workFolder, int rootFd, std::string_view path,
                                   std::string_view mediaType)
 {
-    platform::FileHandle folder(::openat(rootFd, "META-INF", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.Valid())
-        return errno == ENOENT ? ManifestAddition::NotNeeded : ManifestAddition::Failed;
+    platform::FileHandle folder;
+    if (const int rc = platform::OpenFolderAt(rootFd, "META-INF", folder))
+        return rc == ENOENT ? ManifestAddition::NotNeeded : ManifestAddition::Failed;
     bool missing = false;
     const std::optional<std::string> bytes = ReadSmallFile(folder.Fd(), "manifest.xml", missing);
     if (!bytes)

@@ -7,6 +7,7 @@
 #include "engine/PackageXmlScan.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 #include "platform/FolderTree.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ bool RemoveRefusedNames(const std::filesystem::path& workFolder, PackageFallback
     const int rc = platform::WalkFolderTree(workFolder, [&](const platform::TreeEntry& entry) {
         if (entry.kind == PathKind::File &&
             (IsStrayManifestFolderFile(entry.relative) || !XmlCanCarry(NameAsUtf8(entry.relative)))) {
-            if (::unlinkat(entry.folderFd, std::string(entry.name).c_str(), 0) != 0)
+            if (platform::RemoveFileAt(entry.folderFd, std::string(entry.name)) != 0)
                 done = false;
             else
                 report.removedRefusedNames.emplace_back(entry.relative);

@@ -153,7 +153,7 @@ std::filesystem::path SetAsideWorkRoot(const std::filesystem::path& root)
         return {};
     std::filesystem::path aside = root;
     aside += std::string(kSetAsideMark) + std::to_string(::getpid()) + "." + std::to_string(g_setAsideCount++);
-    if (::rename(root.c_str(), aside.c_str()) != 0)
+    if (platform::RenameReplacing(root, aside) != 0)
         return {};
     return aside;
 }

@@ -47,9 +47,10 @@ int MakeFolderAt(int folderFd, const std::string& name, mode_t mode)
     return Result(::mkdirat(folderFd, name.c_str(), mode));
 }
 
-int CreateNewFileAt(int folderFd, const std::string& name, mode_t mode, FileHandle& out)
+int CreateNewFileAt(int folderFd, const std::string& name, mode_t mode, FileHandle& out, bool readBack)
 {
-    return Opened(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode), out);
+    const int access = readBack ? O_RDWR : O_WRONLY;
+    return Opened(::openat(folderFd, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode), out);
 }
 
 int OpenForReadAt(int folderFd, const std::string& name, FileHandle& out)
@@ -77,6 +78,27 @@ bool IsLinkAt(int folderFd, const std::string& name)
 {
     struct stat st = {};
     return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool MissingAt(int folderFd, const std::string& name)
+{
+    struct stat st = {};
+    return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+int OpenRegularFileAt(int folderFd, const std::string& name, FileHandle& out, std::uint64_t& size)
+{
+    FileHandle file;
+    if (const int rc = OpenForReadAt(folderFd, name, file))
+        return rc;
+    OpenFileInfo info;
+    if (const int rc = InfoOf(file.Fd(), info))
+        return rc;
+    if (!info.regular)
+        return EINVAL;
+    size = info.size;
+    out = std::move(file);
+    return 0;
 }
 
 int InfoOf(int fd, OpenFileInfo& out)
@@ -120,6 +142,19 @@ int Sync(int fd)
 int SetMode(int fd, mode_t mode)
 {
     return Result(::fchmod(fd, mode));
+}
+
+int CutFile(int fd, std::uint64_t length)
+{
+    const auto end = static_cast<off_t>(length);
+    if (::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) != end)
+        return errno;
+    return 0;
+}
+
+int EmptyFile(int fd)
+{
+    return CutFile(fd, 0);
 }
 
 int Duplicate(int fd, FileHandle& out)

@@ -20,8 +20,10 @@ namespace platform {
 // Makes the folder name in folderFd; EEXIST when something of that name is there.
 [[nodiscard]] int MakeFolder(const std::filesystem::path& path, mode_t mode);
 [[nodiscard]] int MakeFolderAt(int folderFd, const std::string& name, mode_t mode);
-// Creates name in folderFd for writing; EEXIST when it is there already.
-[[nodiscard]] int CreateNewFileAt(int folderFd, const std::string& name, mode_t mode, FileHandle& out);
+// Creates name in folderFd for writing (and reading back when asked); EEXIST
+// when it is there already.
+[[nodiscard]] int CreateNewFileAt(int folderFd, const std::string& name, mode_t mode, FileHandle& out,
+                                  bool readBack = false);
 // Opens name in folderFd for reading, never through a link (ELOOP for one).
 [[nodiscard]] int OpenForReadAt(int folderFd, const std::string& name, FileHandle& out);
 [[nodiscard]] int RenameAt(int folderFd, const std::string& from, const std::string& to);
@@ -29,6 +31,11 @@ namespace platform {
 [[nodiscard]] int RemoveEmptyFolderAt(int folderFd, const std::string& name);
 // Whether name in folderFd is a symbolic link.
 [[nodiscard]] bool IsLinkAt(int folderFd, const std::string& name);
+// Whether nothing at all (not even a link) is called name in folderFd.
+[[nodiscard]] bool MissingAt(int folderFd, const std::string& name);
+// Opens name in folderFd for reading when it is a regular file (never through a
+// link); its size in size. ELOOP for a link, EINVAL for anything but a file.
+[[nodiscard]] int OpenRegularFileAt(int folderFd, const std::string& name, FileHandle& out, std::uint64_t& size);
 
 struct OpenFileInfo
 {
@@ -50,6 +57,9 @@ struct OpenFileInfo
 [[nodiscard]] int SyncData(int fd);
 [[nodiscard]] int Sync(int fd);
 [[nodiscard]] int SetMode(int fd, mode_t mode);
+// Cuts the file to length bytes and moves to its new end; EmptyFile cuts it to none.
+[[nodiscard]] int CutFile(int fd, std::uint64_t length);
+[[nodiscard]] int EmptyFile(int fd);
 // A second descriptor of the same open file.
 [[nodiscard]] int Duplicate(int fd, FileHandle& out);
 
