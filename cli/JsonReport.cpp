@@ -11,11 +11,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-bool IsUtf8(const std::string& bytes)
-{
-    return platform::ToUtf8(platform::FromUtf8(bytes)) == bytes;
-}
-
 std::string Hex(const std::string& bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -32,7 +27,7 @@ std::string Hex(const std::string& bytes)
 // with its bytes escaped ("caf\xe9.odp"), and under key + "Bytes" the bytes in hex.
 void PutName(json& object, const char* key, const std::string& bytes)
 {
-    if (IsUtf8(bytes)) {
+    if (platform::IsUtf8(bytes)) {
         object[key] = bytes;
         return;
     }

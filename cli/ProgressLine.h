@@ -18,6 +18,9 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
+    // Whether the line is drawn at all: a total that costs work to know is
+    // worth finding only then.
+    bool Shown() const { return m_shown; }
     // A new phase: "repairing talk.odp" over total bytes read from now on.
     void Start(const std::string& what, std::uint64_t total);
     // No phase: the line is cleared.

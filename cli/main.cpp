@@ -207,7 +207,8 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
             continue;
         }
         LogSaveStarts(out, path);
-        progress.Start("saving " + result.file.shown, TreeSize(result.workFolder));
+        if (progress.Shown())
+            progress.Start("saving " + result.file.shown, TreeSize(result.workFolder));
         result.save = SaveWorkFolder(
             SaveRequest{result.workFolder, *options.outDir, result.file.fileName, options.media, !options.noClobber},
             names);
@@ -276,7 +277,7 @@ int main(int argc, char** argv)
     const bool saving = options->outDir.has_value();
     std::vector<FileResult> results;
     for (PlannedFile& plan : planned)
-        results.push_back(FileResult{std::move(plan)});
+        results.emplace_back().file = std::move(plan);
     ProgressLine progress(ProgressWanted(*options));
     const bool colours = ColoursFor(STDOUT_FILENO);
     TerminalOutput out(progress, colours, options->mode == OutputMode::Log);

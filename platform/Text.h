@@ -15,6 +15,10 @@ std::u16string FromUtf8(std::string_view text);
 std::filesystem::path ToPath(std::u16string_view text);
 std::u16string FromPath(const std::filesystem::path& path);
 
+// Whether bytes are well-formed UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool IsUtf8(std::string_view bytes);
+
 // ISO 8859-1 widening: each byte becomes the code unit of the same value.
 std::u16string WidenLatin1(std::string_view bytes);
 

@@ -487,8 +487,9 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
         EXPECT_EQ(ui.log[at + 1], kSep);
         EXPECT_EQ(ui.rows[0].image, RowImagePlain);
         EXPECT_EQ(ui.rows[0].mark, 0);
-        if (c.mimetypeFirst)
+        if (c.mimetypeFirst) {
             EXPECT_TRUE(fs::exists(mimetype)) << "its work folder holds a part, which no save may pack";
+        }
         EXPECT_EQ(ui.outcomes,
                   std::vector<std::string>{"not repaired: too little free space is left on the disk: " + noSpace});
 
