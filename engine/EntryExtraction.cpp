@@ -127,6 +127,9 @@ public:
         // Data that runs past the end of the file cannot be recovered whole.
         if (!record.dataInFile)
             return Dropped(EntryOutcome::DataPastEnd);
+        // Data shortened by damage: what is left of it is not the entry.
+        if (record.dataShortened)
+            return Dropped(EntryOutcome::Damaged);
         Target target{folder.Valid() ? folder.Fd() : m_rootFd, FolderPath(path), path.file};
         // A stored entry with zero sizes is an empty file.
         if (record.compressedSize == 0 && record.uncompressedSize == 0)

@@ -30,6 +30,9 @@ struct SalvagedEntry
     // Whether the compressed size fits in the file as the scan found it; a row
     // whose data runs past the end writes nothing.
     bool dataInFile = false;
+    // Its data failed its CRC-32 and the next local header was found inside
+    // it: the data was shortened, and the entry is lost.
+    bool dataShortened = false;
     // The entry's CRC-32, when the header (without flag bit 3), its data
     // descriptor or its central record gives one.
     bool crcKnown = false;

@@ -3,6 +3,7 @@
 
 #include "engine/CentralDirectory.h"
 #include "engine/DeflateStreamEnd.h"
+#include "engine/EndRecord.h"
 #include "engine/ScanReader.h"
 #include "engine/ZipFields.h"
 
@@ -37,6 +38,10 @@ constexpr std::uint64_t kResumeBack = 3;
 // streams that expand a thousandfold make it long.
 constexpr std::uint64_t kExtraInflateInput = 64ULL << 20;
 constexpr std::uint64_t kExtraInflateOutput = 1ULL << 30;
+// Data checked to tell whether an entry's data was shortened, beyond twice the
+// file length, is not checked: entries claiming each other's data cannot make
+// the scan quadratic.
+constexpr std::uint64_t kExtraCheckBudget = 64ULL << 20;
 
 struct LocalHeader
 {
@@ -79,6 +84,7 @@ public:
         , m_fd(fd)
         , m_inputBudget(2 * reader.Length() + kExtraInflateInput)
         , m_outputBudget(16 * reader.Length() + kExtraInflateOutput)
+        , m_checkBudget(2 * reader.Length() + kExtraCheckBudget)
     {
     }
 
@@ -117,67 +123,168 @@ private:
         return [this] { return !m_stop.StopRequested(); };
     }
 
-    // Records the header at offset; false when the header or its name is cut off
-    // by the end of the file. resume is where the scan goes on: after the data,
-    // or right after the name and extra field when the data would run past the end
-    // of the file, so that a damaged size costs only its own entry.
-    bool HandleLocalHeader(std::uint64_t offset, std::uint64_t& resume)
+    // A local header read whole, with its sizes as the header, its ZIP64 block
+    // or its data descriptor give them.
+    struct ParsedHeader
+    {
+        LocalHeader header;
+        std::string name;
+        std::uint64_t dataOffset = 0;
+        bool crcKnown = false;
+        bool dataInFile = false;
+        // Where the look-ahead stopped, for headers with zero sizes.
+        std::uint64_t streamEnd = 0;
+    };
+
+    // The header at offset; empty when the header or its name is cut off by the
+    // end of the file.
+    std::optional<ParsedHeader> ParseHeader(std::uint64_t offset)
     {
         const unsigned char* fixed = m_reader.Range(offset, kLocalHeaderSize);
         if (fixed == nullptr)
-            return false;
-        LocalHeader header = ReadFixedFields(fixed);
+            return std::nullopt;
+        ParsedHeader parsed;
+        LocalHeader& header = parsed.header;
+        header = ReadFixedFields(fixed);
         const std::uint64_t nameOffset = offset + kLocalHeaderSize;
         const unsigned char* nameBytes = m_reader.Range(nameOffset, header.nameLength);
         if (nameBytes == nullptr)
-            return false;
-        ++m_localHeaders;
-        std::string name = NameBytes(nameBytes, header.nameLength);
+            return std::nullopt;
+        parsed.name = NameBytes(nameBytes, header.nameLength);
         const std::uint64_t afterName = nameOffset + header.nameLength;
         ReadZip64Sizes(m_reader, afterName, header);
 
         const bool zeroSizes = header.compressedSize == 0 && header.uncompressedSize == 0;
         const bool describedLater = (header.flags & kFlagDescriptor) != 0;
-        bool crcKnown = !describedLater;
-        std::uint64_t streamEnd = 0;
+        parsed.crcKnown = !describedLater;
         if (zeroSizes && (header.method == kMethodDeflated || (header.method == kMethodStored && describedLater)))
-            crcKnown = LookAheadForDescriptor(afterName, header, streamEnd);
+            parsed.crcKnown = LookAheadForDescriptor(afterName, header, parsed.streamEnd);
 
-        const std::uint64_t dataOffset = afterName + header.extraLength;
-        if (zeroSizes && !crcKnown && describedLater && header.method == kMethodDeflated)
-            crcKnown = DescriptorAfterStream(dataOffset, header);
+        parsed.dataOffset = afterName + header.extraLength;
+        if (zeroSizes && !parsed.crcKnown && describedLater && header.method == kMethodDeflated)
+            parsed.crcKnown = DescriptorAfterStream(parsed.dataOffset, header);
         const std::uint64_t length = m_reader.Length();
-        const bool dataInFile = dataOffset <= length && length - dataOffset >= header.compressedSize;
+        parsed.dataInFile = parsed.dataOffset <= length && length - parsed.dataOffset >= header.compressedSize;
+        return parsed;
+    }
+
+    // Records the header at offset; false when the header or its name is cut off
+    // by the end of the file. resume is where the scan goes on: after the data,
+    // or right after the name and extra field when the data would run past the end
+    // of the file, so that a damaged size costs only its own entry; or at the next
+    // local header inside data that was shortened.
+    bool HandleLocalHeader(std::uint64_t offset, std::uint64_t& resume)
+    {
+        std::optional<ParsedHeader> parsed = ParseHeader(offset);
+        if (!parsed)
+            return false;
+        ++m_localHeaders;
+        const LocalHeader& header = parsed->header;
+        std::string& name = parsed->name;
+        const std::uint64_t dataOffset = parsed->dataOffset;
+        const std::uint64_t length = m_reader.Length();
+        const bool zeroSizes = header.compressedSize == 0 && header.uncompressedSize == 0;
+        const bool describedLater = (header.flags & kFlagDescriptor) != 0;
         // A stored entry with zero sizes and no descriptor to come is an empty file.
         const bool emptyFile = zeroSizes && header.method == kMethodStored && !describedLater && !name.empty() &&
                                name.back() != '/' && name.back() != '\\';
         // A deflated content.xml whose sizes were never written: its stream runs
         // at most to the next local header or the end of the file.
-        if (zeroSizes && header.compressedSize == 0 && header.method == kMethodDeflated && name == "content.xml" &&
-            dataOffset < streamEnd)
-            m_unsizedContent = UnsizedStream{dataOffset, streamEnd};
+        if (zeroSizes && header.method == kMethodDeflated && name == "content.xml" && dataOffset < parsed->streamEnd)
+            m_unsizedContent = UnsizedStream{dataOffset, parsed->streamEnd};
+        resume = parsed->dataInFile ? dataOffset + header.compressedSize : dataOffset;
         if ((header.compressedSize != 0 || header.uncompressedSize != 0 || emptyFile) && !name.empty()) {
             auto record = std::make_unique<SalvagedEntry>();
-            record->name = std::move(name);
             record->dataOffset = dataOffset;
             record->compressedSize = header.compressedSize;
             record->uncompressedSize = header.uncompressedSize;
             record->method = header.method;
             record->dosDate = header.dosDate;
             record->dosTime = header.dosTime;
-            record->dataInFile = dataInFile;
-            record->crcKnown = crcKnown;
+            record->dataInFile = parsed->dataInFile;
+            record->crcKnown = parsed->crcKnown;
             record->crc = header.crc;
+            // Data shortened by damage: the entry is lost, the next one is inside it.
+            if (const std::optional<std::uint64_t> next = NextHeaderInsideAlteredData(*parsed)) {
+                record->dataShortened = true;
+                resume = *next;
+            }
+            record->name = std::move(name);
             m_table.Append(std::move(record));
         } else if (!name.empty() && name.back() != '/' && name.back() != '\\') {
             // Sizes never written and no descriptor found: an entry all the same,
             // whose data cannot be told apart from what follows it.
-            m_unsizedEntries.push_back(EntryReport{
-                std::move(name), header.method, 0, 0, EntrySource::LocalHeader,
-                streamEnd >= length ? EntryOutcome::DataPastEnd : EntryOutcome::Damaged, ChecksumState::Unknown});
+            m_unsizedEntries.push_back(
+                EntryReport{std::move(name), header.method, 0, 0, EntrySource::LocalHeader,
+                            parsed->streamEnd >= length ? EntryOutcome::DataPastEnd : EntryOutcome::Damaged,
+                            ChecksumState::Unknown});
         }
-        resume = dataInFile ? dataOffset + header.compressedSize : dataOffset;
         return true;
+    }
+
+    // Whether the entry's data, as the header places it, is what its CRC-32 (or,
+    // for a deflated entry without one, its sizes) says; empty when that cannot
+    // be told (no CRC-32 for stored data, another method, the checking budget
+    // spent).
+    std::optional<bool> DataChecksOut(const ParsedHeader& parsed)
+    {
+        const LocalHeader& header = parsed.header;
+        if (!parsed.dataInFile || (header.method == kMethodStored && !parsed.crcKnown) ||
+            (header.method != kMethodStored && header.method != kMethodDeflated))
+            return std::nullopt;
+        if (header.compressedSize > m_checkBudget)
+            return std::nullopt;
+        m_checkBudget -= header.compressedSize;
+        if (header.method == kMethodDeflated && !parsed.crcKnown) {
+            const DeflateStreamEnd stream = FindDeflateStreamEnd(m_fd, parsed.dataOffset, header.compressedSize,
+                                                                 header.uncompressedSize, KeepGoing());
+            return stream.ended && stream.compressedSize == header.compressedSize &&
+                   stream.uncompressedSize == header.uncompressedSize;
+        }
+        return EntryDataChecksOut(m_fd, parsed.dataOffset, header.compressedSize, header.uncompressedSize,
+                                  header.method, header.crc, KeepGoing());
+    }
+
+    // An entry whose data was shortened claims the next entries' bytes as its
+    // own: when a local header signature lies inside its claimed data and the
+    // data fails its CRC-32 (or, deflated without one, its sizes), the first
+    // local header there whose own data checks out is where the next entry
+    // begins: its offset. Empty when no signature lies inside, the data checks
+    // out (an archive stored inside an entry) or cannot be checked, or no header
+    // inside checks out (data lengthened, or altered in place: the scan goes on
+    // after the claimed size, as for any entry).
+    std::optional<std::uint64_t> NextHeaderInsideAlteredData(const ParsedHeader& parsed)
+    {
+        const std::uint64_t size = parsed.header.compressedSize;
+        if (!parsed.dataInFile || size == 0)
+            return std::nullopt;
+        const std::uint64_t end = parsed.dataOffset + size;
+        std::uint64_t next = parsed.dataOffset;
+        bool checked = false;
+        while (!m_stop.StopRequested()) {
+            bool stopped = false;
+            const auto found = m_reader.FindSignature(next, kLocalHeader, std::nullopt, KeepGoing(), stopped, end);
+            if (!found)
+                return std::nullopt;
+            if (!checked) {
+                const std::optional<bool> whole = DataChecksOut(parsed);
+                if (!whole || *whole)
+                    return std::nullopt;
+                checked = true;
+            }
+            const std::optional<ParsedHeader> candidate = ParseHeader(found->offset);
+            if (candidate && !candidate->name.empty()) {
+                const bool empty = candidate->header.compressedSize == 0 && candidate->header.uncompressedSize == 0;
+                // An empty stored entry (a folder, an empty file) has nothing to check
+                // but its zero CRC-32.
+                if (empty
+                        ? candidate->header.method == kMethodStored && candidate->crcKnown && candidate->header.crc == 0
+                        : DataChecksOut(*candidate).value_or(false))
+                    return found->offset;
+            }
+            next = found->offset + 1;
+        }
+        return std::nullopt;
     }
 
     // An entry written with a data descriptor has zero sizes in its header; the
@@ -247,6 +354,7 @@ private:
     int m_fd;
     std::uint64_t m_inputBudget;
     std::uint64_t m_outputBudget;
+    std::uint64_t m_checkBudget;
     std::size_t m_localHeaders = 0;
     std::optional<UnsizedStream> m_unsizedContent;
     std::vector<EntryReport> m_unsizedEntries;
@@ -261,8 +369,18 @@ ScanSummary ScanForEntries(int fd, std::uint64_t length, EntryTable& table, cons
     ScanReader reader(fd, length);
     Scanner scanner(table, stop, reader, fd);
     scanner.Run();
-    if (scanner.Records())
-        AddCentralDirectoryRows(table, reader, fd, stop, *scanner.Records(), summary.unusedRecords);
+    // The records the scan met, and the directory the end record names: data the
+    // scan skipped may hide it.
+    std::optional<RecordSpan> records = scanner.Records();
+    if (!stop.StopRequested()) {
+        if (const std::optional<DirectoryPlace> directory = FindDirectoryByEndRecord(reader)) {
+            const RecordSpan named{directory->offset, directory->offset + directory->size - 1};
+            records = records ? RecordSpan{std::min(records->first, named.first), std::max(records->last, named.last)}
+                              : named;
+        }
+    }
+    if (records)
+        AddCentralDirectoryRows(table, reader, fd, stop, *records, summary.unusedRecords);
     const int failure = reader.Failure();
     summary.readError = failure == ScanReader::kFileShrank ? kInputShrank : failure;
     summary.localHeaders = scanner.LocalHeaders();

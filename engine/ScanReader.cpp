@@ -51,12 +51,13 @@ const unsigned char* ScanReader::Range(std::uint64_t offset, std::size_t count)
 
 std::optional<ScanReader::Found> ScanReader::FindSignature(std::uint64_t from, Signature primary,
                                                            std::optional<Signature> alternate,
-                                                           const std::function<bool()>& keepGoing, bool& stopped)
+                                                           const std::function<bool()>& keepGoing, bool& stopped,
+                                                           std::uint64_t until)
 {
     stopped = false;
-    if (m_length < 4)
+    if (m_length < 4 || until == 0)
         return std::nullopt;
-    const std::uint64_t lastOffset = m_length - 4;
+    const std::uint64_t lastOffset = std::min(m_length - 4, until - 1);
     std::uint64_t next = from;      // the next offset to test
     std::uint64_t nextCheck = from; // when to ask keepGoing again
     while (next <= lastOffset) {

@@ -31,7 +31,7 @@ public:
 
     // The first offset t >= from at which the four bytes are "PK" followed by
     // third and fourth (or, when alternate is given, by alternate's two bytes).
-    // Every offset up to Length() - 4 is tested in order. keepGoing is asked
+    // Every offset up to Length() - 4, and below until, is tested in order. keepGoing is asked
     // before the first test and at least every kStopCheckInterval bytes; when it
     // says no, or nothing is found, the result is empty.
     struct Signature
@@ -45,7 +45,8 @@ public:
         bool alternate; // matched the alternate signature
     };
     std::optional<Found> FindSignature(std::uint64_t from, Signature primary, std::optional<Signature> alternate,
-                                       const std::function<bool()>& keepGoing, bool& stopped);
+                                       const std::function<bool()>& keepGoing, bool& stopped,
+                                       std::uint64_t until = UINT64_MAX);
 
 private:
     bool Load(std::uint64_t offset);

@@ -13,6 +13,7 @@
 #include "tests/support/ZipBytes.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -242,11 +243,14 @@ std::vector<LayoutCase> LayoutCases()
         cases.push_back({"a name that runs past the end leaves no row", bytes, {}});
     }
     {
-        ZipBytes z;
-        z.Local(Header("hides", 0, 40, 40), "");
+        // Its CRC-32 is right: an archive stored inside an intact entry yields no rows.
         ZipBytes inner;
         inner.Stored("inner", "i");
-        z.Raw(inner.Bytes().substr(0, 36)).Raw("xxxx").Stored("after", "a");
+        const std::string data = inner.Bytes().substr(0, 36) + "xxxx";
+        LocalHeaderFields f = Header("hides", 0, 40, 40);
+        f.crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), 40));
+        ZipBytes z;
+        z.Local(f, data).Stored("after", "a");
         cases.push_back({"a skipped entry hides the signatures inside its data",
                          z.Bytes(),
                          {{"hides", 40, 40, 35}, {"after", 1, 1, 35 + 40 + 35}}});

@@ -4,6 +4,7 @@
 // with or without the central directory.
 
 #include "engine/Salvage.h"
+#include "engine/SalvageOutcome.h"
 #include "tests/engine/ReportSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
@@ -215,6 +216,194 @@ TEST(StreamedEntry, DescriptorThatDisagreesWithItsStreamCostsOnlyItsEntry)
     const EntryReport* lost = EntryNamed(report, "damaged.txt");
     ASSERT_NE(lost, nullptr);
     EXPECT_EQ(lost->outcome, EntryOutcome::Damaged);
+}
+
+// How the directory of a ZIP64 container is reached.
+enum class EndRecordCase
+{
+    AtItsOffset,
+    // Bytes cut out before the directory: the offsets the end records give
+    // point past it, its size from their start still places it.
+    MovedByACut,
+};
+
+// Overwrites the 8 bytes at offset with value, little-endian.
+void PatchU64(std::string& bytes, std::size_t offset, std::uint64_t value)
+{
+    std::string field;
+    PutU64(field, value);
+    bytes.replace(offset, 8, field);
+}
+
+class Zip64EndRecord : public ::testing::TestWithParam<EndRecordCase>
+{
+};
+
+// Only the ZIP64 end record finds the directory: the last entry's compressed
+// size was damaged so that its data runs over the directory to the end of the
+// file, and the directory alone finds the stored entry whose local signature
+// is damaged.
+TEST_P(Zip64EndRecord, FindsTheDirectoryTheScanSkipped)
+{
+    Fixture f;
+    f.entries = {
+        {"mimetype", "application/vnd.oasis.opendocument.presentation"},
+        {"Pictures/stored.bin", IncompressibleBytes(20 * 1024, 11)},
+        {"notes/deflated.txt", Lines(3000)},
+    };
+    ZipBytes zip;
+    zip.Stored("mimetype", f.entries["mimetype"]);
+    const std::size_t storedAt = zip.Size();
+    zip.Zip64("Pictures/stored.bin", f.entries["Pictures/stored.bin"], 0);
+    zip.Zip64("notes/deflated.txt", f.entries["notes/deflated.txt"], 8);
+    const std::size_t tailAt = zip.Size();
+    const std::string tailName = "Thumbnails/tail.bin";
+    const std::string tail = IncompressibleBytes(4096, 5);
+    zip.Zip64(tailName, tail, 0);
+    zip.Zip64CentralDirectory();
+    std::string bytes = zip.Bytes();
+    bytes[storedAt] = 'X';
+    const std::size_t tailData = tailAt + 30 + tailName.size() + 20;
+    if (GetParam() == EndRecordCase::MovedByACut)
+        bytes.erase(tailData + 100, 1000);
+    // The tail's sizes in its ZIP64 block: to the end of the file.
+    PatchU64(bytes, tailAt + 30 + tailName.size() + 4, bytes.size() - tailData);
+    PatchU64(bytes, tailAt + 30 + tailName.size() + 12, bytes.size() - tailData);
+    f.bytes = bytes;
+
+    const FileReport report = SalvageAndCheck(f);
+    const EntryReport* stored = EntryNamed(report, "Pictures/stored.bin");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->source, EntrySource::CentralDirectory);
+    // The damaged entry itself is kept as found, its checksum told as wrong.
+    const EntryReport* damaged = EntryNamed(report, tailName);
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_EQ(damaged->checksum, ChecksumState::Mismatched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directory, Zip64EndRecord,
+                         ::testing::Values(EndRecordCase::AtItsOffset, EndRecordCase::MovedByACut));
+
+// How the data of a stored picture was altered, and where its CRC-32 is known.
+struct StoredDamage
+{
+    const char* name;
+    long change;     // bytes cut out of the middle of its data (< 0) or inserted there (> 0)
+    bool descriptor; // flag bit 3, zero sizes: sizes and CRC-32 in a signed descriptor
+    bool withDirectory;
+};
+
+class AlteredStoredEntry : public ::testing::TestWithParam<StoredDamage>
+{
+};
+
+// A stored picture whose data lost or gained a few kilobytes costs only itself:
+// the entries after it, the first of them inside its claimed data, come back byte
+// for byte; the picture itself is told as lost (shortened) or as kept with a
+// wrong checksum (lengthened), never as recovered.
+TEST_P(AlteredStoredEntry, CostsOnlyItself)
+{
+    const StoredDamage damage = GetParam();
+    const std::string picture = IncompressibleBytes(40 * 1024, 9);
+    Fixture f;
+    f.entries = {
+        {"mimetype", "application/vnd.oasis.opendocument.presentation"},
+        {"Pictures/before.png", IncompressibleBytes(2000, 2)},
+        {"notes/first.txt", Lines(400)},
+        {"Pictures/small.png", IncompressibleBytes(3000, 4)},
+        {"notes/second.txt", Lines(200)},
+        {"notes/third.txt", Lines(20)},
+        {"notes/last.txt", Lines(30)},
+    };
+    ZipBytes zip;
+    zip.Stored("mimetype", f.entries["mimetype"]);
+    zip.Stored("Pictures/before.png", f.entries["Pictures/before.png"]);
+    const std::size_t pictureAt = zip.Size();
+    const std::string pictureName = "Pictures/damaged.png";
+    if (damage.descriptor) {
+        LocalHeaderFields h;
+        h.method = 0;
+        h.flags = 0x0008;
+        h.name = pictureName;
+        zip.Local(h, picture);
+        zip.Descriptor(Crc(picture), static_cast<std::uint32_t>(picture.size()),
+                       static_cast<std::uint32_t>(picture.size()));
+    } else {
+        zip.Stored(pictureName, picture);
+    }
+    zip.Deflated("notes/first.txt", f.entries["notes/first.txt"]);
+    zip.Stored("Pictures/small.png", f.entries["Pictures/small.png"]);
+    zip.DeflatedWithDescriptor("notes/second.txt", f.entries["notes/second.txt"]);
+    zip.Deflated("notes/third.txt", f.entries["notes/third.txt"]);
+    zip.Deflated("notes/last.txt", f.entries["notes/last.txt"]);
+    if (damage.withDirectory)
+        zip.CentralDirectory();
+    std::string bytes = zip.Bytes();
+    const std::size_t middle = pictureAt + 30 + pictureName.size() + picture.size() / 2;
+    if (damage.change < 0)
+        bytes.erase(middle, static_cast<std::size_t>(-damage.change));
+    else
+        bytes.insert(middle, IncompressibleBytes(static_cast<std::size_t>(damage.change), 17));
+    f.bytes = bytes;
+
+    const FileReport report = SalvageAndCheck(f);
+    const EntryReport* damaged = EntryNamed(report, pictureName);
+    ASSERT_NE(damaged, nullptr);
+    if (damage.change < 0) {
+        EXPECT_EQ(damaged->outcome, EntryOutcome::Damaged);
+    } else {
+        EXPECT_EQ(damaged->checksum, ChecksumState::Mismatched);
+    }
+    EXPECT_EQ(VerdictOf(report), FileVerdict::RepairedWithLosses);
+}
+
+std::string DamageName(const ::testing::TestParamInfo<StoredDamage>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, AlteredStoredEntry,
+    ::testing::Values(StoredDamage{"ShortenedSizesInHeaderWithDirectory", -3000, false, true},
+                      StoredDamage{"ShortenedSizesInHeaderWithoutDirectory", -3000, false, false},
+                      StoredDamage{"ShortenedSizesInDescriptorWithoutDirectory", -5000, true, false},
+                      StoredDamage{"ShortenedByOneByteWithoutDirectory", -1, false, false},
+                      StoredDamage{"LengthenedWithDirectory", 3000, false, true},
+                      StoredDamage{"LengthenedSizesInDescriptorWithoutDirectory", 4000, true, false}),
+    DamageName);
+
+// An entry whose CRC-32 fails over data that holds a whole archive: the headers
+// inside count only when their own data checks out, so a stored archive whose
+// outer checksum is wrong yields its entries, and one whose inner entries are
+// damaged too yields none of them.
+TEST(AlteredStoredEntry, HeadersInsideCountOnlyWhenTheirDataChecksOut)
+{
+    for (const bool innerIntact : {true, false}) {
+        SCOPED_TRACE(innerIntact ? "inner intact" : "inner damaged");
+        ZipBytes inner;
+        inner.Stored("inner.txt", "inner entry data");
+        std::string archive = inner.Bytes();
+        if (!innerIntact)
+            archive[archive.size() - 3] ^= 0x20;
+        LocalHeaderFields h;
+        h.method = 0;
+        h.name = "outer.bin";
+        h.crc = Crc(archive) ^ 1;
+        h.compressedSize = h.uncompressedSize = static_cast<std::uint32_t>(archive.size());
+        ZipBytes zip;
+        zip.Local(h, archive);
+        zip.Stored("after.txt", "after");
+        Fixture f;
+        f.entries = {{"after.txt", "after"}};
+        if (innerIntact)
+            f.entries.emplace("inner.txt", "inner entry data");
+        f.bytes = zip.Bytes();
+        const FileReport report = SalvageAndCheck(f);
+        const EntryReport* outer = EntryNamed(report, "outer.bin");
+        ASSERT_NE(outer, nullptr);
+        EXPECT_EQ(outer->outcome, innerIntact ? EntryOutcome::Damaged : EntryOutcome::Extracted);
+        EXPECT_EQ(EntryNamed(report, "inner.txt") != nullptr, innerIntact);
+    }
 }
 
 } // namespace

@@ -194,6 +194,36 @@ ZipBytes& ZipBytes::CentralDirectory()
     return *this;
 }
 
+ZipBytes& ZipBytes::Zip64CentralDirectory()
+{
+    const std::uint64_t start = m_bytes.size();
+    m_bytes += m_central;
+    const std::uint64_t zip64End = m_bytes.size();
+    m_bytes += "PK\x06\x06";
+    PutU64(m_bytes, 44); // the record's size after this field
+    PutU16(m_bytes, 45);
+    PutU16(m_bytes, 45);
+    PutU32(m_bytes, 0);
+    PutU32(m_bytes, 0);
+    PutU64(m_bytes, m_centralCount);
+    PutU64(m_bytes, m_centralCount);
+    PutU64(m_bytes, m_central.size());
+    PutU64(m_bytes, start);
+    m_bytes += "PK\x06\x07";
+    PutU32(m_bytes, 0);
+    PutU64(m_bytes, zip64End);
+    PutU32(m_bytes, 1);
+    m_bytes += "PK\x05\x06";
+    PutU16(m_bytes, 0);
+    PutU16(m_bytes, 0);
+    PutU16(m_bytes, 0xFFFF);
+    PutU16(m_bytes, 0xFFFF);
+    PutU32(m_bytes, 0xFFFFFFFF);
+    PutU32(m_bytes, 0xFFFFFFFF);
+    PutU16(m_bytes, 0);
+    return *this;
+}
+
 ZipBytes& ZipBytes::Raw(std::string_view bytes)
 {
     m_bytes += bytes;

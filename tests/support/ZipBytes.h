@@ -50,6 +50,10 @@ public:
     ZipBytes& Descriptor(std::uint32_t crc, std::uint32_t compressedSize, std::uint32_t uncompressedSize);
     // A central directory and end record for the entries written so far.
     ZipBytes& CentralDirectory();
+    // The same as a ZIP64 writer ends a container: the records, the ZIP64 end
+    // record and its locator, then an end record whose count, size and offset
+    // are marked as held in the ZIP64 end record (0xFFFF, 0xFFFFFFFF).
+    ZipBytes& Zip64CentralDirectory();
     ZipBytes& Raw(std::string_view bytes);
 
     const std::string& Bytes() const { return m_bytes; }
