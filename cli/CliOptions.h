@@ -22,7 +22,7 @@ struct CliOptions
     OutputMode mode = OutputMode::Outcomes;
     bool quiet = false;     // only problems, no progress
     bool verbose = false;   // per-entry detail
-    bool recursive = false; // folders given stand for the .odp files below them
+    bool recursive = false; // folders given stand for the OpenDocument files below them
     bool noClobber = false; // keep an existing container instead of replacing it
     bool help = false;
     bool version = false;

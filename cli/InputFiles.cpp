@@ -3,6 +3,7 @@
 
 #include "cli/Display.h"
 #include "cli/StopSignals.h"
+#include "engine/DocumentType.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
 #include "platform/StaleTemporaries.h"
@@ -24,13 +25,10 @@ namespace {
 constexpr const char* kStagingPrefix = "ImpTmp-cli-in-";
 constexpr const char* kStdinName = "stdin.odp";
 
-bool IsOdpName(const std::string& name)
+// A name with an extension of the OpenDocument family, in any case.
+bool IsDocumentName(const std::string& name)
 {
-    if (name.size() < 4)
-        return false;
-    std::string suffix = name.substr(name.size() - 4);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-    return suffix == ".odp";
+    return DocumentTypeOfName(name).has_value();
 }
 
 void Walk(const fs::path& folder, std::vector<fs::path>& found, std::vector<std::string>& problems)
@@ -51,7 +49,7 @@ void Walk(const fs::path& folder, std::vector<fs::path>& found, std::vector<std:
             continue;
         if (fs::is_directory(status))
             Walk(it->path(), found, problems);
-        else if (fs::is_regular_file(status) && IsOdpName(it->path().filename().native()))
+        else if (fs::is_regular_file(status) && IsDocumentName(it->path().filename().native()))
             found.push_back(it->path());
     }
 }
@@ -100,7 +98,7 @@ int CopyStandardInput(const fs::path& file)
 
 } // namespace
 
-std::vector<fs::path> OdpFilesBelow(const fs::path& folder, std::vector<std::string>& problems)
+std::vector<fs::path> DocumentFilesBelow(const fs::path& folder, std::vector<std::string>& problems)
 {
     std::vector<fs::path> found;
     Walk(folder, found, problems);
@@ -140,9 +138,9 @@ bool PlanFiles(const CliOptions& options, const fs::path& privateFolder, Staging
     for (const std::string& argument : options.files) {
         std::error_code ec;
         if (options.recursive && argument != "-" && fs::is_directory(argument, ec)) {
-            const std::vector<fs::path> below = OdpFilesBelow(argument, problems);
+            const std::vector<fs::path> below = DocumentFilesBelow(argument, problems);
             if (below.empty())
-                problems.push_back(ShownName(argument) + ": no .odp file below it");
+                problems.push_back(ShownName(argument) + ": no OpenDocument file below it");
             for (const fs::path& file : below)
                 arguments.emplace_back(file.native(), ShownName(file.native()));
         } else {

@@ -1,5 +1,5 @@
-// The files a run repairs: the arguments, the .odp files below folders with
-// --recursive, and standard input, staged as a private file.
+// The files a run repairs: the arguments, the OpenDocument files below folders
+// with --recursive, and standard input, staged as a private file.
 #pragma once
 
 #include "cli/CliOptions.h"
@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-// The .odp files below folder (suffix in any case), sorted by their bytes;
-// links are neither followed nor listed. Folders that cannot be read are
-// reported through problems.
-std::vector<std::filesystem::path> OdpFilesBelow(const std::filesystem::path& folder,
-                                                 std::vector<std::string>& problems);
+// The files of the OpenDocument family below folder (.odp, .odt, .ods, .odg and
+// their templates' extensions, in any case), sorted by their bytes; links are
+// neither followed nor listed. Folders that cannot be read are reported
+// through problems.
+std::vector<std::filesystem::path> DocumentFilesBelow(const std::filesystem::path& folder,
+                                                      std::vector<std::string>& problems);
 
 // A private folder of this run for the file it makes of standard input; removed when the run ends, or by the
 // next run when this one was killed.
@@ -44,6 +45,6 @@ struct PlannedFile
 
 // Turns the arguments into the files of the run. A "-" is read from standard
 // input into the staging folder (false with error set when that fails or is
-// stopped); other problems (folders without .odp files …) are added to problems.
+// stopped); other problems (folders without OpenDocument files …) are added to problems.
 bool PlanFiles(const CliOptions& options, const std::filesystem::path& privateFolder, StagingFolder& staging,
                std::vector<PlannedFile>& planned, std::vector<std::string>& problems, std::string& error);

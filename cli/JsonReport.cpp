@@ -140,6 +140,7 @@ json FileObject(const FileResult& result, const ReportContext& context)
                    : outcome.verdict == Verdict::WithLosses ? "repaired with losses"
                                                             : "not repaired";
     o["repaired"] = Saveable(result);
+    o["type"] = DocumentTypeName(report.type);
     std::size_t extracted = 0;
     for (const EntryReport& entry : report.entries)
         extracted += entry.outcome == EntryOutcome::Extracted ? 1 : 0;

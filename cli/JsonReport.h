@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kJsonReportVersion = 2;
+inline constexpr int kJsonReportVersion = 3;
 
 struct ReportContext
 {

@@ -60,7 +60,7 @@ Outcome OutcomeOf(const FileResult& result, bool saving)
     }
     if (verdict == FileVerdict::NothingSalvaged || verdict == FileVerdict::NotRepaired) {
         o.words = VerdictWords(verdict);
-        o.detail = verdict == FileVerdict::NothingSalvaged ? "no part of a presentation found" : FailureWords(report);
+        o.detail = verdict == FileVerdict::NothingSalvaged ? NothingFoundWords(report.type.kind) : FailureWords(report);
         return o;
     }
     std::string losses = LossWords(LossesOf(report));
@@ -98,7 +98,11 @@ Outcome OutcomeOf(const FileResult& result, bool saving)
 std::string OutcomeLine(const FileResult& result, bool saving, bool colours)
 {
     const Outcome o = OutcomeOf(result, saving);
-    std::string line = result.file.shown + ": ";
+    std::string line = result.file.shown;
+    // What the repaired file is, as its salvaged parts (or its name) say.
+    if (Saveable(result))
+        line += " (" + DocumentTypeWords(result.repair.type) + ")";
+    line += ": ";
     if (colours)
         line += std::string(o.verdict == Verdict::Repaired     ? kGreen
                             : o.verdict == Verdict::WithLosses ? kYellow

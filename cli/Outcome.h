@@ -41,7 +41,8 @@ bool Saveable(const FileResult& result);
 
 Outcome OutcomeOf(const FileResult& result, bool saving);
 
-// "talk.odp: repaired with losses: slides replaced by an empty slide; saved as fixed/NOVRAK_talk.odp"
+// "talk.odp (presentation): repaired with losses: slides replaced by an empty slide; saved as
+// fixed/NOVRAK_talk.odp"; the type is told for a file the repair left a package of.
 std::string OutcomeLine(const FileResult& result, bool saving, bool colours);
 
 // "5 files: 3 repaired, 1 with losses, 1 not repaired"

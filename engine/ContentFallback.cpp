@@ -11,6 +11,7 @@
 #include <expat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -111,11 +112,9 @@ Salvaged JudgeSalvagedContent(const std::filesystem::path& path)
 
 } // namespace
 
-bool EnsureContentXml(const std::filesystem::path& workFolder)
+bool EnsureContentXml(const std::filesystem::path& workFolder, DocumentKind kind)
 {
-    const std::string_view content = ContentTemplate();
-    if (content.size() != kContentTemplateSize)
-        return false;
+    const std::string_view content = ContentTemplate(kind);
     const std::filesystem::path path = workFolder / kContentPath;
     switch (platform::KindOf(path)) {
     case platform::PathKind::File:
@@ -139,13 +138,13 @@ bool EnsureContentXml(const std::filesystem::path& workFolder)
     return platform::WriteAll(file.Fd(), content.data(), content.size()) == 0 && file.Close() == 0;
 }
 
-bool ContentIsSalvaged(const std::filesystem::path& workFolder)
+bool ContentIsSalvaged(const std::filesystem::path& workFolder, DocumentKind kind)
 {
     platform::FileHandle file;
     std::uint64_t length = 0;
     if (platform::OpenForRead(workFolder / kContentPath, file) != 0 || platform::FileLength(file.Fd(), length) != 0)
         return false;
-    const std::string_view content = ContentTemplate();
+    const std::string_view content = ContentTemplate(kind);
     if (length != content.size())
         return true;
     std::string bytes(content.size(), '\0');
@@ -156,34 +155,113 @@ bool ContentIsSalvaged(const std::filesystem::path& workFolder)
 namespace {
 
 constexpr std::size_t kSurveyChunk = 64 * 1024;
-// The depths of the elements around a slide: the root, office:body,
-// office:presentation, then draw:page.
-constexpr int kPageDepth = 4;
+// The depth of office:body, of the element that holds the document's kind
+// below it (office:presentation …), and of that element's children.
+constexpr int kBodyDepth = 2;
+constexpr int kKindDepth = 3;
+constexpr int kTopDepth = 4;
+
+bool Named(const XML_Char* element, const char* name)
+{
+    return std::strcmp(element, name) == 0;
+}
+
+// What the body holds decides its units and where it may be cut: the pages
+// (draw:page) of a presentation or a drawing, each a place to cut after; the
+// paragraphs (text:p, text:h, at any depth) of a text document, cut after
+// any whole child of office:text; the rows (table:table-row) of a
+// spreadsheet's sheets, not those of a table nested in a cell, cut after a
+// row or a whole sheet.
+class BodyUnits
+{
+public:
+    void Start(const XML_Char* element, int depth)
+    {
+        if (depth == kBodyDepth)
+            m_inBody = Named(element, "office:body");
+        else if (depth == kKindDepth && m_inBody)
+            m_body = Named(element, "office:presentation") || Named(element, "office:drawing") ? Body::Pages
+                     : Named(element, "office:text")                                           ? Body::Text
+                     : Named(element, "office:spreadsheet")                                    ? Body::Sheets
+                                                                                               : Body::None;
+        else if (m_body == Body::Sheets && depth > kTopDepth && m_sheetOpen && Named(element, "table:table"))
+            ++m_nestedTables;
+        else if (m_body == Body::Sheets && depth == kTopDepth)
+            m_sheetOpen = Named(element, "table:table");
+    }
+
+    // After the element at depth ends: whether the document may be cut right there.
+    bool End(const XML_Char* element, int depth)
+    {
+        bool cut = false;
+        switch (m_body) {
+        case Body::None: break;
+        case Body::Pages:
+            if (depth == kTopDepth && Named(element, "draw:page")) {
+                ++m_units;
+                cut = true;
+            }
+            break;
+        case Body::Text:
+            if (depth >= kTopDepth && (Named(element, "text:p") || Named(element, "text:h")))
+                ++m_units;
+            cut = depth == kTopDepth;
+            break;
+        case Body::Sheets:
+            if (depth == kTopDepth) {
+                cut = m_sheetOpen;
+                m_sheetOpen = false;
+            } else if (m_sheetOpen && Named(element, "table:table")) {
+                --m_nestedTables;
+            } else if (m_sheetOpen && m_nestedTables == 0 && Named(element, "table:table-row")) {
+                ++m_units;
+                cut = true;
+            }
+            break;
+        }
+        if (depth == kKindDepth)
+            m_body = Body::None;
+        else if (depth == kBodyDepth)
+            m_inBody = false;
+        return cut;
+    }
+
+    std::size_t Units() const { return m_units; }
+
+private:
+    enum class Body
+    {
+        None,
+        Pages,
+        Text,
+        Sheets,
+    };
+    bool m_inBody = false;
+    Body m_body = Body::None;
+    bool m_sheetOpen = false; // a sheet (a table:table child of office:spreadsheet) is open
+    int m_nestedTables = 0;   // tables open inside the sheet's cells
+    std::size_t m_units = 0;
+};
 
 struct Survey
 {
     XML_Parser parser = nullptr;
     BodySearch body;
-    int bodyDepth = 0; // depth of office:body while inside it
-    std::size_t slides = 0;
+    BodyUnits units;
 };
 
 void XMLCALL OnSurveyStart(void* data, const XML_Char* element, const XML_Char** attributes)
 {
     Survey& survey = *static_cast<Survey*>(data);
-    const bool before = survey.body.found;
     OnBodySearchStart(&survey.body, element, attributes);
-    if (!before && survey.body.found)
-        survey.bodyDepth = survey.body.depth;
-    if (survey.bodyDepth != 0 && survey.body.depth == kPageDepth && std::strcmp(element, "draw:page") == 0)
-        ++survey.slides;
+    if (!survey.body.failed)
+        survey.units.Start(element, survey.body.depth);
 }
 
 void XMLCALL OnSurveyEnd(void* data, const XML_Char* element)
 {
     Survey& survey = *static_cast<Survey*>(data);
-    if (survey.body.depth == survey.bodyDepth)
-        survey.bodyDepth = 0;
+    (void)survey.units.End(element, survey.body.depth);
     OnBodySearchEnd(&survey.body, element);
 }
 
@@ -215,7 +293,7 @@ ContentSurvey SurveyContent(int fd)
     }
     result.wellFormed = !survey.body.failed;
     result.hasBody = survey.body.found;
-    result.slides = survey.slides;
+    result.units = survey.units.Units();
     return result;
 }
 
@@ -224,11 +302,16 @@ struct ContentPrefix::State
     int outFd = -1;
     ParserPtr parser;
     int depth = 0;
-    std::string ancestors[kPageDepth - 1]; // the names of the elements around a slide
-    std::uint64_t pageStartEnd = 0;        // where the open page's start tag ends
-    std::uint64_t cut = 0;                 // where the last complete slide ends
-    std::string closing;                   // the end tags that close the document there
-    std::size_t slides = 0;
+    BodyUnits units;
+    std::vector<std::string> open;  // the names of the open elements, outermost first
+    std::uint64_t lastStartEnd = 0; // where the last start tag ends
+    std::uint64_t cut = 0;          // where the last place to cut is
+    std::size_t unitsAtCut = 0;
+    // The end tags that close the elements open at the cut, outermost first;
+    // closingAt[i] is the length of those of the outermost i elements.
+    std::string closing;
+    std::vector<std::size_t> closingAt{0};
+    int lowest = 0; // the least depth since the cut: the elements up to it are still those open there
     bool broken = false;
     bool failed = false;
 };
@@ -241,23 +324,44 @@ std::uint64_t EventEnd(XML_Parser parser)
            static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser));
 }
 
+void Fail(ContentPrefix::State& state)
+{
+    state.failed = true;
+    XML_StopParser(state.parser.get(), XML_FALSE);
+}
+
+// Notes a place to cut after the element that just ended: the end tags for the
+// elements open there are built anew only above the least depth since the
+// last cut, so the work stays in proportion to the elements seen.
+void NoteCut(ContentPrefix::State& state, std::uint64_t at)
+{
+    const int keep = std::min(state.lowest, static_cast<int>(state.closingAt.size()) - 1);
+    state.closing.resize(state.closingAt[static_cast<std::size_t>(keep)]);
+    state.closingAt.resize(static_cast<std::size_t>(keep) + 1);
+    for (int level = keep; level < state.depth; ++level) {
+        state.closing += "</" + state.open[static_cast<std::size_t>(level)] + ">";
+        state.closingAt.push_back(state.closing.size());
+    }
+    state.lowest = state.depth;
+    state.cut = at;
+    state.unitsAtCut = state.units.Units();
+}
+
 void XMLCALL OnPrefixStart(void* data, const XML_Char* element, const XML_Char**)
 {
     auto& state = *static_cast<ContentPrefix::State*>(data);
     try {
-        // Too deep: no slides are kept, the template stands in.
+        // Too deep: nothing is kept, the template stands in.
         if (++state.depth > kMaxOpenElements) {
-            state.failed = true;
-            XML_StopParser(state.parser.get(), XML_FALSE);
+            Fail(state);
             return;
         }
-        if (state.depth < kPageDepth)
-            state.ancestors[state.depth - 1] = element;
-        else if (state.depth == kPageDepth)
-            state.pageStartEnd = EventEnd(state.parser.get());
+        state.open.resize(static_cast<std::size_t>(state.depth));
+        state.open.back() = element;
+        state.lastStartEnd = EventEnd(state.parser.get());
+        state.units.Start(element, state.depth);
     } catch (...) {
-        state.failed = true;
-        XML_StopParser(state.parser.get(), XML_FALSE);
+        Fail(state);
     }
 }
 
@@ -265,21 +369,16 @@ void XMLCALL OnPrefixEnd(void* data, const XML_Char* element)
 {
     auto& state = *static_cast<ContentPrefix::State*>(data);
     try {
-        if (state.depth == kPageDepth && std::strcmp(element, "draw:page") == 0 &&
-            state.ancestors[1] == "office:body" && state.ancestors[2] == "office:presentation") {
-            // An empty element's end comes with no bytes of its own.
+        const bool cut = state.units.End(element, state.depth);
+        state.open.pop_back();
+        state.lowest = std::min(state.lowest, --state.depth);
+        if (cut) {
+            // An empty element's end comes with no bytes of its own: it ends with its start tag.
             const std::uint64_t count = static_cast<std::uint64_t>(XML_GetCurrentByteCount(state.parser.get()));
-            state.cut = count == 0 ? state.pageStartEnd : EventEnd(state.parser.get());
-            ++state.slides;
-            if (state.closing.empty()) {
-                for (int i = kPageDepth - 2; i >= 0; --i)
-                    state.closing += "</" + state.ancestors[i] + ">";
-            }
+            NoteCut(state, count == 0 ? state.lastStartEnd : EventEnd(state.parser.get()));
         }
-        --state.depth;
     } catch (...) {
-        state.failed = true;
-        XML_StopParser(state.parser.get(), XML_FALSE);
+        Fail(state);
     }
 }
 
@@ -317,15 +416,20 @@ bool ContentPrefix::Feed(const char* data, std::size_t size)
 
 std::size_t ContentPrefix::Finish()
 {
-    if (!m_state || m_state->failed || m_state->slides == 0)
+    if (!m_state || m_state->failed || m_state->unitsAtCut == 0)
         return 0;
     State& state = *m_state;
+    // The end tags go innermost first.
+    std::string closing;
+    closing.reserve(state.closing.size());
+    for (std::size_t level = state.closingAt.size() - 1; level > 0; --level)
+        closing.append(state.closing, state.closingAt[level - 1], state.closingAt[level] - state.closingAt[level - 1]);
     if (platform::CutFile(state.outFd, state.cut) != 0 ||
-        platform::WriteAll(state.outFd, state.closing.data(), state.closing.size()) != 0)
+        platform::WriteAll(state.outFd, closing.data(), closing.size()) != 0)
         return 0;
     // Never a partial document that does not parse.
     const ContentSurvey check = SurveyContent(state.outFd);
-    if (!check.wellFormed || !check.hasBody || check.slides != state.slides)
+    if (!check.wellFormed || !check.hasBody || check.units != state.unitsAtCut)
         return 0;
-    return state.slides;
+    return state.unitsAtCut;
 }

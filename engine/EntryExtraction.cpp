@@ -9,6 +9,7 @@
 #include "engine/LostPicturesPages.h"
 #include "engine/PackageFallback.h"
 #include "engine/SalvageOutcome.h"
+#include "engine/SalvagedType.h"
 #include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandles.h"
@@ -596,6 +597,8 @@ void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFo
         progress.EntriesDone(n);
         return;
     }
+    report.type = SalvagedDocumentType(root.Fd(), report.type);
+    const DocumentKind kind = report.type.kind;
     const std::size_t partialSlides = KeepSlidesBeforeDamage(extractor, root.Fd(), damagedContent, unsizedContent);
     if (const std::optional<Status>& failed = extractor.KeepFailure()) {
         report.failures.push_back(LocalFailure{failed->failure, "content.xml", failed->error});
@@ -604,17 +607,17 @@ void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFo
     }
     (void)root.Close();
     errno = 0;
-    if (!EnsureContentXml(workFolder)) {
+    if (!EnsureContentXml(workFolder, kind)) {
         report.failures.push_back(LocalFailure{LocalFailure::Kind::Fallback, "content.xml", ErrorOr(EIO)});
         progress.EntriesDone(n);
         return;
     }
-    const bool salvaged = ContentIsSalvaged(workFolder);
+    const bool salvaged = ContentIsSalvaged(workFolder, kind);
     report.picturesPlaced =
-        PlaceLostPictures(workFolder, n, [&table](std::size_t row) { return table.Record(row).name; });
+        PlaceLostPictures(workFolder, kind, n, [&table](std::size_t row) { return table.Record(row).name; });
     PackageFallbackReport package;
     errno = 0;
-    if (!EnsurePackageFiles(workFolder, &package))
+    if (!EnsurePackageFiles(workFolder, report.type, &package))
         report.failures.push_back(LocalFailure{LocalFailure::Kind::Fallback, {}, ErrorOr(EIO)});
     progress.EntriesDone(n);
     NoteRemovals(package, report);
@@ -628,7 +631,7 @@ void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFo
         report.content = partialSlides != 0 ? ContentState::Partial : ContentState::Complete;
         platform::FileHandle content;
         if (platform::OpenForRead(workFolder / "content.xml", content) == 0)
-            report.contentSlides = SurveyContent(content.Fd()).slides;
+            report.contentSlides = SurveyContent(content.Fd()).units;
     }
     // A content.xml row that was written but is not what the folder holds now.
     if (report.content != ContentState::Complete) {

@@ -22,10 +22,13 @@
 // row gets its entry in report.entries; the content's state, the pictures
 // replaced and the parts the package fallback removed are told there too.
 //
-// A content.xml that did not come out whole (its data cut by the end of the
-// file, or its stream broken), or that is not well-formed, gives way to the
-// slides before the damage when at least one is complete; unsizedContent is
-// where the stream of a content.xml without sizes (and so without a row) lies.
+// Once the rows are out, report.type (on entry: what the input's name says)
+// becomes what the salvaged mimetype or manifest says, and the fallbacks
+// follow it. A content.xml that did not come out whole (its data cut by the
+// end of the file, or its stream broken), or that is not well-formed, gives
+// way to the parts of its body before the damage (slides, paragraphs, rows)
+// when at least one is complete; unsizedContent is where the stream of a
+// content.xml without sizes (and so without a row) lies.
 void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFolder, int inputFd,
                     const IStopRequest& stop, ISalvageProgress& progress, FileReport& report,
                     const std::optional<UnsizedStream>& unsizedContent = std::nullopt);

@@ -45,8 +45,16 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::size_t kFlushBytes = 64 * 1024;
 constexpr int kThumbnailNameAttempts = 1000;
 constexpr std::size_t kNoOrder = std::numeric_limits<std::size_t>::max();
-// The template's slide: root, office:body, office:presentation, draw:page.
-constexpr int kPageDepth = 4;
+// The template's first part (its page or its paragraph): root, office:body,
+// office:presentation (or office:text, office:drawing), then the part.
+constexpr int kBodyDepth = 2;
+constexpr int kPartDepth = 4;
+// A text document's page when styles.xml is gone (A4), and the margins kept
+// free around a picture on any text page.
+constexpr double kTextPageWidthCm = 21;
+constexpr double kTextPageHeightCm = 29.7;
+constexpr double kTextMarginCm = 2;
+constexpr double kLeastSideCm = 1;
 
 struct Picture
 {
@@ -66,13 +74,13 @@ platform::FileHandle OpenRegularAt(int folderFd, const std::string& name, std::u
 
 // Whether the body was lost: content.xml is the template, or is not well-formed
 // (the package fallback will put the template in its place).
-bool BodyWasLost(int rootFd)
+bool BodyWasLost(int rootFd, DocumentKind kind)
 {
     std::uint64_t size = 0;
     platform::FileHandle content = OpenRegularAt(rootFd, std::string(kContentPath), size);
     if (!content.Valid())
         return false;
-    const std::string_view shape = ContentTemplate();
+    const std::string_view shape = ContentTemplate(kind);
     if (size == shape.size()) {
         std::string bytes(shape.size(), '\0');
         if (platform::ReadAt(content.Fd(), bytes.data(), bytes.size(), 0) == static_cast<std::int64_t>(bytes.size()) &&
@@ -89,9 +97,11 @@ struct SurvivingStyles
     std::unordered_set<std::string> shown;
 };
 
-SurvivingStyles ReadStyles(const std::filesystem::path& workFolder, int rootFd)
+SurvivingStyles ReadStyles(const std::filesystem::path& workFolder, int rootFd, DocumentKind kind)
 {
     SurvivingStyles styles;
+    if (kind == DocumentKind::Text)
+        styles.page = SlidePage{kTextPageWidthCm, kTextPageHeightCm, std::string(kTemplateMasterName)};
     std::uint64_t size = 0;
     platform::FileHandle file = OpenRegularAt(rootFd, std::string(kStylesPath), size);
     if (!file.Valid())
@@ -242,36 +252,40 @@ std::optional<Picture> CopyThumbnail(const std::filesystem::path& workFolder, in
     return thumbnail;
 }
 
-// Where the template's slide ends, found by expat.
-struct PageEndSearch
+// Where the template's first part ends, found by expat.
+struct PartEndSearch
 {
     XML_Parser parser = nullptr;
     int depth = 0;
+    bool inBody = false;
     std::size_t end = 0;
 };
 
-void XMLCALL OnPageSearchStart(void* data, const XML_Char*, const XML_Char**)
+void XMLCALL OnPartSearchStart(void* data, const XML_Char* element, const XML_Char**)
 {
-    ++static_cast<PageEndSearch*>(data)->depth;
+    PartEndSearch& search = *static_cast<PartEndSearch*>(data);
+    if (++search.depth == kBodyDepth)
+        search.inBody = std::strcmp(element, "office:body") == 0;
 }
 
-void XMLCALL OnPageSearchEnd(void* data, const XML_Char* element)
+void XMLCALL OnPartSearchEnd(void* data, const XML_Char*)
 {
-    PageEndSearch& search = *static_cast<PageEndSearch*>(data);
-    if (search.depth-- == kPageDepth && search.end == 0 && std::strcmp(element, "draw:page") == 0)
+    PartEndSearch& search = *static_cast<PartEndSearch*>(data);
+    // The templates' parts have end tags of their own, so the end event has bytes.
+    if (search.depth-- == kPartDepth && search.inBody && search.end == 0)
         search.end =
             static_cast<std::size_t>(XML_GetCurrentByteIndex(search.parser) + XML_GetCurrentByteCount(search.parser));
 }
 
-std::size_t TemplatePageEnd(std::string_view content)
+std::size_t TemplatePartEnd(std::string_view content)
 {
     const ExpatParserPtr parser = MakeExpatParser();
     if (!parser)
         return 0;
-    PageEndSearch search;
+    PartEndSearch search;
     search.parser = parser.get();
     XML_SetUserData(parser.get(), &search);
-    XML_SetElementHandler(parser.get(), OnPageSearchStart, OnPageSearchEnd);
+    XML_SetElementHandler(parser.get(), OnPartSearchStart, OnPartSearchEnd);
     if (XML_Parse(parser.get(), content.data(), static_cast<int>(content.size()), XML_TRUE) != XML_STATUS_OK)
         return 0;
     return search.end;
@@ -304,20 +318,40 @@ std::string PageOf(const Picture& picture, std::size_t number, const SlidePage& 
            "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/></draw:frame></draw:page>";
 }
 
-// The template with one page per picture after its own; renamed to content.xml
-// only when it parses with every page.
-bool WriteContent(const std::filesystem::path& workFolder, int rootFd, const SlidePage& page,
+// A paragraph holding the picture alone, as a character, scaled to fit the
+// page inside its margins with its aspect ratio.
+std::string ParagraphOf(const Picture& picture, std::size_t number, const SlidePage& page)
+{
+    double width = std::max(page.widthCm - 2 * kTextMarginCm, kLeastSideCm);
+    double height = std::max(page.heightCm - 2 * kTextMarginCm, kLeastSideCm);
+    if (picture.extent) {
+        const double scale = std::min(width / picture.extent->width, height / picture.extent->height);
+        width = picture.extent->width * scale;
+        height = picture.extent->height * scale;
+    }
+    return "<text:p><draw:frame draw:name=\"Picture " + std::to_string(number) +
+           "\" text:anchor-type=\"as-char\" svg:width=\"" + Centimetres(width) + "\" svg:height=\"" +
+           Centimetres(height) + "\" draw:z-index=\"0\"><draw:image xlink:href=\"" +
+           EscapedPath(picture.path).value_or(std::string()) +
+           "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/></draw:frame></text:p>";
+}
+
+// The kind's template with one part per picture after its own (a page, or a
+// paragraph of a text document); renamed to content.xml only when it parses
+// with every part.
+bool WriteContent(const std::filesystem::path& workFolder, int rootFd, DocumentKind kind, const SlidePage& page,
                   const std::vector<Picture>& pictures)
 {
-    const std::string_view shape = ContentTemplate();
-    const std::size_t insertAt = TemplatePageEnd(shape);
+    const std::string_view shape = ContentTemplate(kind);
+    const std::size_t insertAt = TemplatePartEnd(shape);
     const std::optional<std::string> master = EscapedPath(page.masterName);
     PartialOutput output;
     if (insertAt == 0 || !master || output.Create(rootFd, workFolder.native()) != 0)
         return false;
     std::string pending(shape.substr(0, insertAt));
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        pending += PageOf(pictures[i], i + 2, page, *master);
+        pending += kind == DocumentKind::Text ? ParagraphOf(pictures[i], i + 1, page)
+                                              : PageOf(pictures[i], i + 2, page, *master);
         if (pending.size() >= kFlushBytes) {
             if (platform::WriteAll(output.Fd(), pending.data(), pending.size()) != 0)
                 return false;
@@ -328,32 +362,37 @@ bool WriteContent(const std::filesystem::path& workFolder, int rootFd, const Sli
     if (platform::WriteAll(output.Fd(), pending.data(), pending.size()) != 0)
         return false;
     const ContentSurvey written = SurveyContent(output.Fd());
-    if (!written.wellFormed || !written.hasBody || written.slides != pictures.size() + 1)
+    if (!written.wellFormed || !written.hasBody || written.units != pictures.size() + 1)
         return false;
     return output.Commit(kContentPath) == 0;
 }
 
-std::size_t Place(const std::filesystem::path& workFolder, std::size_t rows, const EntryNameAt& nameAt)
+std::size_t Place(const std::filesystem::path& workFolder, DocumentKind kind, std::size_t rows,
+                  const EntryNameAt& nameAt)
 {
+    // A sheet has no place a picture could stand alone in.
+    if (kind == DocumentKind::Spreadsheet)
+        return 0;
     platform::FileHandle root;
     (void)platform::OpenFolder(workFolder, root);
-    if (!root.Valid() || !BodyWasLost(root.Fd()))
+    if (!root.Valid() || !BodyWasLost(root.Fd(), kind))
         return 0;
-    const SurvivingStyles styles = ReadStyles(workFolder, root.Fd());
+    const SurvivingStyles styles = ReadStyles(workFolder, root.Fd(), kind);
     std::vector<Picture> pictures = GatherPictures(workFolder, styles, rows, nameAt);
     if (std::optional<Picture> thumbnail = CopyThumbnail(workFolder, root.Fd(), styles))
         pictures.insert(pictures.begin(), std::move(*thumbnail));
-    if (pictures.empty() || !WriteContent(workFolder, root.Fd(), styles.page, pictures))
+    if (pictures.empty() || !WriteContent(workFolder, root.Fd(), kind, styles.page, pictures))
         return 0;
     return pictures.size();
 }
 
 } // namespace
 
-std::size_t PlaceLostPictures(const std::filesystem::path& workFolder, std::size_t rows, const EntryNameAt& nameAt)
+std::size_t PlaceLostPictures(const std::filesystem::path& workFolder, DocumentKind kind, std::size_t rows,
+                              const EntryNameAt& nameAt)
 {
     try {
-        return Place(workFolder, rows, nameAt);
+        return Place(workFolder, kind, rows, nameAt);
     } catch (...) {
         return 0;
     }

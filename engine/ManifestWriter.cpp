@@ -191,7 +191,8 @@ std::vector<std::string> ListManifestFiles(const std::filesystem::path& workFold
     return files;
 }
 
-std::string BuildManifest(std::string_view version, const std::vector<std::string>& files)
+std::string BuildManifest(std::string_view version, std::string_view rootMediaType,
+                          const std::vector<std::string>& files)
 {
     // Sized up front: a listing of many files never holds two growing copies.
     std::size_t size = 512;
@@ -207,7 +208,7 @@ std::string BuildManifest(std::string_view version, const std::vector<std::strin
     out += kEntryOpen;
     out += "/\"";
     AppendVersion(out, version);
-    AppendMediaType(out, kPresentationMediaType);
+    AppendMediaType(out, rootMediaType);
     for (const std::string& file : files) {
         const std::optional<std::string> escaped = EscapedPath(file);
         if (!escaped)

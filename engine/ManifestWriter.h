@@ -28,9 +28,10 @@ std::optional<std::string> EscapedPath(std::string_view path);
 // entered; the walk holds one folder open at a time.
 [[nodiscard]] std::vector<std::string> ListManifestFiles(const std::filesystem::path& workFolder);
 
-// The manifest's bytes. An empty version is left out; a path XML 1.0 cannot
-// carry is not listed.
-std::string BuildManifest(std::string_view version, const std::vector<std::string>& files);
+// The manifest's bytes, its root entry of the media type given. An empty version
+// is left out; a path XML 1.0 cannot carry is not listed.
+std::string BuildManifest(std::string_view version, std::string_view rootMediaType,
+                          const std::vector<std::string>& files);
 
 // The media type of a listed file, from the extension of its last component.
 std::string_view MediaTypeOf(std::string_view path);

@@ -2,6 +2,7 @@
 #include "engine/PackageFallback.h"
 
 #include "engine/ContentTemplate.h"
+#include "engine/DocumentType.h"
 #include "engine/ManifestWriter.h"
 #include "engine/PackageParts.h"
 #include "engine/PackageXmlScan.h"
@@ -120,10 +121,10 @@ struct FinalParts
     std::optional<XmlPartScan> styles;
 };
 
-// Writes the template as content.xml; its version and references are the final ones.
-bool WriteContentTemplate(const std::filesystem::path& path, FinalParts& final)
+// Writes the kind's template as content.xml; its version and references are the final ones.
+bool WriteContentTemplate(const std::filesystem::path& path, DocumentKind kind, FinalParts& final)
 {
-    if (!WriteWholeFile(path, ContentTemplate()))
+    if (!WriteWholeFile(path, ContentTemplate(kind)))
         return false;
     XmlPartScan scan = ScanXmlPart(path, true);
     if (scan.verdict != XmlVerdict::WellFormed)
@@ -134,8 +135,8 @@ bool WriteContentTemplate(const std::filesystem::path& path, FinalParts& final)
 
 // Checks one XML part. A folder in its place is removed and counts as a lost
 // part. False when it could not be judged or mended.
-bool CheckXmlPart(const std::filesystem::path& workFolder, std::string_view part, FinalParts& final,
-                  PackageFallbackReport& report)
+bool CheckXmlPart(const std::filesystem::path& workFolder, std::string_view part, DocumentKind documentKind,
+                  FinalParts& final, PackageFallbackReport& report)
 {
     const PathKind kind = KindInTree(workFolder, part);
     if (kind != PathKind::File && kind != PathKind::Folder)
@@ -148,14 +149,14 @@ bool CheckXmlPart(const std::filesystem::path& workFolder, std::string_view part
             return false;
         report.removedMalformedParts.emplace_back(part);
         // The manifest is rebuilt in the last step; another part is simply gone.
-        return !isContent || WriteContentTemplate(path, final);
+        return !isContent || WriteContentTemplate(path, documentKind, final);
     }
     XmlPartScan scan = ScanXmlPart(path, isContent || isStyles);
     if (scan.verdict == XmlVerdict::Failed)
         return false;
     if (scan.verdict == XmlVerdict::Malformed) {
         report.removedMalformedParts.emplace_back(part);
-        return isContent ? WriteContentTemplate(path, final) : platform::RemoveFile(path) == 0;
+        return isContent ? WriteContentTemplate(path, documentKind, final) : platform::RemoveFile(path) == 0;
     }
     if (isContent)
         final.content = std::move(scan);
@@ -164,29 +165,47 @@ bool CheckXmlPart(const std::filesystem::path& workFolder, std::string_view part
     return true;
 }
 
-bool BeginsWithOpenDocumentPrefix(const std::filesystem::path& path)
+// The mimetype file's media type when it holds one the standard defines for a
+// package (white space after it aside), else nothing.
+std::optional<std::string> OpenDocumentMediaTypeIn(const std::filesystem::path& path)
 {
+    // Longer than any media type the standard defines.
+    constexpr std::size_t kMaxBytes = 256;
     platform::FileHandle file;
-    if (platform::OpenForRead(path, file) != 0)
-        return false;
-    std::string head(kOpenDocumentPrefix.size(), '\0');
-    const std::int64_t count = platform::ReadAt(file.Fd(), head.data(), head.size(), 0);
-    return count == static_cast<std::int64_t>(head.size()) && head == kOpenDocumentPrefix;
+    std::uint64_t length = 0;
+    if (platform::OpenForRead(path, file) != 0 || platform::FileLength(file.Fd(), length) != 0 || length > kMaxBytes)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (platform::ReadAt(file.Fd(), bytes.data(), bytes.size(), 0) != static_cast<std::int64_t>(bytes.size()))
+        return std::nullopt;
+    while (!bytes.empty() &&
+           (bytes.back() == ' ' || bytes.back() == '\t' || bytes.back() == '\r' || bytes.back() == '\n'))
+        bytes.pop_back();
+    if (!IsOpenDocumentMediaType(bytes))
+        return std::nullopt;
+    return bytes;
 }
 
-// Another OpenDocument type is kept; a folder named mimetype is removed first;
-// a link named so blocks the write.
-bool EnsureMimetype(const std::filesystem::path& workFolder)
+// An OpenDocument media type is kept (the type's, or another package's, such
+// as a formula's); anything else, garbled or missing, becomes the type's. A
+// folder named mimetype is removed first; a link named so blocks the write.
+// The media type the file holds after, or nothing when it could not be written.
+std::optional<std::string> EnsureMimetype(const std::filesystem::path& workFolder, DocumentType type)
 {
     const std::filesystem::path path = workFolder / kMimetypePath;
     const PathKind kind = platform::KindOf(path);
-    if (kind == PathKind::File && BeginsWithOpenDocumentPrefix(path))
-        return true;
+    if (kind == PathKind::File) {
+        if (std::optional<std::string> kept = OpenDocumentMediaTypeIn(path))
+            return kept;
+    }
     if (kind == PathKind::Other)
-        return false;
+        return std::nullopt;
     if (kind == PathKind::Folder && !RemoveFolderInPlace(path))
-        return false;
-    return WriteWholeFile(path, kPresentationMediaType);
+        return std::nullopt;
+    const std::string_view mediaType = DocumentMediaType(type);
+    if (!WriteWholeFile(path, mediaType))
+        return std::nullopt;
+    return std::string(mediaType);
 }
 
 // Makes the missing folders of a path and an empty file at its end. Folders made
@@ -228,7 +247,7 @@ std::string_view ManifestVersion(const FinalParts& final)
 
 // A file named META-INF, or a folder named manifest.xml in it, is removed first;
 // a link in either place blocks the write.
-bool EnsureManifest(const std::filesystem::path& workFolder, std::string_view version)
+bool EnsureManifest(const std::filesystem::path& workFolder, std::string_view version, std::string_view mediaType)
 {
     if (KindInTree(workFolder, kManifestPath) == PathKind::File)
         return true;
@@ -244,32 +263,34 @@ bool EnsureManifest(const std::filesystem::path& workFolder, std::string_view ve
         return false;
     if (kind == PathKind::Other)
         return false;
-    return WriteWholeFile(path, BuildManifest(version, ListManifestFiles(workFolder)));
+    return WriteWholeFile(path, BuildManifest(version, mediaType, ListManifestFiles(workFolder)));
 }
 
-bool RunFallback(const std::filesystem::path& workFolder, PackageFallbackReport& report)
+bool RunFallback(const std::filesystem::path& workFolder, DocumentType type, PackageFallbackReport& report)
 {
     bool done = RemoveRefusedNames(workFolder, report);
     FinalParts final;
     for (std::string_view part : kXmlParts) {
-        if (!CheckXmlPart(workFolder, part, final, report))
+        if (!CheckXmlPart(workFolder, part, type.kind, final, report))
             done = false;
     }
-    if (!EnsureMimetype(workFolder))
+    const std::optional<std::string> mediaType = EnsureMimetype(workFolder, type);
+    if (!mediaType)
         done = false;
     MakePlaceholders(workFolder, final, report);
-    return EnsureManifest(workFolder, ManifestVersion(final)) && done;
+    // The manifest's root entry says what mimetype says.
+    return EnsureManifest(workFolder, ManifestVersion(final), mediaType ? *mediaType : DocumentMediaType(type)) && done;
 }
 
 } // namespace
 
-bool EnsurePackageFiles(const std::filesystem::path& workFolder, PackageFallbackReport* report)
+bool EnsurePackageFiles(const std::filesystem::path& workFolder, DocumentType type, PackageFallbackReport* report)
 {
     PackageFallbackReport ignored;
     try {
         if (platform::KindOf(workFolder) != PathKind::Folder)
             return false;
-        return RunFallback(workFolder, report != nullptr ? *report : ignored);
+        return RunFallback(workFolder, type, report != nullptr ? *report : ignored);
     } catch (...) {
         return false;
     }

@@ -3,6 +3,8 @@
 // sound already.
 #pragma once
 
+#include "engine/DocumentType.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,11 +20,14 @@ struct PackageFallbackReport
 
 // Over the work folder, in this order: removes the files whose names make a
 // package refused (a stray file in META-INF/, a path XML cannot carry); replaces
-// a malformed content.xml with the template and removes the other malformed XML
-// parts; writes a missing or garbled mimetype; makes an empty file for every
-// picture content.xml or styles.xml refers to and the tree lacks; writes a
-// manifest when there is none. A folder where a package file belongs, or a file
+// a malformed content.xml with the type's template and removes the other
+// malformed XML parts; writes the type's media type into a missing or garbled
+// mimetype (one that holds an OpenDocument media type stays); makes an empty
+// file for every picture content.xml or styles.xml refers to and the tree
+// lacks; writes a manifest when there is none, its root entry of mimetype's
+// media type. A folder where a package file belongs, or a file
 // named META-INF, is removed and the file's own rule applies. Never follows or
 // creates a link. False when the work folder is not a folder or a change it had
 // to make could not be made; it never throws. report, when given, says what changed.
-[[nodiscard]] bool EnsurePackageFiles(const std::filesystem::path& workFolder, PackageFallbackReport* report = nullptr);
+[[nodiscard]] bool EnsurePackageFiles(const std::filesystem::path& workFolder, DocumentType type,
+                                      PackageFallbackReport* report = nullptr);

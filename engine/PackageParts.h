@@ -22,8 +22,6 @@ constexpr std::array<std::string_view, 5> kXmlParts = {
     kContentPath, kStylesPath, "meta.xml", "settings.xml", kManifestPath,
 };
 
-// The media type of a presentation, in the mimetype file and on the manifest's root entry.
-constexpr std::string_view kPresentationMediaType = "application/vnd.oasis.opendocument.presentation";
 // What every OpenDocument media type begins with.
 constexpr std::string_view kOpenDocumentPrefix = "application/vnd.oasis.opendocument.";
 

@@ -1,6 +1,7 @@
 // Salvaging one file: open, scan, work folder, extraction, report.
 #include "engine/Salvage.h"
 
+#include "engine/DocumentType.h"
 #include "engine/EntryExtraction.h"
 #include "engine/SalvageOutcome.h"
 #include "engine/SalvageScanner.h"
@@ -16,6 +17,8 @@ namespace {
 void Salvage(const std::filesystem::path& input, const std::filesystem::path& workFolder, const IStopRequest& stop,
              ISalvageProgress& progress, FileReport& report)
 {
+    // The name says what the file is until its salvaged parts say otherwise.
+    report.type = DocumentTypeOfName(input.filename().native()).value_or(DocumentType{});
     platform::FileHandle file;
     if ((report.openError = platform::OpenExclusiveForRead(input, file)) != 0)
         return;

@@ -24,6 +24,47 @@ void Add(std::string& list, const std::string& item)
     list += (list.empty() ? "" : ", ") + item;
 }
 
+// How each kind names the units of its body and the loss of all of them.
+struct KindWords
+{
+    const char* unit;
+    const char* units;
+    const char* allLost;   // content.xml is the template
+    const char* placedOne; // a surviving picture placed after the template's part
+    const char* placedMany;
+    const char* document;
+};
+
+const KindWords& WordsOf(DocumentKind kind)
+{
+    static const KindWords kPresentation{"slide",
+                                         "slides",
+                                         "slides replaced by an empty slide",
+                                         "page of a surviving picture",
+                                         "pages of surviving pictures",
+                                         "presentation"};
+    static const KindWords kText{"paragraph",
+                                 "paragraphs",
+                                 "text replaced by an empty paragraph",
+                                 "paragraph of a surviving picture",
+                                 "paragraphs of surviving pictures",
+                                 "text document"};
+    static const KindWords kSpreadsheet{"row", "rows", "sheets replaced by an empty sheet", "", "", "spreadsheet"};
+    static const KindWords kDrawing{"page",
+                                    "pages",
+                                    "pages replaced by an empty page",
+                                    "page of a surviving picture",
+                                    "pages of surviving pictures",
+                                    "drawing"};
+    switch (kind) {
+    case DocumentKind::Presentation: break;
+    case DocumentKind::Text: return kText;
+    case DocumentKind::Spreadsheet: return kSpreadsheet;
+    case DocumentKind::Drawing: return kDrawing;
+    }
+    return kPresentation;
+}
+
 const char* FailureSubject(LocalFailure::Kind kind)
 {
     switch (kind) {
@@ -47,6 +88,7 @@ bool IsContentEntry(const std::string& nameBytes)
 FileLosses LossesOf(const FileReport& report)
 {
     FileLosses losses;
+    losses.kind = report.type.kind;
     losses.slidesLost = report.content == ContentState::Template;
     losses.slidesKept = report.content == ContentState::Partial ? report.contentSlides : 0;
     losses.picturesPlaced = losses.slidesLost ? report.picturesPlaced : 0;
@@ -98,14 +140,14 @@ std::string VerdictWords(FileVerdict verdict)
 std::string LossWords(const FileLosses& losses)
 {
     std::string words;
+    const KindWords& kind = WordsOf(losses.kind);
     if (losses.slidesLost) {
-        std::string slides = "slides replaced by an empty slide";
+        std::string body = kind.allLost;
         if (losses.picturesPlaced != 0)
-            slides +=
-                " and " + Count(losses.picturesPlaced, "page of a surviving picture", "pages of surviving pictures");
-        Add(words, slides);
+            body += " and " + Count(losses.picturesPlaced, kind.placedOne, kind.placedMany);
+        Add(words, body);
     } else if (losses.slidesKept != 0) {
-        Add(words, "slides after slide " + std::to_string(losses.slidesKept) + " lost");
+        Add(words, std::string(kind.units) + " after " + kind.unit + " " + std::to_string(losses.slidesKept) + " lost");
     }
     if (!losses.partsLost.empty())
         Add(words, Count(losses.partsLost.size(), "part lost", "parts lost"));
@@ -119,6 +161,16 @@ std::string LossWords(const FileLosses& losses)
     if (losses.stopped)
         Add(words, "stopped before every part was extracted");
     return words;
+}
+
+std::string DocumentTypeWords(DocumentType type)
+{
+    return std::string(WordsOf(type.kind).document) + (type.isTemplate ? " template" : "");
+}
+
+std::string NothingFoundWords(DocumentKind kind)
+{
+    return std::string("no part of a ") + WordsOf(kind).document + " found";
 }
 
 std::string ReasonWords(int error)
@@ -148,7 +200,7 @@ std::string OutcomeSentence(const FileReport& report)
     switch (verdict) {
     case FileVerdict::Repaired: break;
     case FileVerdict::RepairedWithLosses: detail = LossWords(LossesOf(report)); break;
-    case FileVerdict::NothingSalvaged: detail = "no part of a presentation found"; break;
+    case FileVerdict::NothingSalvaged: detail = NothingFoundWords(report.type.kind); break;
     case FileVerdict::NotRepaired: detail = FailureWords(report); break;
     }
     if (!detail.empty())

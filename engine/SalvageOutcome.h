@@ -18,11 +18,14 @@ enum class FileVerdict
 };
 
 // Every loss of a repaired file, by kind. Names are entry names' bytes.
+// The slides of a presentation stand for the units of every kind (see
+// FileReport::contentSlides); kind names them.
 struct FileLosses
 {
+    DocumentKind kind = DocumentKind::Presentation;
     bool slidesLost = false;                     // content.xml is the built-in template
-    std::size_t slidesKept = 0;                  // content.xml was cut: the slides before the damage (0: not cut)
-    std::size_t picturesPlaced = 0;              // with slidesLost: surviving pictures on pages of their own
+    std::size_t slidesKept = 0;                  // content.xml was cut: the units before the damage (0: not cut)
+    std::size_t picturesPlaced = 0;              // with slidesLost: surviving pictures placed on their own
     std::vector<std::string> partsLost;          // file entries that could not be salvaged
     std::vector<std::string> checksumMismatches; // kept as they are
     std::vector<std::string> partsRemoved;       // salvaged, then removed as damaged
@@ -43,8 +46,17 @@ struct FileLosses
 [[nodiscard]] std::string VerdictWords(FileVerdict verdict);
 
 // The losses in plain words, ", " between kinds: "slides after slide 9 lost, 2
-// parts damaged (checksum), 1 picture replaced by an empty one". Empty when none.
+// parts damaged (checksum), 1 picture replaced by an empty one"; a text
+// document's are paragraphs, a spreadsheet's rows, a drawing's pages. Empty
+// when none.
 [[nodiscard]] std::string LossWords(const FileLosses& losses);
+
+// What a file is, in plain words: "presentation", "text document template" …
+[[nodiscard]] std::string DocumentTypeWords(DocumentType type);
+
+// What a file in which nothing was found is not: "no part of a presentation
+// found", "no part of a text document found" …
+[[nodiscard]] std::string NothingFoundWords(DocumentKind kind);
 
 // Why a file was not repaired, in plain words ("its work folder could not be
 // created: Too many open files"); empty for a repaired file.

@@ -2,6 +2,7 @@
 // structured results every front end tells its user from.
 #pragma once
 
+#include "engine/DocumentType.h"
 #include "engine/EntryTable.h"
 
 #include <cstddef>
@@ -38,8 +39,8 @@ enum class ChecksumState : std::uint8_t
 enum class ContentState : std::uint8_t
 {
     Complete, // the salvaged document, whole
-    Partial,  // the slides before the damage, the open elements closed
-    Template, // the built-in one-page template
+    Partial,  // the parts before the damage (slides, paragraphs, rows …), the open elements closed
+    Template, // the built-in template of the document's kind
 };
 
 struct EntryReport
@@ -78,14 +79,18 @@ struct FileReport
 {
     int openError = 0;            // the input could not be opened: nothing else was done
     std::uint64_t inputBytes = 0; // its length when opened
+    // What the file is: from its salvaged mimetype or manifest, else its name.
+    DocumentType type;
     // Local headers read whole; none means the file holds nothing of a container.
     std::size_t localHeaders = 0;
     bool stopped = false;             // a stop request ended the scan or the extraction early
     std::vector<EntryReport> entries; // every row, in table order, then central records not used
     ContentState content = ContentState::Template;
-    std::size_t contentSlides = 0;             // draw:page elements of content.xml
+    // The units of content.xml's body: the slides of a presentation, the pages
+    // of a drawing, the paragraphs of a text document, the rows of a spreadsheet.
+    std::size_t contentSlides = 0;
     std::vector<std::string> picturesReplaced; // empty stand-ins for pictures the package lacked
-    std::size_t picturesPlaced = 0;            // surviving pictures put on pages of their own
+    std::size_t picturesPlaced = 0;            // surviving pictures put on pages (paragraphs) of their own
     std::vector<LocalFailure> failures;
     bool workFolderMade = false; // the work folder exists and holds the salvaged tree
 };

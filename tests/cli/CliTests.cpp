@@ -603,10 +603,11 @@ TEST_F(CliOutcomeTest, EachFileGetsItsOutcomeTheRunASummaryAndAStatus)
 {
     const std::string good = m_file.string(), lost = m_lost.string(), text = m_text.string(),
                       missing = m_missing.string();
-    const std::string goodLine = good + ": repaired";
+    const std::string goodLine = good + " (presentation): repaired";
     // Its slides are lost; its one picture survives on a page of its own.
     const std::string lostLine =
-        lost + ": repaired with losses: slides replaced by an empty slide and 1 page of a surviving picture";
+        lost +
+        " (presentation): repaired with losses: slides replaced by an empty slide and 1 page of a surviving picture";
     const std::string textLine = text + ": nothing could be salvaged: no part of a presentation found";
     const std::string missingLine = missing + ": could not be read: No such file or directory";
     struct Case
@@ -648,9 +649,10 @@ TEST_F(CliOutcomeTest, SavingNamesTheFileWrittenAndMakesTheFolder)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(Lines(r.out),
               (std::vector<std::string>{
-                  m_file.string() + ": repaired; saved as " + (out / "NOVRAK_talk.odp").string(),
+                  m_file.string() + " (presentation): repaired; saved as " + (out / "NOVRAK_talk.odp").string(),
                   m_lost.string() +
-                      ": repaired with losses: slides replaced by an empty slide and 1 page of a surviving picture; "
+                      " (presentation): repaired with losses: slides replaced by an empty slide and 1 page of a "
+                      "surviving picture; "
                       "saved as " +
                       (out / "NOVRAK_lost.odp").string(),
                   m_text.string() + ": nothing could be salvaged: no part of a presentation found",
@@ -682,7 +684,7 @@ TEST_F(CliOutcomeTest, OptionFormsMeanTheSame)
     WriteFileBytes(dashed, DamagedContainer());
     const CliRun r = RunCli({"--", dashed.string()}, m_tmp);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Lines(r.out), std::vector<std::string>{dashed.string() + ": repaired"});
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{dashed.string() + " (presentation): repaired"});
 
     for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{{"-x", "a.odp"},
                                                                                        {"--quiet=yes", "a.odp"},
@@ -724,19 +726,73 @@ TEST_F(CliOutcomeTest, RecursiveTakesTheOdpFilesBelowInOrderWithoutFollowingLink
     const CliRun r = RunCli({"-r", top.string()}, m_tmp);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string t = top.string();
-    EXPECT_EQ(Lines(r.out),
-              (std::vector<std::string>{t + "/a/deep/Two.ODP: repaired", t + "/a/three.Odp: repaired",
-                                        t + "/b/one.odp: repaired", t + "/z.odp: repaired", "4 files: 4 repaired"}));
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{t + "/a/deep/Two.ODP (presentation): repaired",
+                                                      t + "/a/three.Odp (presentation): repaired",
+                                                      t + "/b/one.odp (presentation): repaired",
+                                                      t + "/z.odp (presentation): repaired", "4 files: 4 repaired"}));
 
     // A folder holding no presentation is a problem, not a success.
     fs::create_directory(m_dir / "empty");
     const CliRun none = RunCli({"-r", (m_dir / "empty").string()}, m_tmp);
     EXPECT_EQ(none.status, 1);
-    EXPECT_NE(none.err.find("no .odp file below it"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("no OpenDocument file below it"), std::string::npos) << none.err;
     // Without -r a folder is a file that cannot be read.
     const CliRun plain = RunCli({top.string()}, m_tmp);
     EXPECT_EQ(plain.status, 1);
     EXPECT_EQ(Lines(plain.out), std::vector<std::string>{t + ": could not be read: Is a directory"});
+}
+
+// Every type of the family: -r walks all their extensions in any case (and
+// nothing else), each file's line and JSON object give its type (its own
+// mimetype's), and its container keeps its extension.
+TEST_F(CliOutcomeTest, EveryTypeOfTheFamilyIsWalkedToldAndKeepsItsExtension)
+{
+    struct Kind
+    {
+        const char* name;
+        const char* subtype; // of the media type
+        const char* words;
+        const char* json;
+    };
+    const std::vector<Kind> kinds = {
+        {"book.ots", "spreadsheet-template", "spreadsheet template", "spreadsheet-template"},
+        {"deck.otp", "presentation-template", "presentation template", "presentation-template"},
+        {"form.Ott", "text-template", "text document template", "text-template"},
+        {"letter.odt", "text", "text document", "text"},
+        {"plan.odg", "graphics", "drawing", "drawing"},
+        {"shape.OTG", "graphics-template", "drawing template", "drawing-template"},
+        {"sums.ODS", "spreadsheet", "spreadsheet", "spreadsheet"},
+    };
+    const fs::path top = m_dir / "documents";
+    fs::create_directories(top);
+    for (const Kind& k : kinds) {
+        ZipBytes z;
+        z.Stored("mimetype", std::string("application/vnd.oasis.opendocument.") + k.subtype);
+        z.Deflated("content.xml", kContent);
+        WriteFileBytes(top / k.name, z.Bytes());
+    }
+    WriteFileBytes(top / "letter.odt.bak", "x");
+    WriteFileBytes(top / "notes.txt", "x");
+
+    const fs::path out = m_dir / "out";
+    const CliRun r = RunCli({"-r", "-o", out.string(), top.string()}, m_tmp);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::vector<std::string> containers;
+    for (const Kind& k : kinds) {
+        lines.push_back((top / k.name).string() + " (" + k.words + "): repaired; saved as " +
+                        (out / (std::string("NOVRAK_") + k.name)).string());
+        containers.push_back(std::string("NOVRAK_") + k.name);
+    }
+    lines.push_back("7 files: 7 repaired");
+    EXPECT_EQ(Lines(r.out), lines);
+    EXPECT_EQ(Names(out), containers);
+
+    const CliRun json = RunCli({"-r", "--json", top.string()}, m_tmp);
+    const Json report = Json::parse(json.out);
+    ASSERT_EQ(report["files"].size(), kinds.size()) << json.out;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(report["files"][i]["type"], kinds[i].json) << kinds[i].name;
 }
 
 TEST_F(CliOutcomeTest, StandardInputIsRepairedFromAPrivateCopy)
@@ -746,9 +802,10 @@ TEST_F(CliOutcomeTest, StandardInputIsRepairedFromAPrivateCopy)
     const fs::path out = m_dir / "out";
     const CliRun r = RunCli({"-o", out.string(), "-"}, m_tmp, setup);
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(Lines(r.out), std::vector<std::string>{"standard input: repaired with losses: slides replaced by an "
-                                                     "empty slide and 1 page of a surviving picture; saved as " +
-                                                     (out / "NOVRAK_stdin.odp").string()});
+    EXPECT_EQ(Lines(r.out),
+              std::vector<std::string>{"standard input (presentation): repaired with losses: slides replaced by an "
+                                       "empty slide and 1 page of a surviving picture; saved as " +
+                                       (out / "NOVRAK_stdin.odp").string()});
     EXPECT_TRUE(fs::is_empty(m_private)) << "the private copy is gone";
 
     setup.stdinFile = m_text;
@@ -766,7 +823,8 @@ TEST_F(CliOutcomeTest, NoClobberKeepsAnExistingContainer)
     EXPECT_EQ(kept.status, 3) << kept.err;
     EXPECT_EQ(ReadFileBytes(out / "NOVRAK_talk.odp"), "earlier");
     EXPECT_TRUE(fs::exists(out / "NOVRAK_lost.odp"));
-    EXPECT_NE(kept.out.find(m_file.string() + ": repaired; kept the existing " + (out / "NOVRAK_talk.odp").string()),
+    EXPECT_NE(kept.out.find(m_file.string() + " (presentation): repaired; kept the existing " +
+                            (out / "NOVRAK_talk.odp").string()),
               std::string::npos)
         << kept.out;
 
@@ -796,10 +854,11 @@ TEST_F(CliOutcomeTest, OddNamesArePrintedSafelyAndKeptOnDisk)
     const std::string d = m_dir.Path().string();
     const std::string o = out.string();
     EXPECT_EQ(Lines(r.out),
-              (std::vector<std::string>{d + "/two\\nlines.odp: repaired; saved as " + o + "/NOVRAK_two\\nlines.odp",
-                                        d + "/caf\\xe9 deck.odp: repaired; saved as " + o + "/NOVRAK_caf\\xe9 deck.odp",
-                                        d + "/bell\\x1b[31m.odp: repaired; saved as " + o + "/NOVRAK_bell\\x1b[31m.odp",
-                                        "3 files: 3 repaired"}));
+              (std::vector<std::string>{
+                  d + "/two\\nlines.odp (presentation): repaired; saved as " + o + "/NOVRAK_two\\nlines.odp",
+                  d + "/caf\\xe9 deck.odp (presentation): repaired; saved as " + o + "/NOVRAK_caf\\xe9 deck.odp",
+                  d + "/bell\\x1b[31m.odp (presentation): repaired; saved as " + o + "/NOVRAK_bell\\x1b[31m.odp",
+                  "3 files: 3 repaired"}));
     EXPECT_EQ(Names(out), (std::vector<std::string>{"NOVRAK_bell\x1b[31m.odp", "NOVRAK_caf\xe9 deck.odp",
                                                     "NOVRAK_two\nlines.odp"}));
     EXPECT_TRUE(fs::is_empty(m_private));
@@ -855,7 +914,8 @@ TEST_F(CliTest, APictureNamedWithEscapesIsToldAsRemovedEverywhere)
 
     const CliRun plain = RunCli({"-v", file.string()}, m_tmp);
     EXPECT_EQ(plain.status, 3) << plain.out;
-    EXPECT_NE(plain.out.find(file.string() + ": repaired with losses: 1 damaged part removed"), std::string::npos)
+    EXPECT_NE(plain.out.find(file.string() + " (presentation): repaired with losses: 1 damaged part removed"),
+              std::string::npos)
         << plain.out;
     EXPECT_NE(plain.out.find("lost: Pictures/\\x1b]0;owned\\x07\\x1b[31mred.png"), std::string::npos) << plain.out;
     EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << "no raw escape reaches the terminal";

@@ -39,7 +39,7 @@ const std::string kOneSlide = "<office:presentation><draw:page draw:name=\"Only\
 
 TEST(ContentFallback, ThresholdTable)
 {
-    const std::string_view tmpl = ContentTemplate();
+    const std::string_view tmpl = ContentTemplate(DocumentKind::Presentation);
     ASSERT_EQ(tmpl.size(), 3459u);
     ASSERT_EQ(tmpl.substr(0, 39), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     struct Case
@@ -55,7 +55,7 @@ TEST(ContentFallback, ThresholdTable)
         TempDir work;
         if (c.existing)
             WriteFileBytes(work / "content.xml", *c.existing);
-        EXPECT_TRUE(EnsureContentXml(work.Path()));
+        EXPECT_TRUE(EnsureContentXml(work.Path(), DocumentKind::Presentation));
         EXPECT_EQ(ReadFileBytes(work / "content.xml"), c.keeps ? *c.existing : std::string(tmpl));
     }
 }
@@ -94,9 +94,11 @@ TEST(ContentFallback, ShortWholeDocumentIsKeptAndOnlyAShortCutOneReplaced)
         ASSERT_LT(c.bytes.size(), kContentTemplateSize) << c.name;
         TempDir work;
         WriteFileBytes(work / "content.xml", c.bytes);
-        EXPECT_TRUE(EnsureContentXml(work.Path())) << c.name;
-        EXPECT_EQ(ReadFileBytes(work / "content.xml"), c.keeps ? c.bytes : std::string(ContentTemplate())) << c.name;
-        EXPECT_EQ(ContentIsSalvaged(work.Path()), c.keeps) << c.name;
+        EXPECT_TRUE(EnsureContentXml(work.Path(), DocumentKind::Presentation)) << c.name;
+        EXPECT_EQ(ReadFileBytes(work / "content.xml"),
+                  c.keeps ? c.bytes : std::string(ContentTemplate(DocumentKind::Presentation)))
+            << c.name;
+        EXPECT_EQ(ContentIsSalvaged(work.Path(), DocumentKind::Presentation), c.keeps) << c.name;
     }
 }
 
@@ -113,10 +115,10 @@ TEST(ContentFallback, FolderInContentsPlaceIsRemovedAndTheTemplateWritten)
     fs::create_symlink(dir / "outside.xml", work / "content.xml" / "link.xml");
     fs::create_symlink(dir / "outside", work / "content.xml" / "x" / "folder-link");
 
-    EXPECT_TRUE(EnsureContentXml(work));
+    EXPECT_TRUE(EnsureContentXml(work, DocumentKind::Presentation));
 
-    EXPECT_EQ(ReadFileBytes(work / "content.xml"), std::string(ContentTemplate()));
-    EXPECT_FALSE(ContentIsSalvaged(work));
+    EXPECT_EQ(ReadFileBytes(work / "content.xml"), std::string(ContentTemplate(DocumentKind::Presentation)));
+    EXPECT_FALSE(ContentIsSalvaged(work, DocumentKind::Presentation));
     EXPECT_EQ(ReadFileBytes(dir / "outside.xml"), "keep me");
     EXPECT_EQ(ReadFileBytes(dir / "outside" / "kept"), "kept");
 }
@@ -127,7 +129,7 @@ TEST(ContentFallback, NeverWritesThroughALink)
     fs::create_directory(dir / "work");
     WriteFileBytes(dir / "outside.xml", "keep me");
     fs::create_symlink(dir / "outside.xml", dir / "work/content.xml");
-    EXPECT_TRUE(EnsureContentXml(dir / "work"));
+    EXPECT_TRUE(EnsureContentXml(dir / "work", DocumentKind::Presentation));
     EXPECT_EQ(ReadFileBytes(dir / "outside.xml"), "keep me");
     EXPECT_FALSE(fs::is_symlink(dir / "work/content.xml"));
     EXPECT_EQ(ReadFileBytes(dir / "work/content.xml").size(), 3459u);
@@ -135,7 +137,7 @@ TEST(ContentFallback, NeverWritesThroughALink)
 
 TEST(ContentFallback, TemplateIsWellFormedOnePagePresentation)
 {
-    const std::string t(ContentTemplate());
+    const std::string t(ContentTemplate(DocumentKind::Presentation));
     EXPECT_NE(t.find("office:version=\"1.1\"><office:scripts/><office:automatic-styles>"), std::string::npos);
     EXPECT_NE(t.find("<draw:page draw:name=\"page1\" draw:style-name=\"dp1\" draw:master-page-name=\"Default\">"),
               std::string::npos);
@@ -182,7 +184,7 @@ TEST(ContentChecks, KeepAtMostTenThousandOpenElements)
         ASSERT_EQ(platform::OpenForRead(dir / "whole.xml", whole), 0);
         const ContentSurvey survey = SurveyContent(whole.Fd());
         EXPECT_EQ(survey.wellFormed, c.wellFormed);
-        EXPECT_EQ(survey.slides, c.wellFormed ? 3u : 0u);
+        EXPECT_EQ(survey.units, c.wellFormed ? 3u : 0u);
         // The package fallback's pass, with and without the references.
         for (const bool references : {false, true})
             EXPECT_EQ(ScanXmlPart(dir / "whole.xml", references).verdict,

@@ -841,7 +841,8 @@ TEST(ExtractionStop, StopAbandonsTheEntryInProgressAndTheRowsAfterIt)
         EXPECT_EQ(ListTree(work),
                   (std::vector<std::string>{"META-INF/manifest.xml", "content.xml", "first.txt", "mimetype"}))
             << what;
-        EXPECT_EQ(ReadFileBytes(work / "content.xml"), std::string(ContentTemplate())) << what;
+        EXPECT_EQ(ReadFileBytes(work / "content.xml"), std::string(ContentTemplate(DocumentKind::Presentation)))
+            << what;
         EXPECT_EQ(progress.calls.back(), "done 3") << what;
         EXPECT_LT(calls, 8) << what << ": nothing more was written after the stop";
     }
@@ -968,7 +969,7 @@ TEST_F(ExtractionTest, NameWithControlCharactersIsRemovedAndToldSo)
 TEST_F(ExtractionTest, NoRowsStillGiveTheTemplateContent)
 {
     Repair("nothing to salvage here");
-    EXPECT_EQ(ReadFileBytes(m_work / "content.xml"), std::string(ContentTemplate()));
+    EXPECT_EQ(ReadFileBytes(m_work / "content.xml"), std::string(ContentTemplate(DocumentKind::Presentation)));
     EXPECT_EQ(m_report.content, ContentState::Template);
 }
 

@@ -135,7 +135,7 @@ protected:
     void LostBody() const
     {
         Write("mimetype", kPresentation);
-        Write("content.xml", ContentTemplate());
+        Write("content.xml", ContentTemplate(DocumentKind::Presentation));
     }
     void Salvaged(const std::string& relative, std::string_view bytes)
     {
@@ -144,7 +144,8 @@ protected:
     }
     std::size_t Place() const
     {
-        return PlaceLostPictures(m_dir->Path(), m_table.size(), [this](std::size_t row) { return m_table.at(row); });
+        return PlaceLostPictures(m_dir->Path(), DocumentKind::Presentation, m_table.size(),
+                                 [this](std::size_t row) { return m_table.at(row); });
     }
     // A fresh tree, for the next case of a table.
     void Restart()
@@ -166,7 +167,7 @@ protected:
             XML_Parse(parser, content.data(), static_cast<int>(content.size()), XML_TRUE) == XML_STATUS_OK;
         XML_ParserFree(parser);
         EXPECT_TRUE(parsed) << "content.xml does not parse";
-        const std::string_view shape = ContentTemplate();
+        const std::string_view shape = ContentTemplate(DocumentKind::Presentation);
         const std::size_t pageEnd = shape.find("</draw:page>") + std::strlen("</draw:page>");
         EXPECT_EQ(content.substr(0, pageEnd), shape.substr(0, pageEnd));
         EXPECT_TRUE(content.ends_with(shape.substr(pageEnd))) << "the template's end is not kept";
@@ -200,7 +201,7 @@ TEST_F(LostPicturesTest, TwoPicturesWithoutContentGetAPageEachInTheContainersOrd
                              }));
     // The package fallback then lists them, and leaves the content as it is.
     const std::string content = Read("content.xml");
-    ASSERT_TRUE(EnsurePackageFiles(m_dir->Path()));
+    ASSERT_TRUE(EnsurePackageFiles(m_dir->Path(), DocumentType{}));
     EXPECT_EQ(Read("content.xml"), content);
     const std::string manifest = Read("META-INF/manifest.xml");
     EXPECT_NE(manifest.find("full-path=\"Pictures/tall.gif\" manifest:media-type=\"image/gif\""), std::string::npos);
@@ -301,7 +302,7 @@ TEST_F(LostPicturesTest, AThumbnailAloneMakesItsFolderAndIsListedInASalvagedMani
                                                  manifest.substr(end));
     // The package fallback keeps the salvaged manifest as it now stands.
     const std::string amended = Read("META-INF/manifest.xml");
-    ASSERT_TRUE(EnsurePackageFiles(m_dir->Path()));
+    ASSERT_TRUE(EnsurePackageFiles(m_dir->Path(), DocumentType{}));
     EXPECT_EQ(Read("META-INF/manifest.xml"), amended);
 }
 
@@ -316,7 +317,7 @@ TEST_F(LostPicturesTest, AThumbnailAManifestInAnotherEncodingCannotListIsNotPlac
 
     EXPECT_EQ(Place(), 0u);
 
-    EXPECT_EQ(Read("content.xml"), ContentTemplate());
+    EXPECT_EQ(Read("content.xml"), ContentTemplate(DocumentKind::Presentation));
     EXPECT_EQ(Read("META-INF/manifest.xml"), manifest);
     EXPECT_FALSE(Exists("Pictures/thumbnail.png"));
 }
@@ -378,7 +379,7 @@ TEST_F(LostPicturesTest, NothingChangesWhenTheContentWasKeptOrThereIsNoPicture)
         std::string content;
         bool picture;
     };
-    const std::string shape(ContentTemplate());
+    const std::string shape(ContentTemplate(DocumentKind::Presentation));
     const std::vector<Case> cases = {
         {"whole salvaged content", shape.substr(0, shape.size() - 1) + "> ", true},
         {"short whole content", "<office:document-content xmlns:office=\"x\"><office:body/></office:document-content>",
@@ -404,7 +405,7 @@ TEST_F(LostPicturesTest, NothingChangesWhenTheContentWasKeptOrThereIsNoPicture)
 
 TEST_F(LostPicturesTest, AMalformedContentIsTakenForALostBody)
 {
-    Write("content.xml", std::string(ContentTemplate()) + "<trailing");
+    Write("content.xml", std::string(ContentTemplate(DocumentKind::Presentation)) + "<trailing");
     Salvaged("Pictures/a.png", Png(10, 10));
 
     EXPECT_EQ(Place(), 1u);
@@ -424,15 +425,15 @@ TEST_F(LostPicturesTest, LinksAreNeverFollowed)
     fs::create_symlink(outside / "secret.png", PathOf("Thumbnails/thumbnail.png"));
 
     EXPECT_EQ(Place(), 0u);
-    EXPECT_EQ(Read("content.xml"), ContentTemplate());
+    EXPECT_EQ(Read("content.xml"), ContentTemplate(DocumentKind::Presentation));
 
     // A link where content.xml belongs is neither read nor written through.
     fs::remove(PathOf("content.xml"));
-    WriteFileBytes(outside / "content.xml", ContentTemplate());
+    WriteFileBytes(outside / "content.xml", ContentTemplate(DocumentKind::Presentation));
     fs::create_symlink(outside / "content.xml", PathOf("content.xml"));
     Salvaged("Pictures/real.png", Png(10, 10));
     EXPECT_EQ(Place(), 0u);
-    EXPECT_EQ(ReadFileBytes(outside / "content.xml"), ContentTemplate());
+    EXPECT_EQ(ReadFileBytes(outside / "content.xml"), ContentTemplate(DocumentKind::Presentation));
 }
 
 } // namespace

@@ -90,7 +90,7 @@ protected:
     }
     std::string Read(const std::string& relative) const { return ReadFileBytes(PathOf(relative)); }
     bool Exists(const std::string& relative) const { return fs::exists(fs::symlink_status(PathOf(relative))); }
-    bool Run() const { return EnsurePackageFiles(m_dir.Path()); }
+    bool Run() const { return EnsurePackageFiles(m_dir.Path(), DocumentType{}); }
     std::string Manifest() const { return Read("META-INF/manifest.xml"); }
 
     std::map<std::string, std::string> Snapshot() const
@@ -161,7 +161,7 @@ TEST_F(PackageFallbackTest, MalformedLargeContentBecomesTheTemplateAndTheManifes
 
     EXPECT_TRUE(Run());
 
-    EXPECT_EQ(Read("content.xml"), ContentTemplate());
+    EXPECT_EQ(Read("content.xml"), ContentTemplate(DocumentKind::Presentation));
     // The template says 1.1, so no version is written even though styles.xml says 1.3.
     EXPECT_EQ(CountOf(Manifest(), "manifest:version"), 0u);
     EXPECT_NE(Manifest().find("<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:"
@@ -289,7 +289,7 @@ TEST_F(PackageFallbackTest, ReadsALargePartAcrossChunkBoundaries)
 
     EXPECT_TRUE(Run());
 
-    EXPECT_NE(Read("content.xml"), ContentTemplate());
+    EXPECT_NE(Read("content.xml"), ContentTemplate(DocumentKind::Presentation));
     EXPECT_FALSE(Exists("styles.xml")); // its error lies beyond the first chunks
     EXPECT_TRUE(Exists("Pictures/p0.png"));
     const std::vector<std::string> files = ListTree(m_dir.Path() / "Pictures");
@@ -387,16 +387,18 @@ const std::string kWritten(kPresentation);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MimetypeTest,
-    ::testing::Values(MimetypeCase{"Missing", std::nullopt, kWritten}, MimetypeCase{"Empty", std::string(), kWritten},
-                      MimetypeCase{"Garbled", std::string("applic\x01tion/vnd.oasis.opendocument.presentation"),
-                                   kWritten},
-                      MimetypeCase{"LongerGarbage", std::string(100, 'Z'), kWritten},
-                      MimetypeCase{"PrefixCutShort", std::string("application/vnd.oasis.opendocument"), kWritten},
-                      MimetypeCase{"TextKept", std::string("application/vnd.oasis.opendocument.text"),
-                                   "application/vnd.oasis.opendocument.text"},
-                      MimetypeCase{"PrefixAloneKept", std::string("application/vnd.oasis.opendocument."),
-                                   "application/vnd.oasis.opendocument."},
-                      MimetypeCase{"LineEndKept", kWritten + "\n", kWritten + "\n"}),
+    ::testing::Values(
+        MimetypeCase{"Missing", std::nullopt, kWritten}, MimetypeCase{"Empty", std::string(), kWritten},
+        MimetypeCase{"Garbled", std::string("applic\x01tion/vnd.oasis.opendocument.presentation"), kWritten},
+        MimetypeCase{"LongerGarbage", std::string(100, 'Z'), kWritten},
+        MimetypeCase{"PrefixCutShort", std::string("application/vnd.oasis.opendocument"), kWritten},
+        MimetypeCase{"TextKept", std::string("application/vnd.oasis.opendocument.text"),
+                     "application/vnd.oasis.opendocument.text"},
+        MimetypeCase{"PrefixAloneWritten", std::string("application/vnd.oasis.opendocument."), kWritten},
+        MimetypeCase{"GarbledAfterThePrefix", std::string("application/vnd.oasis.opendocument.presentatiom"), kWritten},
+        MimetypeCase{"FormulaKept", std::string("application/vnd.oasis.opendocument.formula"),
+                     "application/vnd.oasis.opendocument.formula"},
+        MimetypeCase{"LineEndKept", kWritten + "\n", kWritten + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageFallbackTest, MakesAnEmptyFileForEveryLostPictureAndListsIt)
@@ -687,7 +689,7 @@ TEST_F(PackageFallbackTest, FolderInContentsPlaceBecomesTheTemplate)
 
     EXPECT_TRUE(Run());
 
-    EXPECT_EQ(Read("content.xml"), ContentTemplate());
+    EXPECT_EQ(Read("content.xml"), ContentTemplate(DocumentKind::Presentation));
 }
 
 // A damaged byte in a name, or a stray file in META-INF, made office
@@ -962,8 +964,8 @@ TEST(EnsurePackageFiles, RefusesAWorkFolderThatIsNotAFolder)
 {
     TempDir dir;
     WriteFileBytes(dir / "file", "x");
-    EXPECT_FALSE(EnsurePackageFiles(dir / "missing"));
-    EXPECT_FALSE(EnsurePackageFiles(dir / "file"));
+    EXPECT_FALSE(EnsurePackageFiles(dir / "missing", DocumentType{}));
+    EXPECT_FALSE(EnsurePackageFiles(dir / "file", DocumentType{}));
     EXPECT_EQ(ListTree(dir.Path()), std::vector<std::string>{"file"});
 }
 

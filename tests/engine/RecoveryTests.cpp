@@ -328,7 +328,7 @@ TEST(SlidesBeforeTheDamage, ContentCutByTheEndOfTheFile)
                       "</office:presentation></office:body></office:document-content>")
                 << k.what;
         } else {
-            EXPECT_EQ(r->content, ContentTemplate()) << k.what;
+            EXPECT_EQ(r->content, ContentTemplate(DocumentKind::Presentation)) << k.what;
         }
         ASSERT_NE(EntryNamed(r->report, "content.xml"), nullptr);
         EXPECT_EQ(EntryNamed(r->report, "content.xml")->outcome, EntryOutcome::DataPastEnd) << k.what;
