@@ -168,16 +168,20 @@ private:
         return parsed;
     }
 
-    // Records the header at offset; false when the header or its name is cut off
-    // by the end of the file. resume is where the scan goes on: after the data,
+    // Records the header at offset; false when the header is cut off by the end
+    // of the file. resume is where the scan goes on: after the data,
     // or right after the name and extra field when the data would run past the end
     // of the file, so that a damaged size costs only its own entry; or at the next
     // local header inside data that was shortened.
     bool HandleLocalHeader(std::uint64_t offset, std::uint64_t& resume)
     {
         std::optional<ParsedHeader> parsed = ParseHeader(offset);
-        if (!parsed)
-            return false;
+        if (!parsed) {
+            // A name length that runs past the end was damaged (the fixed fields
+            // are in the file): it costs only this header.
+            resume = offset + kSignatureSize;
+            return m_reader.Length() - offset >= kLocalHeaderSize && m_reader.Failure() == 0;
+        }
         ++m_localHeaders;
         const LocalHeader& header = parsed->header;
         std::string& name = parsed->name;
@@ -193,7 +197,11 @@ private:
         if (zeroSizes && header.method == kMethodDeflated && name == "content.xml" && dataOffset < parsed->streamEnd)
             m_unsizedContent = UnsizedStream{dataOffset, parsed->streamEnd};
         resume = parsed->dataInFile ? dataOffset + header.compressedSize : dataOffset;
-        if ((header.compressedSize != 0 || header.uncompressedSize != 0 || emptyFile) && !name.empty()) {
+        const bool kept = (header.compressedSize != 0 || header.uncompressedSize != 0 || emptyFile) && !name.empty();
+        const std::optional<std::uint64_t> next = NextHeaderInsideAlteredData(*parsed, kept);
+        if (next)
+            resume = *next;
+        if (kept) {
             auto record = std::make_unique<SalvagedEntry>();
             record->dataOffset = dataOffset;
             record->compressedSize = header.compressedSize;
@@ -205,10 +213,7 @@ private:
             record->crcKnown = parsed->crcKnown;
             record->crc = header.crc;
             // Data shortened by damage: the entry is lost, the next one is inside it.
-            if (const std::optional<std::uint64_t> next = NextHeaderInsideAlteredData(*parsed)) {
-                record->dataShortened = true;
-                resume = *next;
-            }
+            record->dataShortened = next.has_value();
             record->name = std::move(name);
             m_table.Append(std::move(record));
         } else if (!name.empty() && name.back() != '/' && name.back() != '\\') {
@@ -249,11 +254,14 @@ private:
     // own: when a local header signature lies inside its claimed data and the
     // data fails its CRC-32 (or, deflated without one, its sizes), the first
     // local header there whose own data checks out is where the next entry
-    // begins: its offset. Empty when no signature lies inside, the data checks
-    // out (an archive stored inside an entry) or cannot be checked, or no header
-    // inside checks out (data lengthened, or altered in place: the scan goes on
-    // after the claimed size, as for any entry).
-    std::optional<std::uint64_t> NextHeaderInsideAlteredData(const ParsedHeader& parsed)
+    // begins: its offset. The same holds for a header that leaves no row or
+    // whose method is neither stored nor deflated (most likely bytes of some
+    // data that look like a header), whose data cannot be checked. Empty when no
+    // signature lies inside, the data checks out (an archive stored inside an
+    // entry), a kept stored entry has no CRC-32 to check, or no header inside
+    // checks out (data lengthened, or altered in place: the scan goes on after
+    // the claimed size, as for any entry).
+    std::optional<std::uint64_t> NextHeaderInsideAlteredData(const ParsedHeader& parsed, bool kept)
     {
         const std::uint64_t size = parsed.header.compressedSize;
         if (!parsed.dataInFile || size == 0)
@@ -267,9 +275,14 @@ private:
             if (!found)
                 return std::nullopt;
             if (!checked) {
-                const std::optional<bool> whole = DataChecksOut(parsed);
-                if (!whole || *whole)
+                const std::uint16_t method = parsed.header.method;
+                if (method == kMethodDeflated || (method == kMethodStored && parsed.crcKnown)) {
+                    const std::optional<bool> whole = DataChecksOut(parsed);
+                    if (!whole || *whole)
+                        return std::nullopt;
+                } else if (kept && method == kMethodStored) {
                     return std::nullopt;
+                }
                 checked = true;
             }
             const std::optional<ParsedHeader> candidate = ParseHeader(found->offset);

@@ -406,4 +406,52 @@ TEST(AlteredStoredEntry, HeadersInsideCountOnlyWhenTheirDataChecksOut)
     }
 }
 
+// A header damaged so that it cannot be an entry (its name length runs past the
+// end of the file; or, bytes of some data that look like a header, it has no
+// name and claims the next entries' data, or claims them with a method that is
+// neither stored nor deflated) costs only itself: the entries after it come
+// back byte for byte.
+TEST(DamagedHeader, CostsOnlyItself)
+{
+    enum class Fault
+    {
+        NameLengthPastTheEnd,
+        NoNameClaimingTheNextEntries,
+        UnknownMethodClaimingTheNextEntries,
+    };
+    for (const Fault fault : {Fault::NameLengthPastTheEnd, Fault::NoNameClaimingTheNextEntries,
+                              Fault::UnknownMethodClaimingTheNextEntries}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        Fixture f;
+        f.entries = {
+            {"mimetype", "application/vnd.oasis.opendocument.presentation"},
+            {"notes/after.txt", Lines(300)},
+            {"Pictures/after.png", IncompressibleBytes(5000, 3)},
+            {"notes/last.txt", Lines(40)},
+        };
+        ZipBytes zip;
+        zip.Stored("mimetype", f.entries["mimetype"]);
+        LocalHeaderFields h;
+        h.method = fault == Fault::UnknownMethodClaimingTheNextEntries ? 99 : 8;
+        h.name = fault == Fault::NoNameClaimingTheNextEntries ? "" : "damaged.xml";
+        h.compressedSize = h.uncompressedSize = 1500;
+        const std::size_t damagedAt = zip.Size();
+        zip.Local(h, IncompressibleBytes(300, 8));
+        zip.DeflatedWithDescriptor("notes/after.txt", f.entries["notes/after.txt"]);
+        zip.Stored("Pictures/after.png", f.entries["Pictures/after.png"]);
+        zip.Deflated("notes/last.txt", f.entries["notes/last.txt"]);
+        f.bytes = zip.Bytes();
+        if (fault == Fault::NameLengthPastTheEnd)
+            f.bytes[damagedAt + 27] = static_cast<char>(0xF0); // the name length's high byte
+        const FileReport report = SalvageAndCheck(f);
+        const EntryReport* damaged = EntryNamed(report, "damaged.xml");
+        if (fault == Fault::UnknownMethodClaimingTheNextEntries) {
+            ASSERT_NE(damaged, nullptr);
+            EXPECT_EQ(damaged->outcome, EntryOutcome::Damaged);
+        } else {
+            EXPECT_EQ(damaged, nullptr);
+        }
+    }
+}
+
 } // namespace

@@ -5,7 +5,9 @@ for every presentation of a corpus folder it makes damaged copies with up to
 seeds per file), repairs them all with deckmend-cli --out --json, and counts the
 intact entries of the original (entries whose local header and data lie
 wholly outside the cut) that the repaired container holds byte
-for byte. Prints the fraction, the copies that lost intact entries and why.
+for byte, and those the salvage wrote whole before the package fallback (which
+adds the pictures it places to the manifest when content.xml was lost). Prints
+the fractions, the copies that lost intact entries and why.
 
 Exit status: 0 when every intact entry came back, 1 otherwise, 77 when the
 corpus folder is absent. The corpus is only read; the copies live in a
@@ -98,13 +100,30 @@ def compare(copy, out_dir):
                 copy.back.add(name)
 
 
+def row_of(copy, name):
+    for e in (copy.report or {}).get("entries", []):
+        if e["name"] == name:
+            return e
+    return None
+
+
+def salvaged_whole(copy, name):
+    """Whether the salvage wrote the entry with its checksum verified (the
+    package fallback may still change it, as it adds to the manifest the
+    pictures it places when content.xml was lost)."""
+    row = row_of(copy, name)
+    return row is not None and row["outcome"] == "extracted" and row["checksum"] == "matched"
+
+
 def why_lost(copy, name):
     if copy.report is None:
         return "no report"
-    for e in copy.report["entries"]:
-        if e["name"] == name:
-            return e.get("reason", e["outcome"] + "/" + e["checksum"])
-    return "no row"
+    row = row_of(copy, name)
+    if row is None:
+        return "no row"
+    if salvaged_whole(copy, name):
+        return f"salvaged whole, then changed by the package fallback; content {copy.report['content']['state']}"
+    return row.get("reason", row["outcome"] + "/" + row["checksum"])
 
 
 def main():
@@ -124,13 +143,14 @@ def main():
         os.makedirs(copies_dir)
         copies = make_copies(args.corpus, copies_dir, args.seeds)
         repair(args.cli, copies, out_dir, os.path.join(base, "trees"))
-        intact = back = 0
+        intact = back = salvaged = 0
         lossy = 0
         for c in copies:
             compare(c, out_dir)
             intact += len(c.intact)
             back += len(c.back)
             lost = sorted(set(c.intact) - c.back)
+            salvaged += len(c.back) + sum(1 for n in lost if salvaged_whole(c, n))
             if lost:
                 lossy += 1
                 print(f"{os.path.basename(c.path)} (cut {c.cut[1]} bytes at {c.cut[0]}): "
@@ -140,6 +160,8 @@ def main():
         print(f"{len(copies)} damaged copies of {len(copies) // max(1, args.seeds)} files; "
               f"intact entries back byte for byte: {back} of {intact} ({share:.2f} %); "
               f"copies losing an intact entry: {lossy}")
+        print(f"intact entries the salvage wrote whole (checksum matched): {salvaged} of {intact} "
+              f"({100.0 * salvaged / intact if intact else 100.0:.2f} %)")
         return 0 if back == intact else 1
     finally:
         if not args.keep:
