@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "tests/engine/ScanSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,7 +144,10 @@ void CheckReport(const FileReport& report, const ScannedFile& scanned, const fs:
         } else if (entry.source == EntrySource::CentralDirectory) {
             if (entry.outcome != EntryOutcome::NotVerified && entry.outcome != EntryOutcome::DataPastEnd)
                 Fail("central record after the rows that is no unused one", work);
-        } else if (!scanned.summary.unsizedContent || !IsContentEntry(entry.name)) {
+        } else if ((!scanned.summary.unsizedContent || !IsContentEntry(entry.name)) &&
+                   std::none_of(scanned.summary.unsizedEntries.begin(), scanned.summary.unsizedEntries.end(),
+                                [&entry](const EntryReport& unsized) { return unsized.name == entry.name; })) {
+            // Only headers without sizes whose descriptor was not found follow the rows.
             Fail("entry after the rows that is no row", work);
         }
         if (entry.source == EntrySource::CentralDirectory && entry.outcome == EntryOutcome::Extracted &&
