@@ -6,6 +6,7 @@
 #include "engine/ManifestWriter.h"
 #include "engine/PackageParts.h"
 #include "engine/PackageXmlScan.h"
+#include "engine/SalvagedType.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandles.h"
@@ -169,21 +170,13 @@ bool CheckXmlPart(const std::filesystem::path& workFolder, std::string_view part
 // package (white space after it aside), else nothing.
 std::optional<std::string> OpenDocumentMediaTypeIn(const std::filesystem::path& path)
 {
-    // Longer than any media type the standard defines.
-    constexpr std::size_t kMaxBytes = 256;
     platform::FileHandle file;
-    std::uint64_t length = 0;
-    if (platform::OpenForRead(path, file) != 0 || platform::FileLength(file.Fd(), length) != 0 || length > kMaxBytes)
+    if (platform::OpenForRead(path, file) != 0)
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (platform::ReadAt(file.Fd(), bytes.data(), bytes.size(), 0) != static_cast<std::int64_t>(bytes.size()))
+    std::optional<std::string> mediaType = ReadMimetype(file.Fd());
+    if (!mediaType || !IsOpenDocumentMediaType(*mediaType))
         return std::nullopt;
-    while (!bytes.empty() &&
-           (bytes.back() == ' ' || bytes.back() == '\t' || bytes.back() == '\r' || bytes.back() == '\n'))
-        bytes.pop_back();
-    if (!IsOpenDocumentMediaType(bytes))
-        return std::nullopt;
-    return bytes;
+    return mediaType;
 }
 
 // An OpenDocument media type is kept (the type's, or another package's, such

@@ -22,23 +22,14 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kMaxMimetypeBytes = 256;
 constexpr std::string_view kManifestName = "manifest.xml";
 
-std::string_view TrimmedRight(std::string_view text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::optional<DocumentType> TypeOfMimetype(int rootFd)
 {
     platform::FileHandle file;
     std::uint64_t size = 0;
-    if (platform::OpenRegularFileAt(rootFd, std::string(kMimetypePath), file, size) != 0 || size > kMaxMimetypeBytes)
+    if (platform::OpenRegularFileAt(rootFd, std::string(kMimetypePath), file, size) != 0)
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (platform::ReadAt(file.Fd(), bytes.data(), bytes.size(), 0) != static_cast<std::int64_t>(bytes.size()))
-        return std::nullopt;
-    return DocumentTypeOfMediaType(TrimmedRight(bytes));
+    const std::optional<std::string> mediaType = ReadMimetype(file.Fd());
+    return mediaType ? DocumentTypeOfMediaType(*mediaType) : std::nullopt;
 }
 
 struct RootEntrySearch
@@ -109,6 +100,20 @@ std::optional<DocumentType> TypeOfManifest(int rootFd)
 }
 
 } // namespace
+
+std::optional<std::string> ReadMimetype(int fd)
+{
+    std::uint64_t length = 0;
+    if (platform::FileLength(fd, length) != 0 || length > kMaxMimetypeBytes)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (platform::ReadAt(fd, bytes.data(), bytes.size(), 0) != static_cast<std::int64_t>(bytes.size()))
+        return std::nullopt;
+    while (!bytes.empty() &&
+           (bytes.back() == ' ' || bytes.back() == '\t' || bytes.back() == '\r' || bytes.back() == '\n'))
+        bytes.pop_back();
+    return bytes;
+}
 
 DocumentType SalvagedDocumentType(int rootFd, DocumentType byName)
 {

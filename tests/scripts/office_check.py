@@ -2,7 +2,9 @@
 """Repairs the sample presentations with deckmend-cli --out, checks every
 repaired container with Python's zipfile and Info-ZIP's unzip -t as strict
 readers, compares the salvaged entries with the intact original, and has
-LibreOffice convert each container to PDF, expecting every slide."""
+LibreOffice convert each container to PDF, expecting every slide. Then does the
+same for a text document, a spreadsheet and a drawing made here, whole and
+damaged (office_family.py)."""
 
 import argparse
 import os
@@ -14,6 +16,7 @@ import tempfile
 import zipfile
 from xml.etree import ElementTree
 
+from office_family import check_family
 from office_support import Checks, convert_to_pdf, find_soffice, run_cli
 
 ORIGINAL = "harbour-talk.odp"
@@ -137,6 +140,8 @@ def main():
             expected_pages = EXPECTED[name][2]
             check(pages == expected_pages, f"{name}: LibreOffice shows {pages} pages, expected {expected_pages}")
             print(f"{name}: {pages} pages")
+
+        check_family(args.cli, soffice, work, check)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
