@@ -1,6 +1,7 @@
 // The salvage scan: every local header of a damaged file, in file order, into the entry table.
 #include "engine/SalvageScanner.h"
 
+#include "engine/CentralChecksums.h"
 #include "engine/CentralDirectory.h"
 #include "engine/DeflateStreamEnd.h"
 #include "engine/EndRecord.h"
@@ -77,11 +78,12 @@ void ReadZip64Sizes(ScanReader& reader, std::uint64_t extraOffset, LocalHeader& 
 class Scanner
 {
 public:
-    Scanner(EntryTable& table, const IStopRequest& stop, ScanReader& reader, int fd)
+    Scanner(EntryTable& table, const IStopRequest& stop, ScanReader& reader, int fd, const CentralChecksums& checksums)
         : m_table(table)
         , m_stop(stop)
         , m_reader(reader)
         , m_fd(fd)
+        , m_checksums(checksums)
         , m_inputBudget(2 * reader.Length() + kExtraInflateInput)
         , m_outputBudget(16 * reader.Length() + kExtraInflateOutput)
         , m_checkBudget(2 * reader.Length() + kExtraCheckBudget)
@@ -163,6 +165,13 @@ private:
         parsed.dataOffset = afterName + header.extraLength;
         if (zeroSizes && !parsed.crcKnown && describedLater && header.method == kMethodDeflated)
             parsed.crcKnown = DescriptorAfterStream(parsed.dataOffset, header);
+        // Sizes in the header but the CRC-32 in a descriptor: the central record's.
+        if (!parsed.crcKnown && !zeroSizes) {
+            if (const auto crc = m_checksums.CrcOf(parsed.name, header.compressedSize, header.uncompressedSize)) {
+                header.crc = *crc;
+                parsed.crcKnown = true;
+            }
+        }
         const std::uint64_t length = m_reader.Length();
         parsed.dataInFile = parsed.dataOffset <= length && length - parsed.dataOffset >= header.compressedSize;
         return parsed;
@@ -365,6 +374,7 @@ private:
     const IStopRequest& m_stop;
     ScanReader& m_reader;
     int m_fd;
+    const CentralChecksums& m_checksums;
     std::uint64_t m_inputBudget;
     std::uint64_t m_outputBudget;
     std::uint64_t m_checkBudget;
@@ -380,17 +390,19 @@ ScanSummary ScanForEntries(int fd, std::uint64_t length, EntryTable& table, cons
 {
     ScanSummary summary;
     ScanReader reader(fd, length);
-    Scanner scanner(table, stop, reader, fd);
+    const std::optional<DirectoryPlace> directory = FindDirectoryByEndRecord(reader);
+    CentralChecksums checksums;
+    if (directory)
+        checksums.Read(reader, *directory, stop);
+    Scanner scanner(table, stop, reader, fd, checksums);
     scanner.Run();
     // The records the scan met, and the directory the end record names: data the
     // scan skipped may hide it.
     std::optional<RecordSpan> records = scanner.Records();
-    if (!stop.StopRequested()) {
-        if (const std::optional<DirectoryPlace> directory = FindDirectoryByEndRecord(reader)) {
-            const RecordSpan named{directory->offset, directory->offset + directory->size - 1};
-            records = records ? RecordSpan{std::min(records->first, named.first), std::max(records->last, named.last)}
-                              : named;
-        }
+    if (directory && !stop.StopRequested()) {
+        const RecordSpan named{directory->offset, directory->offset + directory->size - 1};
+        records =
+            records ? RecordSpan{std::min(records->first, named.first), std::max(records->last, named.last)} : named;
     }
     if (records)
         AddCentralDirectoryRows(table, reader, fd, stop, *records, summary.unusedRecords);

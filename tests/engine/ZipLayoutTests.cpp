@@ -288,8 +288,13 @@ INSTANTIATE_TEST_SUITE_P(Directory, Zip64EndRecord,
 struct StoredDamage
 {
     const char* name;
-    long change;     // bytes cut out of the middle of its data (< 0) or inserted there (> 0)
-    bool descriptor; // flag bit 3, zero sizes: sizes and CRC-32 in a signed descriptor
+    long change; // bytes cut out of the middle of its data (< 0) or inserted there (> 0)
+    enum
+    {
+        InHeader,
+        InDescriptor,    // flag bit 3, zero sizes: sizes and CRC-32 in a signed descriptor
+        InCentralRecord, // flag bit 3 with sizes in the header: the CRC-32 is the directory's
+    } crcFrom;
     bool withDirectory;
 };
 
@@ -320,11 +325,15 @@ TEST_P(AlteredStoredEntry, CostsOnlyItself)
     zip.Stored("Pictures/before.png", f.entries["Pictures/before.png"]);
     const std::size_t pictureAt = zip.Size();
     const std::string pictureName = "Pictures/damaged.png";
-    if (damage.descriptor) {
+    if (damage.crcFrom != StoredDamage::InHeader) {
         LocalHeaderFields h;
         h.method = 0;
         h.flags = 0x0008;
         h.name = pictureName;
+        if (damage.crcFrom == StoredDamage::InCentralRecord) {
+            h.crc = Crc(picture);
+            h.compressedSize = h.uncompressedSize = static_cast<std::uint32_t>(picture.size());
+        }
         zip.Local(h, picture);
         zip.Descriptor(Crc(picture), static_cast<std::uint32_t>(picture.size()),
                        static_cast<std::uint32_t>(picture.size()));
@@ -364,12 +373,14 @@ std::string DamageName(const ::testing::TestParamInfo<StoredDamage>& info)
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, AlteredStoredEntry,
-    ::testing::Values(StoredDamage{"ShortenedSizesInHeaderWithDirectory", -3000, false, true},
-                      StoredDamage{"ShortenedSizesInHeaderWithoutDirectory", -3000, false, false},
-                      StoredDamage{"ShortenedSizesInDescriptorWithoutDirectory", -5000, true, false},
-                      StoredDamage{"ShortenedByOneByteWithoutDirectory", -1, false, false},
-                      StoredDamage{"LengthenedWithDirectory", 3000, false, true},
-                      StoredDamage{"LengthenedSizesInDescriptorWithoutDirectory", 4000, true, false}),
+    ::testing::Values(
+        StoredDamage{"ShortenedSizesInHeaderWithDirectory", -3000, StoredDamage::InHeader, true},
+        StoredDamage{"ShortenedSizesInHeaderWithoutDirectory", -3000, StoredDamage::InHeader, false},
+        StoredDamage{"ShortenedSizesInDescriptorWithoutDirectory", -5000, StoredDamage::InDescriptor, false},
+        StoredDamage{"ShortenedCrcInCentralRecordOnly", -2000, StoredDamage::InCentralRecord, true},
+        StoredDamage{"ShortenedByOneByteWithoutDirectory", -1, StoredDamage::InHeader, false},
+        StoredDamage{"LengthenedWithDirectory", 3000, StoredDamage::InHeader, true},
+        StoredDamage{"LengthenedSizesInDescriptorWithoutDirectory", 4000, StoredDamage::InDescriptor, false}),
     DamageName);
 
 // An entry whose CRC-32 fails over data that holds a whole archive: the headers

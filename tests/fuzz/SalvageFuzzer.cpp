@@ -120,7 +120,12 @@ void CheckReport(const FileReport& report, const ScannedFile& scanned, const fs:
     if (report.localHeaders != scanned.summary.localHeaders)
         Fail("report and scan count other local headers", work);
     if (!report.workFolderMade) {
-        if (fs::exists(work) || !report.entries.empty())
+        // Only central records whose data could not be used are told then.
+        const bool unusedRecordsOnly =
+            std::all_of(report.entries.begin(), report.entries.end(), [](const EntryReport& e) {
+                return e.source == EntrySource::CentralDirectory && e.outcome != EntryOutcome::Extracted;
+            });
+        if (fs::exists(work) || !unusedRecordsOnly)
             Fail("work folder or entries without a work folder made", work);
         if (report.localHeaders == 0 && VerdictOf(report) != FileVerdict::NothingSalvaged)
             Fail("no local header, yet something salvaged", work);
