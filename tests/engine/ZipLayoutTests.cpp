@@ -88,20 +88,26 @@ struct Fixture
     std::map<std::string, std::string> entries; // name, data
 };
 
-Fixture Zip64Container(Directory directory)
+// mimetype, then a stored and a deflated ZIP64 entry of the given sizes; the
+// offset of the stored entry's local header.
+std::size_t AddZip64Entries(ZipBytes& zip, Fixture& f, std::size_t storedSize, std::size_t lines)
 {
-    Fixture f;
-    f.entries = {
-        {"mimetype", "application/vnd.oasis.opendocument.presentation"},
-        {"Pictures/stored.bin", IncompressibleBytes(150 * 1024, 7)},
-        {"notes/deflated.txt", Lines(40000)},
-        {"notes/streamed.txt", Lines(30000)},
-    };
-    ZipBytes zip;
+    f.entries["mimetype"] = "application/vnd.oasis.opendocument.presentation";
+    f.entries["Pictures/stored.bin"] = IncompressibleBytes(storedSize, 7);
+    f.entries["notes/deflated.txt"] = Lines(lines);
     zip.Stored("mimetype", f.entries["mimetype"]);
     const std::size_t storedAt = zip.Size();
     zip.Zip64("Pictures/stored.bin", f.entries["Pictures/stored.bin"], 0);
     zip.Zip64("notes/deflated.txt", f.entries["notes/deflated.txt"], 8);
+    return storedAt;
+}
+
+Fixture Zip64Container(Directory directory)
+{
+    Fixture f;
+    f.entries["notes/streamed.txt"] = Lines(30000);
+    ZipBytes zip;
+    const std::size_t storedAt = AddZip64Entries(zip, f, 150 * 1024, 40000);
     Streamed(zip, "notes/streamed.txt", f.entries["notes/streamed.txt"], DescriptorForm{true, true});
     if (directory != Directory::Wiped)
         zip.CentralDirectory();
@@ -246,16 +252,8 @@ class Zip64EndRecord : public ::testing::TestWithParam<EndRecordCase>
 TEST_P(Zip64EndRecord, FindsTheDirectoryTheScanSkipped)
 {
     Fixture f;
-    f.entries = {
-        {"mimetype", "application/vnd.oasis.opendocument.presentation"},
-        {"Pictures/stored.bin", IncompressibleBytes(20 * 1024, 11)},
-        {"notes/deflated.txt", Lines(3000)},
-    };
     ZipBytes zip;
-    zip.Stored("mimetype", f.entries["mimetype"]);
-    const std::size_t storedAt = zip.Size();
-    zip.Zip64("Pictures/stored.bin", f.entries["Pictures/stored.bin"], 0);
-    zip.Zip64("notes/deflated.txt", f.entries["notes/deflated.txt"], 8);
+    const std::size_t storedAt = AddZip64Entries(zip, f, 20 * 1024, 3000);
     const std::size_t tailAt = zip.Size();
     const std::string tailName = "Thumbnails/tail.bin";
     const std::string tail = IncompressibleBytes(4096, 5);
