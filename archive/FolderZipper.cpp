@@ -12,25 +12,20 @@ namespace {
 
 constexpr std::string_view kMediaTypeName = "mimetype";
 
-// Every regular file below top in the order they are added: the root "mimetype"
-// first, then the rest depth first. Names keep the bytes they have on disk:
-// widened one byte to one code unit, the writer turns them back unchanged.
-int ListFiles(const std::filesystem::path& top, std::vector<ZipWriterSource>& files)
+// Files go to the writer a batch at a time, so the list of a tree of 100,000
+// files never stands whole; the writer compresses a batch's files side by side.
+// A batch also ends at this many bytes of names (a path object holds each of
+// its folders apart: a name thousands of folders deep costs far more).
+constexpr std::size_t kBatchFiles = 256;
+constexpr std::size_t kBatchNameBytes = std::size_t{64} << 10;
+
+// A file of the tree as the writer takes it. Names keep the bytes they have on
+// disk: widened one byte to one code unit, the writer turns them back unchanged.
+ZipWriterSource SourceOf(const std::filesystem::path& top, std::string_view relative, bool plain)
 {
-    bool mediaType = false;
-    const int rc = platform::WalkFolderTree(top, [&](const platform::TreeEntry& entry) {
-        if (entry.kind != platform::PathKind::File)
-            return platform::TreeVisit::Continue;
-        std::u16string name = platform::WidenLatin1(entry.relative);
-        std::replace(name.begin(), name.end(), u'/', u'\\');
-        const bool plain = entry.relative == kMediaTypeName;
-        files.push_back({std::move(name), top / std::string(entry.relative), plain});
-        mediaType = mediaType || plain;
-        return platform::TreeVisit::Continue;
-    });
-    if (mediaType)
-        std::stable_partition(files.begin(), files.end(), [](const ZipWriterSource& s) { return s.plainStored; });
-    return rc;
+    std::u16string name = platform::WidenLatin1(relative);
+    std::replace(name.begin(), name.end(), u'/', u'\\');
+    return {std::move(name), top / std::string(relative), plain};
 }
 
 // The bytes a widened name stands for, with "/" between folder names.
@@ -66,19 +61,41 @@ ZipFolderResult CFolderZipper::Pack(const std::filesystem::path& topFolder, ZipW
         return result;
     }
     try {
-        std::vector<ZipWriterSource> files;
-        const int listed = ListFiles(topFolder, files);
-        const std::vector<ZipWriterOutcome> outcomes = ZipWriterAddSources(writer.get(), files);
-        int failed = listed;
-        for (std::size_t i = 0; i < files.size() && i < outcomes.size(); ++i) {
-            const ZipWriterOutcome& outcome = outcomes[i];
-            if (outcome.result == ZipWriterBadArguments || outcome.result == ZipWriterSourceFailed)
-                result.leftOut.push_back({NameBytes(files[i].name), outcome.result, outcome.error});
-            else if (outcome.result != ZipWriterOk && failed == 0)
-                failed = outcome.error != 0 ? outcome.error : EIO;
+        int failed = 0;
+        std::vector<ZipWriterSource> batch;
+        std::size_t batchBytes = 0;
+        const auto add = [&] {
+            const std::vector<ZipWriterOutcome> outcomes = ZipWriterAddSources(writer.get(), batch);
+            for (std::size_t i = 0; i < batch.size() && i < outcomes.size(); ++i) {
+                const ZipWriterOutcome& outcome = outcomes[i];
+                if (outcome.result == ZipWriterBadArguments || outcome.result == ZipWriterSourceFailed)
+                    result.leftOut.push_back({NameBytes(batch[i].name), outcome.result, outcome.error});
+                else if (outcome.result != ZipWriterOk && failed == 0)
+                    failed = outcome.error != 0 ? outcome.error : EIO;
+            }
+            if (outcomes.size() != batch.size() && failed == 0)
+                failed = ENOMEM;
+            batch.clear();
+            batchBytes = 0;
+        };
+        // The root "mimetype" first, then every other regular file depth first.
+        const bool mediaType = platform::KindOf(topFolder / std::string(kMediaTypeName)) == platform::PathKind::File;
+        if (mediaType) {
+            batch.push_back(SourceOf(topFolder, kMediaTypeName, true));
+            add();
         }
-        if (outcomes.size() != files.size() && failed == 0)
-            failed = ENOMEM;
+        const int listed = platform::WalkFolderTree(topFolder, [&](const platform::TreeEntry& entry) {
+            if (entry.kind != platform::PathKind::File || (mediaType && entry.relative == kMediaTypeName))
+                return platform::TreeVisit::Continue;
+            batch.push_back(SourceOf(topFolder, entry.relative, false));
+            batchBytes += entry.relative.size();
+            if (batch.size() >= kBatchFiles || batchBytes >= kBatchNameBytes)
+                add();
+            return platform::TreeVisit::Continue;
+        });
+        add();
+        if (listed != 0)
+            failed = listed;
         const ZipWriterResult closed = ZipWriterClose(writer.get());
         if (closed != ZipWriterOk && failed == 0)
             failed = ZipWriterError(writer.get()) != 0 ? ZipWriterError(writer.get()) : EIO;

@@ -2,6 +2,7 @@
 #include "cli/JsonReport.h"
 
 #include "cli/Display.h"
+#include "cli/JsonStream.h"
 #include "engine/ReportLog.h"
 #include "platform/Text.h"
 
@@ -35,15 +36,15 @@ void PutName(json& object, const char* key, const std::string& bytes)
     object[std::string(key) + "Bytes"] = Hex(bytes);
 }
 
-json NameList(const std::vector<std::string>& names)
+void PutNameList(JsonStream& out, const std::vector<std::string>& names)
 {
-    json list = json::array();
+    out.Open('[');
     for (const std::string& name : names) {
         json item;
         PutName(item, "name", name);
-        list.push_back(std::move(item));
+        out.Put(item);
     }
-    return list;
+    out.Close();
 }
 
 const char* ContentStateText(ContentState state)
@@ -114,20 +115,31 @@ json EntryObject(const EntryReport& entry)
     return o;
 }
 
-json LossesObject(const FileLosses& losses)
+void PutLosses(JsonStream& out, const FileLosses& losses)
 {
-    json o;
-    o["slidesLost"] = losses.slidesLost;
-    o["slidesKept"] = losses.slidesKept;
-    o["picturesPlaced"] = losses.picturesPlaced;
-    o["partsLost"] = NameList(losses.partsLost);
-    o["checksumMismatches"] = NameList(losses.checksumMismatches);
-    o["partsRemoved"] = NameList(losses.partsRemoved);
-    o["picturesReplaced"] = NameList(losses.picturesReplaced);
-    o["stopped"] = losses.stopped;
-    return o;
+    out.Open('{');
+    out.Key("slidesLost");
+    out.Put(losses.slidesLost);
+    out.Key("slidesKept");
+    out.Put(losses.slidesKept);
+    out.Key("picturesPlaced");
+    out.Put(losses.picturesPlaced);
+    const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+        {"partsLost", &losses.partsLost},
+        {"checksumMismatches", &losses.checksumMismatches},
+        {"partsRemoved", &losses.partsRemoved},
+        {"picturesReplaced", &losses.picturesReplaced}};
+    for (const auto& [key, names] : lists) {
+        out.Key(key);
+        PutNameList(out, *names);
+    }
+    out.Key("stopped");
+    out.Put(losses.stopped);
+    out.Close();
 }
 
+// The file's members in their order; "losses" and "entries", which grow with
+// the file, are null here and written piece by piece by PutFile.
 json FileObject(const FileResult& result, const ReportContext& context)
 {
     const FileReport& report = result.repair;
@@ -149,10 +161,10 @@ json FileObject(const FileResult& result, const ReportContext& context)
     o["entriesDropped"] = report.entries.size() - extracted;
     o["content"] = {{"state", ContentStateText(report.content)}, {"slides", report.contentSlides}};
     o["contentXml"] = report.content == ContentState::Template ? "template" : "salvaged";
-    o["losses"] = LossesObject(LossesOf(report));
+    o["losses"] = nullptr;
     json failures = json::array();
     if (report.openError != 0)
-        failures.push_back({{"kind", "open input"}, {"reason", ReasonWords(report.openError)}});
+        failures.push_back({{"kind", "open input"}, {"reason", OpenErrorWords(report.openError)}});
     for (const LocalFailure& failure : report.failures) {
         json f{{"kind", FailureKind(failure.kind)}, {"reason", ReasonWords(failure.error)}};
         if (!failure.entry.empty())
@@ -168,6 +180,7 @@ json FileObject(const FileResult& result, const ReportContext& context)
         if (result.save) {
             PutName(o, "container", result.save->container.native());
             o["saved"] = result.save->written;
+            o["containerShortened"] = result.save->shortened;
             if (!result.save->written)
                 o["saveError"] = ReasonWords(result.save->error);
         } else {
@@ -175,24 +188,45 @@ json FileObject(const FileResult& result, const ReportContext& context)
             o["saved"] = false;
         }
     }
-    json entries = json::array();
-    for (const EntryReport& entry : report.entries)
-        entries.push_back(EntryObject(entry));
-    o["entries"] = std::move(entries);
+    o["entries"] = nullptr;
     return o;
+}
+
+void PutFile(JsonStream& out, const FileResult& result, const ReportContext& context)
+{
+    const json members = FileObject(result, context);
+    out.Open('{');
+    for (const auto& [key, value] : members.items()) {
+        out.Key(key);
+        if (key == "losses") {
+            PutLosses(out, LossesOf(result.repair));
+        } else if (key == "entries") {
+            out.Open('[');
+            for (const EntryReport& entry : result.repair.entries)
+                out.Put(EntryObject(entry));
+            out.Close();
+        } else {
+            out.Put(value);
+        }
+    }
+    out.Close();
 }
 
 } // namespace
 
-std::string JsonReport(const std::vector<FileResult>& results, const ReportContext& context)
+void WriteJsonReport(std::FILE* out, const std::vector<FileResult>& results, const ReportContext& context)
 {
-    json report;
-    report["version"] = kJsonReportVersion;
-    report["interrupted"] = context.interrupted;
-    json files = json::array();
+    JsonStream json(out);
+    json.Open('{');
+    json.Key("version");
+    json.Put(kJsonReportVersion);
+    json.Key("interrupted");
+    json.Put(context.interrupted);
+    json.Key("files");
+    json.Open('[');
     for (const FileResult& result : results)
-        files.push_back(FileObject(result, context));
-    report["files"] = std::move(files);
-    // Names are made valid UTF-8 above; anything else is replaced rather than refused.
-    return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+        PutFile(json, result, context);
+    json.Close();
+    json.Close();
+    json.End();
 }

@@ -4,6 +4,7 @@
 
 #include "cli/Outcome.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,4 +19,5 @@ struct ReportContext
     bool interrupted = false;
 };
 
-std::string JsonReport(const std::vector<FileResult>& results, const ReportContext& context);
+// Writes the report to out as it goes, so its size never stands in memory.
+void WriteJsonReport(std::FILE* out, const std::vector<FileResult>& results, const ReportContext& context);

@@ -55,7 +55,7 @@ Outcome OutcomeOf(const FileResult& result, bool saving)
     const FileVerdict verdict = VerdictOf(report);
     if (report.openError != 0) {
         o.words = "could not be read";
-        o.detail = ReasonWords(report.openError);
+        o.detail = OpenErrorWords(report.openError);
         return o;
     }
     if (verdict == FileVerdict::NothingSalvaged || verdict == FileVerdict::NotRepaired) {
@@ -92,6 +92,8 @@ Outcome OutcomeOf(const FileResult& result, bool saving)
         return o;
     }
     o.saved = "saved as " + ShownName(save.container.native());
+    if (save.shortened)
+        o.saved += " (a shorter name, as its own is too long for a file name)";
     return o;
 }
 

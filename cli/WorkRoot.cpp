@@ -87,6 +87,14 @@ bool TakeWorkRoot(const CliOptions& options, const std::filesystem::path& privat
         return Lock(root, lock, error);
     }
     root = std::filesystem::absolute(*options.workDir, ec);
+    // "link/" would reach the folder through the link: the link itself is looked at.
+    while (!root.has_filename() && root.has_relative_path())
+        root = root.parent_path();
+    struct stat info = {};
+    if (::lstat(root.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        error = "--work-dir must not be a symbolic link: " + root.string() + " is one; give the folder itself";
+        return false;
+    }
     if (platform::KindOf(root) == platform::PathKind::Missing) {
         std::filesystem::create_directories(root, ec);
         if (ec) {

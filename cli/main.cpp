@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -165,7 +166,7 @@ void RepairAll(std::vector<FileResult>& results, const fs::path& root, TerminalO
         LogRepairOutcome(out, LogPath(result.file), result.repair);
         // In the default output the file's outcome line carries the reason.
         if (result.repair.openError != 0 && !outcomesShown)
-            Complain(result.file.shown + ": " + ReasonWords(result.repair.openError));
+            Complain(result.file.shown + ": " + OpenErrorWords(result.repair.openError));
         if (!saving || !Saveable(result))
             printer.Done(result);
     }
@@ -209,9 +210,16 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
         LogSaveStarts(out, path);
         if (progress.Shown())
             progress.Start("saving " + result.file.shown, TreeSize(result.workFolder));
-        result.save = SaveWorkFolder(
-            SaveRequest{result.workFolder, *options.outDir, result.file.fileName, options.media, !options.noClobber},
-            names);
+        try {
+            result.save = SaveWorkFolder(SaveRequest{result.workFolder, *options.outDir, result.file.fileName,
+                                                     options.media, !options.noClobber},
+                                         names);
+        } catch (const std::bad_alloc&) {
+            // Memory that ran out costs this file's save, never the run.
+            result.save = SaveReport{};
+            result.save->container = *options.outDir / (std::string(kContainerPrefix) + result.file.fileName);
+            result.save->error = ENOMEM;
+        }
         progress.Stop();
         LogSaveReport(out, path, *result.save);
         LogSeparator(out);
@@ -222,7 +230,24 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
 
 } // namespace
 
+namespace {
+int Run(int argc, char** argv);
+} // namespace
+
 int main(int argc, char** argv)
+{
+    // Each file's repair and save take their own failures; this is the last resort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        Complain("out of memory");
+        return kExitNotRepaired;
+    }
+}
+
+namespace {
+
+int Run(int argc, char** argv)
 {
     std::string error;
     const auto options = ParseCliOptions(argc, argv, error);
@@ -245,9 +270,13 @@ int main(int argc, char** argv)
         const fs::path& out = *options->outDir;
         if (!fs::exists(out, ec))
             fs::create_directories(out, ec);
-        if (ec || !fs::is_directory(out, ec)) {
-            Complain(ShownName(out.native()) + ": " +
-                     (ec ? ec.message() : std::string("not a folder; Please select a valid folder path.")));
+        if (ec) {
+            Complain(ShownName(out.native()) + ": " + ec.message());
+            return kExitUsage;
+        }
+        if (!fs::is_directory(out, ec)) {
+            Complain("--out " + ShownName(out.native()) +
+                     " is not a folder; give the folder to save into (it is made when missing)");
             return kExitUsage;
         }
     }
@@ -296,7 +325,7 @@ int main(int argc, char** argv)
                           options->outDir ? std::optional(fs::absolute(*options->outDir, ec)) : std::nullopt,
                           StopSignal() != 0};
     if (options->mode == OutputMode::Json)
-        std::fputs(JsonReport(results, context).c_str(), stdout);
+        WriteJsonReport(stdout, results, context);
     if (!options->workDir)
         ClearWorkRoot(root);
     else if (options->mode != OutputMode::Json && !options->quiet)
@@ -306,3 +335,5 @@ int main(int argc, char** argv)
     const int status = ExitStatusOf(results, saving);
     return (status == kExitOk || status == kExitLosses) && !problems.empty() ? kExitNotRepaired : status;
 }
+
+} // namespace

@@ -38,7 +38,7 @@ void RepairFile(const JobThreadParams& params, int row, const std::u16string& pa
     const FileReport report = SalvageFile(platform::ToPath(path), WorkFolderOf(params.workRoot, path, row),
                                           RunningFlagStop(*params.jobRunning), progress);
     if (report.openError != 0)
-        view.Message(platform::EscapeMarkup(path) + u"<br>" + platform::FromUtf8(platform::ErrorText(report.openError)),
+        view.Message(platform::EscapeMarkup(path) + u"<br>" + platform::FromUtf8(OpenErrorWords(report.openError)),
                      kStyleInfoOk);
     const FileVerdict verdict = VerdictOf(report);
     const bool repaired = verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses;

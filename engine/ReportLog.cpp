@@ -220,7 +220,7 @@ void LogSaveReport(IJobLog& log, std::u16string_view path, const SaveReport& rep
                 AppendFileLine(log, path, joblog::kNoMediaContent, kLogBlack);
             } else {
                 AppendFileLine(log, path, joblog::kMediaDone, kLogBlack);
-                if (report.renamed)
+                if (report.renamed || media.shortened)
                     AppendFileLine(log, path,
                                    std::u16string(joblog::kMediaSavedIn) + platform::FromPath(media.folder) +
                                        std::u16string(joblog::kReasonEnd),
@@ -240,10 +240,10 @@ void LogSaveReport(IJobLog& log, std::u16string_view path, const SaveReport& rep
         AppendFileLine(log, path, joblog::kSavingFailed, kLogRed);
         return;
     }
-    if (report.renamed)
+    if (report.renamed || report.shortened)
         AppendFileLine(log, path,
-                       std::u16string(joblog::kSavedAs) + platform::FromPath(report.container) +
-                           std::u16string(joblog::kReasonEnd),
+                       std::u16string(report.shortened ? joblog::kSavedAsShorter : joblog::kSavedAs) +
+                           platform::FromPath(report.container) + std::u16string(joblog::kReasonEnd),
                        kLogBlack);
     AppendFileLine(log, path, joblog::kSavingDone, kLogGreen);
 }

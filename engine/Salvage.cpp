@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <unordered_set>
 
@@ -86,6 +87,12 @@ FileReport SalvageFile(const std::filesystem::path& input, const std::filesystem
         report.failures.push_back(LocalFailure{LocalFailure::Kind::OutOfMemory, {}, ENOMEM});
     } catch (...) {
         report.failures.push_back(LocalFailure{LocalFailure::Kind::WriteEntry, {}, EIO});
+    }
+    // Memory that ran out is told as such, whether an exception or a call's
+    // ENOMEM (a part of the package that could not be completed) said so.
+    for (LocalFailure& failure : report.failures) {
+        if (failure.error == ENOMEM)
+            failure.kind = LocalFailure::Kind::OutOfMemory;
     }
     return report;
 }

@@ -4,6 +4,7 @@
 #include "engine/ExtractionOutput.h"
 #include "platform/FileSystem.h"
 
+#include <cerrno>
 #include <set>
 
 namespace {
@@ -180,10 +181,19 @@ std::string ReasonWords(int error)
     return platform::ErrorText(error);
 }
 
+std::string OpenErrorWords(int error)
+{
+    if (error == EWOULDBLOCK)
+        return "it is locked by another program; close it there, then try again";
+    if (error == EISDIR || error == platform::kNotRegularFile)
+        return "it is not a regular file but a folder, a device or a pipe; choose the file itself";
+    return ReasonWords(error);
+}
+
 std::string FailureWords(const FileReport& report)
 {
     if (report.openError != 0)
-        return "could not be opened: " + ReasonWords(report.openError);
+        return "could not be opened: " + OpenErrorWords(report.openError);
     if (report.failures.empty())
         return std::string();
     const LocalFailure& first = report.failures.front();

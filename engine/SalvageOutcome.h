@@ -68,5 +68,10 @@ struct FileLosses
 // The system's text of an errno value, or what kInputShrank means.
 [[nodiscard]] std::string ReasonWords(int error);
 
+// Why the input could not be opened, in words that say what to do where the
+// system's text would not: a file locked by another program, a folder, a device
+// or a pipe given as the file; otherwise ReasonWords.
+[[nodiscard]] std::string OpenErrorWords(int error);
+
 // Whether a name (its bytes) is content.xml at the root of the package.
 [[nodiscard]] bool IsContentEntry(const std::string& nameBytes);

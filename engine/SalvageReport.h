@@ -108,6 +108,7 @@ struct MediaReport
     std::filesystem::path folder; // the media folder
     int folderError = 0;          // it could not be created or opened; nothing was copied
     bool removedEmpty = false;    // there was nothing to copy
+    bool shortened = false;       // its name was too long for a folder: a shorter one was taken
     struct Failure
     {
         std::string name;
@@ -122,6 +123,7 @@ struct SaveReport
     bool written = false;
     int error = 0;             // why not
     bool renamed = false;      // the job had used the plain name: a numbered one was taken
+    bool shortened = false;    // "NOVRAK_" and the name were too long for a folder: a shorter one was taken
     bool keptExisting = false; // a file of that name existed and was not to be replaced
     std::vector<LeftOutEntry> leftOut;
     MediaReport media;

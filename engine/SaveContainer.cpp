@@ -47,13 +47,14 @@ std::string NumberedName(const std::string& name, int n)
 
 } // namespace
 
-std::string SavedNames::Claim(const std::string& name)
+SavedNames::Claimed SavedNames::Claim(const std::string& name, std::size_t maxBytes)
 {
     std::lock_guard lock(m_mutex);
     for (int n = 1;; ++n) {
-        std::string candidate = NumberedName(name, n);
+        const std::string numbered = NumberedName(name, n);
+        std::string candidate = ShortenedName(numbered, maxBytes);
         if (m_used.insert(candidate).second)
-            return candidate;
+            return Claimed{std::move(candidate), n > 1, numbered.size() > maxBytes};
     }
 }
 
@@ -65,8 +66,10 @@ void PrepareDestination(const std::filesystem::path& destination)
 SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names)
 {
     SaveReport report;
-    const std::string savedName = names.Claim(request.fileName);
-    report.renamed = savedName != request.fileName;
+    const SavedNames::Claimed claimed = names.Claim(request.fileName, kMaxNameBytes - kContainerPrefix.size());
+    const std::string& savedName = claimed.name;
+    report.renamed = claimed.numbered;
+    report.shortened = claimed.shortened;
     report.container = request.destination / (std::string(kContainerPrefix) + savedName);
     // A missing work folder would give an empty container that looks like a saved file.
     ZipFolderResult written;
@@ -83,7 +86,8 @@ SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names)
     if (!request.media || report.keptExisting)
         return report;
     report.media.wanted = true;
-    const std::string mediaName = savedName + std::string(kMediaSuffix);
+    const std::string mediaName = ShortenedName(savedName, kMaxNameBytes - kMediaSuffix.size()) + std::string(kMediaSuffix);
+    report.media.shortened = mediaName.size() < savedName.size() + kMediaSuffix.size();
     report.media.folder = request.destination / mediaName;
     const MediaExportResult media = ExportMediaFolder(request.workFolder, request.destination, mediaName);
     report.media.folderError = media.folderError;

@@ -4,6 +4,7 @@
 
 #include "archive/FolderZipper.h"
 #include "engine/SalvageReport.h"
+#include "engine/ShortName.h"
 
 #include <filesystem>
 #include <mutex>
@@ -21,10 +22,16 @@ inline constexpr std::string_view kMediaSuffix = "_MediaContent";
 class SavedNames
 {
 public:
-    // The file name (bytes) to save under: name itself the first time, then
-    // "talk (2).odp", "talk (3).odp" … whichever this job has not used yet; it is
-    // used from now on.
-    [[nodiscard]] std::string Claim(const std::string& name);
+    struct Claimed
+    {
+        std::string name;       // bytes
+        bool numbered = false;  // the plain name was used: "talk (2).odp"
+        bool shortened = false; // longer than maxBytes: ShortenedName
+    };
+    // The file name to save under: name itself the first time, then "talk
+    // (2).odp", "talk (3).odp" … whichever this job has not used yet, each
+    // shortened to maxBytes when longer; it is used from now on.
+    [[nodiscard]] Claimed Claim(const std::string& name, std::size_t maxBytes = kMaxNameBytes);
 
 private:
     std::mutex m_mutex;
@@ -44,7 +51,9 @@ struct SaveRequest
     bool replaceExisting = true; // a container may replace a file of its name
 };
 
-// Saves one repaired file under the name names gives it: its container through a
+// Saves one repaired file under the name names gives it (shortened when
+// "NOVRAK_" and the name, or the name and "_MediaContent", are too long for a
+// folder, which the report says): its container through a
 // temporary file that replaces an earlier one only once complete, then its media
 // folder when asked. Never throws for a failure of the disk: the report says it.
 [[nodiscard]] SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names);

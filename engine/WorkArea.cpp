@@ -2,6 +2,7 @@
 #include "engine/WorkArea.h"
 
 #include "engine/JobUi.h"
+#include "engine/ShortName.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandles.h"
 #include "platform/FolderTree.h"
@@ -61,9 +62,17 @@ std::filesystem::path WorkFolderOfName(const std::filesystem::path& root, std::s
     // Without a root there is no work folder: never one relative to the current directory.
     if (root.empty())
         return {};
-    if (!name.empty() && ((name.back() >= '0' && name.back() <= '9') || name.back() == kPositionSeparator))
+    const auto needsSeparator = [](const std::string& n) {
+        return !n.empty() && ((n.back() >= '0' && n.back() <= '9') || n.back() == kPositionSeparator);
+    };
+    const std::string position = std::to_string(row);
+    // A name too long to take its position is shortened; rows still never
+    // share a folder, as the position ends every folder's name.
+    if (name.size() + (needsSeparator(name) ? 1 : 0) + position.size() > kMaxNameBytes)
+        name = ShortenedName(name, kMaxNameBytes - 1 - position.size());
+    if (needsSeparator(name))
         name += kPositionSeparator;
-    name += std::to_string(row);
+    name += position;
     return root / name;
 }
 

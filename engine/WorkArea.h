@@ -20,8 +20,9 @@ std::filesystem::path DefaultWorkRoot();
 // the position in decimal ("talk.odp2"). A name that ends in a digit or in "#"
 // gets a "#" before the position ("backup1#0"), so that no two rows share a
 // folder: "a.odp1" in row 0 and "a.odp" in row 10 would both be "a.odp10".
-// Every place that forms a work folder name goes through this function. An
-// empty root gives an empty path.
+// A name too long for a folder with its position is shortened first
+// (ShortenedName). Every place that forms a work folder name goes through this
+// function. An empty root gives an empty path.
 [[nodiscard]] std::filesystem::path WorkFolderOf(const std::filesystem::path& root, std::u16string_view listedPath,
                                                  int row);
 // The same for a file name given as bytes (a name that is not UTF-8 stays as it is).

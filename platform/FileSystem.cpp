@@ -32,7 +32,7 @@ int OpenRegular(const Path& path, int flags, FileHandle& out)
     if (S_ISDIR(st.st_mode))
         return EISDIR;
     if (!S_ISREG(st.st_mode))
-        return EINVAL;
+        return kNotRegularFile;
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return errno;
     out = std::move(handle);
@@ -43,6 +43,8 @@ int OpenRegular(const Path& path, int flags, FileHandle& out)
 
 std::string ErrorText(int error)
 {
+    if (error == kNotRegularFile)
+        return "Not a regular file";
     return std::strerror(error);
 }
 

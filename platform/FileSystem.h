@@ -14,11 +14,17 @@ namespace platform {
 
 using Path = std::filesystem::path;
 
-// The system's text for an errno value.
+// The result of opening something other than a regular file or a folder (a
+// pipe, a device, a socket) as a file: no errno value says that.
+inline constexpr int kNotRegularFile = -2;
+
+// The system's text for an errno value (and for kNotRegularFile).
 std::string ErrorText(int error);
 
 // Opens an existing regular file for reading and takes a non-blocking exclusive
-// lock on it, so a file another program holds locked fails (EWOULDBLOCK).
+// lock on it, so a file another program holds locked fails (EWOULDBLOCK). A
+// folder gives EISDIR, anything else that is no regular file kNotRegularFile;
+// a pipe is never waited on.
 [[nodiscard]] int OpenExclusiveForRead(const Path& path, FileHandle& out);
 // Opens an existing regular file for reading, shared.
 [[nodiscard]] int OpenForRead(const Path& path, FileHandle& out);

@@ -14,8 +14,11 @@
 #include <filesystem>
 #include <functional>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -316,7 +319,7 @@ TEST_F(CliTest, BadFilesGetALineAndTheRunGoesOn)
     const CliRun r = RunCli({"--json", missing.string(), (m_dir / "folder.odp").string(), m_file.string()}, m_tmp);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("deckmend-cli: " + missing.string() + ": No such file or directory\n"), std::string::npos);
-    EXPECT_NE(r.err.find("folder.odp: Is a directory\n"), std::string::npos);
+    EXPECT_NE(r.err.find("folder.odp: it is not a regular file"), std::string::npos) << r.err;
     const Json report = Json::parse(r.out);
     ASSERT_EQ(report["files"].size(), 3u);
     const Json& missingFile = report["files"][0];
@@ -739,7 +742,8 @@ TEST_F(CliOutcomeTest, RecursiveTakesTheOdpFilesBelowInOrderWithoutFollowingLink
     // Without -r a folder is a file that cannot be read.
     const CliRun plain = RunCli({top.string()}, m_tmp);
     EXPECT_EQ(plain.status, 1);
-    EXPECT_EQ(Lines(plain.out), std::vector<std::string>{t + ": could not be read: Is a directory"});
+    EXPECT_EQ(Lines(plain.out), std::vector<std::string>{t + ": could not be read: it is not a regular file but a "
+                                                             "folder, a device or a pipe; choose the file itself"});
 }
 
 // Every type of the family: -r walks all their extensions in any case (and
@@ -927,4 +931,105 @@ TEST_F(CliTest, APictureNamedWithEscapesIsToldAsRemovedEverywhere)
     EXPECT_EQ((*it)["outcome"], "lost");
     EXPECT_EQ((*it)["reason"], "name no package may carry");
     EXPECT_EQ(report["files"][0]["losses"]["partsRemoved"][0]["name"], name);
+}
+
+// What the run cannot take is told as what is wrong and what to do, never as
+// the system's bare text; a pipe given as the file is never waited on.
+TEST_F(CliTest, InputsItCannotTakeSayWhatIsWrongAndWhatToDo)
+{
+    const fs::path locked = m_dir / "locked.odp";
+    WriteFileBytes(locked, DamagedContainer());
+    const int holder = open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0) << "another program holds the file";
+    const fs::path pipe = m_dir / "pipe.odp";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(m_dir / "folder.odp");
+    const std::string notRegular = "it is not a regular file but a folder, a device or a pipe; choose the file itself";
+    const struct
+    {
+        std::string input;
+        std::string words;
+    } cases[] = {
+        {locked.string(), "it is locked by another program; close it there, then try again"},
+        {pipe.string(), notRegular},
+        {"/dev/zero", notRegular},
+        {(m_dir / "folder.odp").string(), notRegular},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = RunCli({c.input, m_file.string()}, m_tmp);
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_EQ(Lines(r.out), (std::vector<std::string>{c.input + ": could not be read: " + c.words,
+                                                          m_file.string() + " (presentation): repaired",
+                                                          "2 files: 1 repaired, 1 not repaired"}))
+            << "the run goes on with the next file";
+        const Json report = Json::parse(RunCli({"--json", c.input}, m_tmp).out);
+        EXPECT_EQ(report["files"][0]["failures"][0]["reason"], c.words) << c.input;
+        const CliRun quiet = RunCli({"--log", c.input}, m_tmp);
+        EXPECT_NE(quiet.err.find(c.input + ": " + c.words), std::string::npos) << quiet.err;
+    }
+    close(holder);
+    EXPECT_EQ(RunCli({locked.string()}, m_tmp).status, 0) << "free once the other program lets go";
+}
+
+// Mistakes in the run's own folders end it before any repair, with what to do.
+TEST_F(CliTest, FoldersItCannotUseSayWhatToDo)
+{
+    WriteFileBytes(m_dir / "plain", "x");
+    fs::create_directory(m_dir / "empty");
+    fs::create_directory_symlink(m_dir / "empty", m_dir / "link");
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--out", (m_dir / "plain").string()},
+         "--out " + (m_dir / "plain").string() + " is not a folder; give the folder to save into"},
+        {{"--work-dir", (m_dir / "link").string()}, "--work-dir must not be a symbolic link: "},
+        {{"--work-dir", (m_dir / "link").string() + "/"}, "--work-dir must not be a symbolic link: "},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(m_file.string());
+        const CliRun r = RunCli(args, m_tmp);
+        EXPECT_EQ(r.status, 2) << c.args[1];
+        EXPECT_NE(r.err.find("deckmend-cli: " + c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << "nothing is repaired";
+    }
+    EXPECT_TRUE(fs::is_empty(m_dir / "empty")) << "nothing is written through the link";
+}
+
+// A file named with 255 bytes is repaired and saved: the container takes a
+// shorter name that keeps the start and the extension, and says so; two such
+// names that share their start get two containers.
+TEST_F(CliTest, A255ByteNameIsSavedUnderAShorterName)
+{
+    const std::string start = "Annual general meeting " + std::string(226, 'a');
+    const fs::path one = m_dir / (start + "-1.odp");
+    const fs::path two = m_dir / (start + "-2.odp");
+    ASSERT_EQ(one.filename().native().size(), 255u);
+    WriteFileBytes(one, DamagedContainer());
+    WriteFileBytes(two, DamagedContainer());
+    const fs::path out = m_dir / "out";
+    const CliRun r = RunCli({"-o", out.string(), "-m", one.string(), two.string()}, m_tmp);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    for (const std::string& line : {lines[0], lines[1]})
+        EXPECT_TRUE(line.ends_with(".odp (a shorter name, as its own is too long for a file name)")) << line;
+
+    const Json report = Json::parse(RunCli({"--json", "-o", out.string(), one.string(), two.string()}, m_tmp).out);
+    std::set<std::string> containers;
+    for (const Json& file : report["files"]) {
+        EXPECT_EQ(file["saved"], true);
+        EXPECT_EQ(file["containerShortened"], true);
+        const fs::path container = file["container"].get<std::string>();
+        const std::string name = container.filename().native();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(name.starts_with("NOVRAK_" + start.substr(0, 200))) << name;
+        EXPECT_TRUE(name.ends_with(".odp")) << name;
+        EXPECT_TRUE(fs::is_regular_file(container)) << name;
+        containers.insert(name);
+    }
+    EXPECT_EQ(containers.size(), 2u) << "names that share their start never share a container";
+    EXPECT_EQ(Names(out).size(), 4u) << "two containers and two media folders";
 }

@@ -1,10 +1,14 @@
 // The save job: containers and media folders in the destination, the log, Stop,
 // and failures that must neither lie nor destroy an earlier file.
 
+#include "engine/ReportLog.h"
+#include "engine/Salvage.h"
+#include "engine/SalvageOutcome.h"
 #include "engine/SaveContainer.h"
 #include "engine/SaveJob.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 #include "tests/engine/RecordingJobUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
@@ -16,6 +20,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -571,6 +576,69 @@ TEST_F(SaveJobTest, ContainerThatMustNotReplaceKeepsAFileThatAppearedMeanwhile)
     // Where nothing is in the way, it is written as always.
     EXPECT_TRUE(WriteContainer(work, m_dest / "NOVRAK_b.odp", {}, false).written);
     EXPECT_TRUE(fs::exists(m_dest / "NOVRAK_b.odp"));
+}
+
+} // namespace
+
+namespace {
+
+// Names of 249 to 255 bytes are repaired and saved: the work folder and the
+// container take a shorter name that keeps the start and the extension, and two
+// such names with the same start stay apart.
+TEST(LongNames, FilesNamedWithUpTo255BytesAreRepairedAndSavedUnderShorterNames)
+{
+    ZipBytes z;
+    z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+    z.Deflated("content.xml", "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
+                              "<office:body><office:presentation/></office:body></office:document-content>");
+    z.Stored("Pictures/a.png", "\x89PNG picture");
+    TempDir dir;
+    const fs::path root = dir / "work";
+    const fs::path dest = dir / "out";
+    fs::create_directories(root);
+    fs::create_directories(dest);
+    const std::string start = "Quarterly review \xc3\xa9";
+    const std::vector<std::string> names = {
+        start + std::string(255 - start.size() - 8, 'q') + "-one.odp",
+        start + std::string(255 - start.size() - 8, 'q') + "-two.odp",
+        start + std::string(249 - start.size() - 4, 'q') + ".odp",
+    };
+    SavedNames saved;
+    std::set<fs::path> containers;
+    for (std::size_t row = 0; row < names.size(); ++row) {
+        const std::string& name = names[row];
+        ASSERT_LE(name.size(), 255u);
+        WriteFileBytes(dir / name, z.Bytes());
+        const fs::path work = WorkFolderOfName(root, name, static_cast<int>(row));
+        NoProgress progress;
+        const FileReport repaired = SalvageFile(dir / name, work, NeverStop{}, progress);
+        ASSERT_EQ(VerdictOf(repaired), FileVerdict::Repaired) << OutcomeSentence(repaired);
+
+        const SaveReport report = SaveWorkFolder(SaveRequest{work, dest, name, true}, saved);
+        ASSERT_TRUE(report.written) << ReasonWords(report.error);
+        EXPECT_TRUE(report.shortened);
+        EXPECT_FALSE(report.renamed);
+        const std::string container = report.container.filename().native();
+        EXPECT_LE(container.size(), 255u);
+        EXPECT_TRUE(container.starts_with("NOVRAK_" + start)) << container;
+        EXPECT_TRUE(container.ends_with(".odp")) << container;
+        EXPECT_TRUE(platform::IsUtf8(container)) << container;
+        EXPECT_TRUE(containers.insert(report.container).second) << "a long name never takes another's container";
+        EXPECT_EQ(EntryNames(ReadFileBytes(report.container)),
+                  (std::vector<std::string>{"META-INF/manifest.xml", "Pictures/a.png", "content.xml", "mimetype"}));
+        ASSERT_TRUE(report.media.shortened);
+        EXPECT_LE(report.media.folder.filename().native().size(), 255u);
+        EXPECT_EQ(ReadFileBytes(report.media.folder / "a.png"), "\x89PNG picture");
+
+        RecordingJobUi ui;
+        LogSaveReport(ui, u"listed.odp", report);
+        EXPECT_EQ(ui.LogFor("listed.odp"), (std::vector<std::string>{
+                              " Media extration is done....\r\n",
+                              " media content is in " + report.media.folder.string() + "....\r\n",
+                              " is saved under a shorter name, as its own is too long for a file name: " +
+                                  report.container.string() + "....\r\n",
+                              " saving of file done....\r\n"}));
+    }
 }
 
 } // namespace

@@ -542,8 +542,8 @@ TEST(SalvageScanner, FileThatShrinksDuringTheScanIsAReadFailure)
                                         " not Repaired....\r\n"}));
 }
 
-// A file that cannot be opened gets no work folder and no entry; its reason is
-// the system's text.
+// A file that cannot be opened gets no work folder and no entry; its reason says
+// what to do where the system's text would not.
 TEST(SalvageFile, FileThatCannotBeOpenedIsNotRepaired)
 {
     TempDir dir;
@@ -561,8 +561,11 @@ TEST(SalvageFile, FileThatCannotBeOpenedIsNotRepaired)
     };
     const std::vector<Case> cases = {
         {dir / "missing.odp", ENOENT, "not repaired: could not be opened: No such file or directory"},
-        {dir.Path(), EISDIR, "not repaired: could not be opened: Is a directory"},
-        {locked, EAGAIN, "not repaired: could not be opened: Resource temporarily unavailable"},
+        {dir.Path(), EISDIR,
+         "not repaired: could not be opened: it is not a regular file but a folder, a device or a pipe; choose the "
+         "file itself"},
+        {locked, EAGAIN,
+         "not repaired: could not be opened: it is locked by another program; close it there, then try again"},
     };
     NoProgress progress;
     for (const Case& c : cases) {

@@ -3,8 +3,10 @@
 
 #include "engine/JobUi.h"
 #include "engine/RepairJob.h"
+#include "engine/ShortName.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 #include "tests/engine/RecordingJobUi.h"
 #include "tests/support/TempDir.h"
 
@@ -48,6 +50,64 @@ TEST(WorkFolderNames, WorkFolderNamesCollideForNoTwoRows)
             EXPECT_TRUE(seen.insert(WorkFolderOf("/r", u"/x/" + name, row)).second);
     }
     EXPECT_TRUE(WorkFolderOf({}, u"/x/a.odp", 0).empty()) << "no root, no folder in the current directory";
+}
+
+// A name too long for a folder keeps its start and its extension, and a mark
+// of the whole name keeps two names with the same start apart.
+TEST(ShortenedNames, KeepTheStartTheExtensionAndWholeCharacters)
+{
+    const std::string e = "\xc3\xa9"; // é, two bytes
+    std::string accented;
+    for (int i = 0; i < 140; ++i)
+        accented += e;
+    const struct
+    {
+        std::string name;
+        std::size_t maxBytes;
+        std::string start;     // the shortened name begins with it
+        std::string extension; // and ends with it
+    } cases[] = {
+        {std::string(300, 'a') + ".odp", 255, std::string(242, 'a') + "~", ".odp"},
+        {std::string(250, 'a') + ".odp", 248, std::string(235, 'a') + "~", ".odp"},
+        {accented + ".odp", 255, accented.substr(0, 242) + "~", ".odp"},
+        {"x" + accented + ".odp", 255, "x" + accented.substr(0, 240) + "~", ".odp"},
+        {"report." + std::string(300, 'b'), 255, "report." + std::string(200, 'b'), ""},
+        {std::string(300, '.'), 255, std::string(200, '.'), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string shortened = ShortenedName(c.name, c.maxBytes);
+        EXPECT_LE(shortened.size(), c.maxBytes) << shortened;
+        EXPECT_GE(shortened.size(), c.maxBytes - 1) << "no more than a character's bytes unused: " << shortened;
+        EXPECT_TRUE(shortened.starts_with(c.start)) << shortened;
+        EXPECT_TRUE(shortened.ends_with(c.extension)) << shortened;
+        EXPECT_TRUE(platform::IsUtf8(shortened)) << "no character cut in half: " << shortened;
+        EXPECT_EQ(ShortenedName(c.name, c.maxBytes), shortened) << "the same name is shortened alike";
+    }
+    EXPECT_EQ(ShortenedName("talk.odp"), "talk.odp");
+    EXPECT_EQ(ShortenedName(std::string(255, 'a')), std::string(255, 'a'));
+    const std::string start(260, 's');
+    EXPECT_NE(ShortenedName(start + "one.odp"), ShortenedName(start + "two.odp"));
+}
+
+TEST(WorkFolderNames, LongNamesFitWithTheirPositionAndNeverShareAFolder)
+{
+    std::set<fs::path> seen;
+    for (const std::string& ending : {std::string(".odp"), std::string("1"), std::string(".o\xc3\xa9")}) {
+        for (const std::size_t length : {249u, 253u, 255u}) {
+            std::string name = std::string(length - ending.size(), 'n') + ending;
+            for (const int row : {0, 7, 10, 70, 12345}) {
+                const fs::path folder = WorkFolderOfName("/r", name, row);
+                EXPECT_LE(folder.filename().native().size(), 255u) << folder;
+                EXPECT_TRUE(folder.filename().native().ends_with(std::to_string(row))) << folder;
+                EXPECT_TRUE(seen.insert(folder).second) << folder;
+            }
+        }
+    }
+    const fs::path shortened = WorkFolderOfName("/r", std::string(251, 't') + ".odp", 3);
+    EXPECT_TRUE(shortened.filename().native().ends_with(".odp3")) << "the extension stays before the position";
+    EXPECT_EQ(WorkFolderOfName("/r", std::string(250, 't') + ".odp", 3).filename().native(),
+              std::string(250, 't') + ".odp3")
+        << "a name that fits with its position is kept whole";
 }
 
 TEST(WorkFolderCreation, PlantedFolderOrLinkIsRefusedNotFollowed)
