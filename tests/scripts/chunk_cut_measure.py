@@ -9,8 +9,8 @@ for byte, and those the salvage wrote whole before the package fallback (which
 adds the pictures it places to the manifest when content.xml was lost). Prints
 the fractions, the copies that lost intact entries and why.
 
-Exit status: 0 when every intact entry came back, 1 otherwise, 77 when the
-corpus folder is absent. The corpus is only read; the copies live in a
+Exit status: 0 when the salvage wrote every intact entry whole, 1 otherwise,
+77 when the corpus folder is absent. The corpus is only read; the copies live in a
 temporary folder."""
 
 import argparse
@@ -162,7 +162,7 @@ def main():
               f"copies losing an intact entry: {lossy}")
         print(f"intact entries the salvage wrote whole (checksum matched): {salvaged} of {intact} "
               f"({100.0 * salvaged / intact if intact else 100.0:.2f} %)")
-        return 0 if back == intact else 1
+        return 0 if salvaged == intact else 1
     finally:
         if not args.keep:
             shutil.rmtree(base, ignore_errors=True)
