@@ -1033,3 +1033,79 @@ TEST_F(CliTest, A255ByteNameIsSavedUnderAShorterName)
     EXPECT_EQ(containers.size(), 2u) << "names that share their start never share a container";
     EXPECT_EQ(Names(out).size(), 4u) << "two containers and two media folders";
 }
+
+namespace {
+
+// Runs the program in a child whose address space is limited to limitBytes.
+CliRun RunCliWithMemory(const std::vector<std::string>& args, const fs::path& tmp, rlim_t limitBytes)
+{
+    std::vector<std::string> store = {kCli};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : store)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string tmpdir = "TMPDIR=" + tmp.string();
+    std::string path = "PATH=/usr/bin:/bin";
+    char* envp[] = {tmpdir.data(), path.data(), nullptr};
+    const fs::path out = tmp / "limited-out.txt";
+    const fs::path err = tmp / "limited-err.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit{limitBytes, limitBytes};
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || dup2(o, STDOUT_FILENO) < 0 || dup2(e, STDERR_FILENO) < 0 ||
+            setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(126);
+        execve(kCli, argv.data(), envp);
+        _exit(127);
+    }
+    CliRun run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadFileBytes(out);
+    run.err = ReadFileBytes(err);
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+}
+
+} // namespace
+
+// Memory that runs out ends that file, "not repaired: out of memory", never the
+// run: 12,000 names of 2,000 bytes need more memory than the run may have, a
+// small presentation beside them is repaired and saved all the same.
+TEST_F(CliTest, MemoryThatRunsOutEndsTheFileNotTheRun)
+{
+#ifdef DECKMEND_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#endif
+    const fs::path hungry = m_dir / "long-names.odp";
+    {
+        ZipBytes z;
+        for (int i = 0; i < 12000; ++i)
+            z.Stored("Pictures/" + std::to_string(100000 + i) + std::string(1990, 'n') + ".png", "x");
+        WriteFileBytes(hungry, z.Bytes());
+    }
+    constexpr rlim_t kLimit = rlim_t{24} << 20;
+    const fs::path out = m_dir / "out";
+    const CliRun r = RunCliWithMemory({m_file.string(), hungry.string()}, m_tmp, kLimit);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{m_file.string() + " (presentation): repaired",
+                                                      hungry.string() + ": not repaired: out of memory",
+                                                      "2 files: 1 repaired, 1 not repaired"}))
+        << r.err;
+
+    const CliRun json =
+        RunCliWithMemory({"--json", "-o", out.string(), m_file.string(), hungry.string()}, m_tmp, kLimit);
+    EXPECT_EQ(json.status, 1) << json.err;
+    const Json report = Json::parse(json.out);
+    EXPECT_EQ(report["files"][0]["saved"], true);
+    EXPECT_TRUE(fs::is_regular_file(out / "NOVRAK_talk.odp"));
+    EXPECT_EQ(report["files"][1]["outcome"], "not repaired");
+    EXPECT_EQ(report["files"][1]["detail"], "out of memory");
+    EXPECT_EQ(report["files"][1]["failures"][0]["kind"], "out of memory");
+    EXPECT_FALSE(fs::exists(out / "NOVRAK_long-names.odp")) << "no container for a file that was not repaired";
+}
