@@ -5,6 +5,7 @@
 
 #include "engine/StopRequest.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -16,17 +17,13 @@ struct DirectoryPlace;
 class CentralChecksums
 {
 public:
-    struct Values
-    {
-        std::uint32_t crc = 0;
-        std::uint64_t compressedSize = 0;
-        std::uint64_t uncompressedSize = 0;
-    };
-
     // Reads the records of the directory at place, one after another, up to the
-    // first that is not whole inside it, or a stop request. Keeps a name's hash
-    // and three numbers per record: memory linear in the directory's size.
+    // first that is not whole inside it, or a stop request. Keeps 16 bytes for
+    // each record with flag bit 3 (the others' local headers carry their own
+    // CRC-32), and at most kMaxRecords of them: memory bounded whatever the
+    // directory claims.
     void Read(ScanReader& reader, const DirectoryPlace& place, const IStopRequest& stop);
+    static constexpr std::size_t kMaxRecords = 1 << 18;
 
     // The CRC-32 of the records of that name whose sizes are these; nothing when
     // there is none, or when they disagree.
@@ -36,8 +33,9 @@ public:
 private:
     struct Item
     {
-        std::uint64_t hash;
-        Values values;
+        std::uint64_t nameHash;
+        std::uint32_t sizesHash;
+        std::uint32_t crc;
     };
-    std::vector<Item> m_items; // sorted by hash
+    std::vector<Item> m_items; // sorted by name hash
 };
