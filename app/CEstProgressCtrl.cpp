@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,6 +51,7 @@ void CEstProgressCtrl::RestartEstimate()
     m_completion.reset();
     m_remainingDays.reset();
     m_fraction = 0.0;
+    setAccessibleDescription(AccessibleText());
 }
 
 void CEstProgressCtrl::UpdateEstimate()
@@ -76,12 +78,24 @@ QString CEstProgressCtrl::text() const
         .arg(TimeOfDay(m_completion->time()));
 }
 
+QString CEstProgressCtrl::AccessibleText() const
+{
+    // Whole percents, rounded down: the bar never says 100 before it is full.
+    const QString done =
+        QStringLiteral("%1 % complete").arg(static_cast<int>(std::floor(std::clamp(m_fraction, 0.0, 1.0) * 100.0)));
+    if (!m_remainingDays || !m_completion)
+        return done;
+    return done + QStringLiteral(", done at ") + QLocale().toString(m_completion->time(), QLocale::ShortFormat);
+}
+
 void CEstProgressCtrl::paintEvent(QPaintEvent*)
 {
     const ColorRef faceRef = GetSysColor(kColorBtnFace);
     const QColor face = ToQColor(faceRef);
     const ColorRef highlight = GetSysColor(kColorHighlight);
     UpdateEstimate();
+    if (const QString spoken = AccessibleText(); spoken != accessibleDescription())
+        setAccessibleDescription(spoken);
 
     // Composed off screen at the display's density, copied in one transfer.
     const qreal ratio = devicePixelRatioF();

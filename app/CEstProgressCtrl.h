@@ -27,6 +27,11 @@ public:
     // empty while there is no estimate.
     QString text() const override;
 
+    // The same estimate for assistive technology, short enough to be spoken:
+    // "50 % complete, done at 10:01", or "0 % complete" while there is no estimate.
+    // Each paint gives it to the bar as its accessible description.
+    QString AccessibleText() const;
+
     // What a paint computes: the fraction done and, when above 0, the estimate.
     void UpdateEstimate();
     double FractionDone() const { return m_fraction; }

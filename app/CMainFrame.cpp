@@ -2,6 +2,7 @@
 // lock indicators, the accelerators, the maker's logo and the view; and the
 // events the frame watches (status prompts, resizing, the logo).
 #include "app/CMainFrame.h"
+#include "app/AccessibleParts.h"
 #include "app/AppResources.h"
 #include "app/CPellamDoc.h"
 #include "app/CPellamView.h"
@@ -56,6 +57,7 @@ CMainFrame::CMainFrame(QWidget* parent, std::filesystem::path workRoot)
     , m_look(StoredLook())
 {
     deckmend::InitDeckmendResources();
+    InstallAccessibleParts();
     const QPixmap hand(deckmend::CursorPath(deckmend::kHandCursorId));
     m_handCursor = hand.isNull() ? QCursor(Qt::PointingHandCursor)
                                  : QCursor(hand, deckmend::kHandCursorHotSpot.x(), deckmend::kHandCursorHotSpot.y());
@@ -111,7 +113,9 @@ QAction* CMainFrame::MakeAction(int id, const QString& text)
     action->setStatusTip(CommandPrompt(id));
     action->setToolTip(CommandTooltip(id));
     action->setIconText(CommandTooltip(id));
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    connect(
+        action, &QAction::triggered, this, [this, id] { OnCommand(id); },
+        CommandMayOpenABox(id) ? Qt::QueuedConnection : Qt::AutoConnection);
     m_actions.insert(id, action);
     return action;
 }

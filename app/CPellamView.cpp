@@ -6,6 +6,7 @@
 #include "app/CEstProgressCtrl.h"
 #include "app/CPictureBox.h"
 #include "app/CViewJobUi.h"
+#include "app/ModalState.h"
 #include "app/ViewAccessibleText.h"
 #include "app/ViewIds.h"
 #include "controls/CVeskListCtrl.h"
@@ -72,6 +73,7 @@ CPellamView::CPellamView(JobRunningFlag* jobFlag, QWidget* parent, std::filesyst
     , m_jobUi(std::make_unique<CViewJobUi>(*this))
 {
     setObjectName(QStringLiteral("CPellamView"));
+    setAccessibleName(QStringLiteral("Main view"));
     setAttribute(Qt::WA_OpaquePaintEvent); // the view paints every pixel itself
     m_headingFont = CellFont(QStringLiteral("Arial"), 16, 700);
     m_bodyFont = CellFont(QStringLiteral("Times New Roman"), 18, 400);
@@ -108,6 +110,11 @@ void CPellamView::EndJobAndWait()
                 box->reject();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+}
+
+bool CPellamView::IdleForCommands() const
+{
+    return !ModalBoxShown() && !m_jobFlag->IsSet() && !m_worker.joinable();
 }
 
 IJobUi& CPellamView::JobUi()
@@ -163,7 +170,10 @@ void CPellamView::CreateControls()
     connect(m_repairButton, &QPushButton::clicked, this, &CPellamView::OnStartRepairJob);
     connect(m_saveButton, &QPushButton::clicked, this, &CPellamView::OnStartSaveJob);
     connect(m_stopButton, &QPushButton::clicked, this, &CPellamView::OnStopJob);
-    connect(m_exitButton, &QPushButton::clicked, this, &CPellamView::ExitRequested);
+    connect(m_exitButton, &QPushButton::clicked, this, [this] {
+        if (!ModalBoxShown())
+            emit ExitRequested();
+    });
 
     // 8. The destination label.
     m_destinationLabel = Named(new QLabel(QStringLiteral("Please select location to save repaired file(s):"), this),

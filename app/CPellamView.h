@@ -56,6 +56,9 @@ public:
     bool RepairHasRun() const { return m_repairHasRun; }
     bool JobRunning() const { return m_jobFlag->IsSet(); }
     bool WorkerActive() const { return m_worker.joinable(); }
+    // No job runs and no modal box is up: the commands that change the list,
+    // the work area or the destination may run.
+    bool IdleForCommands() const;
     // Ends a running job and returns once its worker has been released. The worker
     // calls into the view until its procedure returns, so the window's events are
     // served meanwhile and a box it waits on over the view is answered Cancel.

@@ -5,6 +5,7 @@
 #include "controls/ColorConversion.h"
 #include "controls/SystemColors.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -12,8 +13,7 @@
 CPictureBox::CPictureBox(QWidget* parent)
     : QLabel(parent)
 {
-    setAccessibleName(QStringLiteral("File preview"));
-    setAccessibleDescription(NoticeText(m_noticeCode));
+    InstallPictureBoxAccessibility();
 }
 
 QString CPictureBox::NoticeText(int code)
@@ -41,7 +41,10 @@ void CPictureBox::LoadPicture(const QString& path, int noticeCode)
         m_image = reader.read();
     }
     m_transparent = m_image.isNull();
-    setAccessibleDescription(m_hasImage ? QFileInfo(path).fileName() : NoticeText(noticeCode));
+    m_pictureName = m_hasImage ? QFileInfo(path).fileName() : QString();
+    // What the pane says changes with what it shows (see CPictureBoxAccessible.cpp).
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void CPictureBox::paintEvent(QPaintEvent*)

@@ -28,6 +28,8 @@ public:
     bool HasPicture() const { return m_hasImage; }
     bool IsTransparent() const { return m_transparent; }
     const QImage& Picture() const { return m_image; }
+    // The file name of the picture last loaded, empty when none was.
+    const QString& PictureName() const { return m_pictureName; }
 
     // The text of a notice code, empty for codes without one.
     static QString NoticeText(int code);
@@ -41,4 +43,8 @@ private:
     bool m_hasImage = false; // a file was loaded, readable or not
     bool m_transparent = false;
     QImage m_image; // null when the file could not be decoded
+    QString m_pictureName;
 };
+
+// Makes assistive technologies read the pane as CPictureBoxAccessible.cpp says.
+void InstallPictureBoxAccessibility();

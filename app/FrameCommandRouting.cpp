@@ -5,6 +5,7 @@
 #include "app/CPellamDoc.h"
 #include "app/CPellamView.h"
 #include "app/FrameCommands.h"
+#include "app/ModalState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,10 @@
 
 void CMainFrame::OnCommand(int id)
 {
+    // A command reached while a box waits for its answer (by an assistive
+    // technology, or posted before the box opened) does nothing.
+    if (ModalBoxShown())
+        return;
     switch (id) {
     case ID_FILE_NEW: m_doc->OnFileNew(); return;
     case ID_FILE_OPEN: m_doc->OnFileOpen(); return;

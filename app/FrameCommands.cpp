@@ -21,6 +21,20 @@ QString CommandString(int id)
     return found == table.end() ? QString() : QString::fromUtf8(found->second);
 }
 
+bool CommandMayOpenABox(int id)
+{
+    switch (id) {
+    case ID_FILE_SELECT_FILES:
+    case ID_FILE_REMOVE_FILES:
+    case ID_FILE_BROWSE_FOLDER:
+    case ID_FILE_SAVE_FILES:
+    case ID_APP_EXIT:
+    case ID_HELP_ABOUT_BOX:
+    case ID_HELP_SOFTWARE_HELP: return true;
+    default: return false;
+    }
+}
+
 QString CommandPrompt(int id)
 {
     return CommandString(id).section(QLatin1Char('\n'), 0, 0);

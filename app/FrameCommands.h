@@ -42,6 +42,11 @@ inline constexpr char kAppTitle[] = "Tavrel Deckmend";
 inline constexpr char kToolbarTitle[] = "Standard";
 inline constexpr char kCommandIdProperty[] = "commandId";
 
+// A command that may open a modal box or dialog. Its menu item and toolbar button
+// post it, so that whoever pressed them (an assistive technology's action waits
+// for the press to return) gets an answer at once, not when the box closes.
+bool CommandMayOpenABox(int id);
+
 // The prompt and tooltip of a command (the part before and after "\n").
 QString CommandString(int id);
 QString CommandPrompt(int id);

@@ -8,6 +8,8 @@
 
 void CPellamView::OnBrowseFolder()
 {
+    if (!IdleForCommands())
+        return;
     QFileDialog browser(this, QStringLiteral("Select path to save repaired file(s)"));
     browser.setObjectName(QStringLiteral("BrowseFolderDialog"));
     browser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);

@@ -43,6 +43,8 @@ bool WorkRootExists(const std::filesystem::path& root)
 
 void CPellamView::OnSelectFiles()
 {
+    if (!IdleForCommands())
+        return;
     QFileDialog dialog(this, QStringLiteral("Open"), QString(), QStringLiteral("Impress File (*.odp)"));
     dialog.setObjectName(QStringLiteral("SelectFilesDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -56,6 +58,8 @@ void CPellamView::OnSelectFiles()
 
 void CPellamView::AcceptSelection(const QStringList& paths)
 {
+    if (m_jobFlag->IsSet() || m_worker.joinable())
+        return; // a job reads the rows and fills the work area
     WaitCursor wait;
     if (WorkRootExists(WorkRoot()))
         ClearWorkAreaFromWindow();
@@ -96,6 +100,8 @@ bool CPellamView::IsNewFile(const QString& path) const
 
 void CPellamView::OnRemoveFiles()
 {
+    if (!IdleForCommands())
+        return;
     if (m_list->selectionModel()->selectedRows().isEmpty()) {
         AppMessageBox(nullptr, QStringLiteral("No file(s) selected to remove."), kStyleInfoOk);
         return;

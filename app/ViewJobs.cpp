@@ -3,6 +3,7 @@
 // procedure has returned, so the window thread never waits for it.
 #include "app/CPellamView.h"
 #include "app/CViewJobUi.h"
+#include "app/ModalState.h"
 #include "engine/RepairJob.h"
 #include "engine/SaveJob.h"
 
@@ -10,8 +11,8 @@
 
 void CPellamView::OnStartRepairJob()
 {
-    if (m_worker.joinable() || m_jobFlag->IsSet())
-        return; // one job at a time
+    if (!IdleForCommands())
+        return; // one job at a time, never under a modal box
     m_repairHasRun = true;
     StartRepairJob(*m_jobUi, m_params);
     StartWorker(&RepairJobProc);
@@ -19,6 +20,8 @@ void CPellamView::OnStartRepairJob()
 
 void CPellamView::OnStopJob()
 {
+    if (ModalBoxShown())
+        return;
     // The question is modal but the job runs on: it may end, and another may
     // start, before the answer comes. A Yes stops only the job that asked.
     const unsigned askingJob = m_jobGeneration;
@@ -36,7 +39,8 @@ void CPellamView::OnStopJob()
 
 void CPellamView::OnStartSaveJob()
 {
-    if (m_worker.joinable())
+    // A running job is the save job's own to refuse (it says so); a modal box is not.
+    if (m_worker.joinable() || ModalBoxShown())
         return;
     if (!StartSaveJob(*m_jobUi, m_params))
         return;

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1; // the row's image index
@@ -29,6 +30,13 @@ CVeskListCtrl::CVeskListCtrl(QWidget* parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setMouseTracking(true);
+    // A row selected by other means than the mouse or the keys (an assistive
+    // technology's table or cell action) is told like a click; rows only
+    // deselected, as removing them does, are not.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& selected) {
+        if (!m_inInput && !selected.isEmpty())
+            emit ListItemSelect(selected.indexes().front().row());
+    });
 }
 
 void CVeskListCtrl::SetImageList(QVector<QIcon> images)
@@ -101,6 +109,12 @@ void CVeskListCtrl::SetBackgroundPicture(const QImage& picture)
     viewport()->update();
 }
 
+bool CVeskListCtrl::viewportEvent(QEvent* event)
+{
+    const QScopedValueRollback input(m_inInput, true);
+    return QTableWidget::viewportEvent(event);
+}
+
 void CVeskListCtrl::mouseMoveEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -131,12 +145,18 @@ void CVeskListCtrl::SendSelectionMark()
 
 void CVeskListCtrl::keyPressEvent(QKeyEvent* event)
 {
-    QTableWidget::keyPressEvent(event);
+    {
+        const QScopedValueRollback input(m_inInput, true);
+        QTableWidget::keyPressEvent(event);
+    }
     SendSelectionMark();
 }
 
 void CVeskListCtrl::keyReleaseEvent(QKeyEvent* event)
 {
-    QTableWidget::keyReleaseEvent(event);
+    {
+        const QScopedValueRollback input(m_inInput, true);
+        QTableWidget::keyReleaseEvent(event);
+    }
     SendSelectionMark();
 }

@@ -36,12 +36,14 @@ public:
     void SetBackgroundPicture(const QImage& picture);
 
 signals:
-    // WM_LIST_ITEM_SELECT: the user clicked a row or moved the selection with a key.
+    // WM_LIST_ITEM_SELECT: the user clicked a row or moved the selection with a key,
+    // or an assistive technology selected it.
     void ListItemSelect(int row);
     // The text of the cell under the mouse, for the frame's status pane.
     void CellStatusText(const QString& text);
 
 protected:
+    bool viewportEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,4 +54,5 @@ private:
     void SendSelectionMark();
 
     QVector<QIcon> m_images;
+    bool m_inInput = false; // inside a mouse or key event, which sends its own notice
 };

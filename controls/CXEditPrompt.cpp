@@ -10,6 +10,15 @@ CXEditPrompt::CXEditPrompt(QWidget* parent)
     : QLineEdit(parent)
 {
     ShowPrompt();
+    // The prompt is never the text, so any text that arrives while it shows was
+    // put there on purpose: by an assistive technology's editable-text interface,
+    // a paste or a drop. It ends prompting like a key press does.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_prompting && !text.isEmpty()) {
+            m_prompting = false;
+            ShowPrompt();
+        }
+    });
 }
 
 void CXEditPrompt::ShowPrompt()

@@ -1,6 +1,6 @@
 // A single-line edit that shows a grey prompt while the user has not touched it.
 // The prompt is never the edit's text: reading the edit while it prompts gives
-// an empty text. The first key press or click ends prompting for good.
+// an empty text. The first key press or click, or any text put into it, ends prompting for good.
 #pragma once
 
 #include <QColor>

@@ -6,6 +6,7 @@
 #include "app/ViewIds.h"
 #include "controls/CXEditPrompt.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -270,7 +271,7 @@ TEST_F(ViewFixture, KeysAndClicksPreviewTheRowMovedTo)
     EXPECT_TRUE(m_view->Preview()->HasPicture());
     EXPECT_FALSE(m_view->Preview()->Picture().isNull());
     EXPECT_EQ(m_view->Preview()->DrawMode(), CPictureBox::DrawStretched);
-    EXPECT_EQ(m_view->Preview()->accessibleDescription(), "thumbnail.png");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(m_view->Preview())->text(QAccessible::Name), "thumbnail.png");
 }
 
 TEST_F(ViewFixture, PreviewFallsBackToTheFirstPictureThenToNotice4)
@@ -284,7 +285,7 @@ TEST_F(ViewFixture, PreviewFallsBackToTheFirstPictureThenToNotice4)
         .save(QString::fromStdString((folder / "Pictures" / "deep" / "a.PNG").string()), "PNG");
     m_view->OnListItemSelect(0);
     EXPECT_TRUE(m_view->Preview()->HasPicture());
-    EXPECT_EQ(m_view->Preview()->accessibleDescription(), "a.PNG");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(m_view->Preview())->text(QAccessible::Name), "a.PNG");
     std::filesystem::remove_all(folder / "Pictures");
     m_view->OnListItemSelect(0);
     EXPECT_FALSE(m_view->Preview()->HasPicture());

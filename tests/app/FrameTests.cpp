@@ -152,8 +152,8 @@ TEST_F(FrameFixture, CommandsFollowTheViewsThreeFlags)
     // Remove through the menu's command reaches the view.
     View().FileList()->selectRow(0);
     m_boxes.QueueAnswer(6);
-    m_frame->Action(32774)->trigger();
-    EXPECT_EQ(View().FileList()->rowCount(), 1);
+    m_frame->Action(32774)->trigger(); // posted: it may open a box
+    EXPECT_TRUE(QTest::qWaitFor([this] { return View().FileList()->rowCount() == 1; }, 5000));
 }
 
 TEST_F(FrameFixture, MenuItemsFollowTheFlagsOnTheirOwn)
@@ -214,7 +214,11 @@ TEST_F(FrameFixture, ClosePathFromEveryRoute)
     // view's Exit button must take the same path.
     const std::pair<const char*, std::function<void(CMainFrame&)>> routes[] = {
         {"close request", [](CMainFrame& frame) { frame.close(); }},
-        {"File > Exit", [](CMainFrame& frame) { frame.Action(57665)->trigger(); }},
+        {"File > Exit",
+         [](CMainFrame& frame) {
+             frame.Action(57665)->trigger();
+             QCoreApplication::processEvents(); // the item posts its command
+         }},
         {"Exit button", [](CMainFrame& frame) { frame.View()->Button(ID_VESK_BTN_EXIT)->click(); }},
     };
     for (const auto& [route, request] : routes) {
@@ -263,6 +267,7 @@ TEST_F(FrameFixture, HelpIsTheGuideBesideTheExecutable)
     std::filesystem::create_directories(folder);
     m_frame->SetExecutablePath(QString::fromStdString((folder / "deckmend").string()));
     m_frame->Action(32788)->trigger();
+    QCoreApplication::processEvents(); // the item posts its command
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].m_text, "Tavrel Deckmend help file not found, please re-install the software. ");
     EXPECT_EQ(m_boxes.Boxes()[0].m_style, 0x40u);
@@ -270,6 +275,7 @@ TEST_F(FrameFixture, HelpIsTheGuideBesideTheExecutable)
 
     WriteFileBytes(folder / "Tavrel for Deckmend.html", "<html></html>");
     m_frame->Action(32788)->trigger();
+    QCoreApplication::processEvents(); // the item posts its command
     EXPECT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_opened, QStringList{QString::fromStdString((folder / "Tavrel for Deckmend.html").string())});
 }
