@@ -13,6 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -321,6 +322,63 @@ TEST(DocumentFamily, TheMimetypeComesFirstAndACutManifestStillTells)
         const auto s = SalvageBytes(z.Bytes(), "a.odp");
         EXPECT_EQ(s->report.type, sheet);
         EXPECT_EQ(s->Read("mimetype"), DocumentMediaType(sheet));
+    }
+}
+
+// Where a cut body may be cut, fed the bytes before the damage: "|" marks
+// where the kept part ends, and the rest is what the damage left of the body.
+TEST(DocumentFamily, TheBodyIsCutOnlyAfterItsOwnWholeParts)
+{
+    struct Case
+    {
+        const char* what;
+        std::string body; // after <office:body>
+        std::size_t units;
+        std::string closing;
+    };
+    const std::string sheet = "<office:spreadsheet><table:table table:name=\"S\">";
+    const std::vector<Case> cases = {
+        {"the rows of a table in a cell are no rows of the sheet",
+         sheet + "<table:table-row><table:table-cell/></table:table-row>|<table:table-row><table:table-cell>"
+                 "<table:table><table:table-row><table:table-cell/></table:table-row><table:table-row>",
+         1, "</table:table></office:spreadsheet>"},
+        {"a whole sheet is a place to cut, before the next sheet's first row ends",
+         sheet +
+             "<table:table-row/></table:table>|<table:table table:name=\"T\"><table:table-column/><table:table-row>",
+         1, "</office:spreadsheet>"},
+        {"rows in nested groups close their groups",
+         sheet + "<table:table-row-group><table:table-row-group><table:table-row/>|<table:table-row>", 1,
+         "</table:table-row-group></table:table-row-group></table:table></office:spreadsheet>"},
+        {"a paragraph in a cut table is not kept",
+         "<office:text><text:p>a</text:p><text:h>b</text:h>|<table:table><table:table-row><table:table-cell>"
+         "<text:p>c</text:p></table:table-cell>",
+         2, "</office:text>"},
+        {"the paragraphs of a whole section count",
+         "<office:text><text:section><text:p>a</text:p><text:p>b</text:p></text:section>|<text:p>c", 2,
+         "</office:text>"},
+        {"declarations alone keep nothing", "<office:text><text:sequence-decls/>|<text:p>a", 0, ""},
+        {"an empty page is a whole page",
+         "<office:drawing><draw:page draw:name=\"1\"/><draw:page draw:name=\"2\"></draw:page>|<draw:page>", 2,
+         "</office:drawing>"},
+        {"pages outside the body are no pages",
+         "<office:drawing>|<draw:page><draw:frame><draw:page/><draw:page/></draw:frame>", 0, ""},
+    };
+    const std::string head =
+        std::string("<?xml version=\"1.0\"?><office:document-content ") + kNamespaces + "><office:body>";
+    for (const Case& c : cases) {
+        const std::size_t mark = c.body.find('|');
+        const std::string kept = head + c.body.substr(0, mark);
+        const std::string fed = kept + c.body.substr(mark + 1);
+        TempDir dir;
+        // Read back as well: the cut document is checked before it counts.
+        platform::FileHandle out(::open((dir / "cut.xml").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ASSERT_TRUE(out.Valid());
+        ContentPrefix prefix(out.Fd());
+        (void)prefix.Feed(fed.data(), fed.size());
+        EXPECT_EQ(prefix.Finish(), c.units) << c.what;
+        if (c.units != 0)
+            EXPECT_EQ(ReadFileBytes(dir / "cut.xml"), kept + c.closing + "</office:body></office:document-content>")
+                << c.what;
     }
 }
 
