@@ -43,6 +43,9 @@ CSplashScreenEx::CSplashScreenEx(QWidget* owner, int displayTimeMs, unsigned sty
     , m_timer(std::make_unique<QtSplashTimer>())
 {
     setObjectName(QStringLiteral("SplashScreenEx"));
+    // A reader meets the picture as the program's name while it shows.
+    setAccessibleName(QStringLiteral("Tavrel Deckmend"));
+    setAccessibleDescription(QStringLiteral("Starting"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     // The picture covers the whole window: no background is erased first.
