@@ -1,6 +1,7 @@
 // Names and roles for the parts Qt's widgets leave bare for assistive
 // technologies: grips have no role a reader knows, and scroll bars, menus, a
-// combo box's list and the toolbar's extension button have no name. Every
+// combo box's list, a dialog's button row and the toolbar's extension button
+// have no name. Every
 // window of the program (the frame, its dialogs and boxes) is given them as it
 // is shown, so a reader never meets an unnamed control or an object without a role.
 #include "app/AccessibleParts.h"
@@ -9,6 +10,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -68,6 +70,8 @@ QString NameFor(QWidget* widget)
                                                   : QStringLiteral("Horizontal scroll bar");
     if (auto* menu = qobject_cast<QMenu*>(widget))
         return WithoutMnemonic(menu->title());
+    if (qobject_cast<QDialogButtonBox*>(widget))
+        return QStringLiteral("Dialog buttons");
     if (widget->objectName() == QLatin1String("qt_toolbar_ext_button"))
         return QStringLiteral("More commands");
     return {};

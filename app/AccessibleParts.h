@@ -1,5 +1,6 @@
 // Names and roles for the parts Qt's widgets leave bare for assistive technologies
-// (grips, scroll bars, menus, a combo box's list, the toolbar's extension button).
+// (grips, scroll bars, menus, a combo box's list, a dialog's button row, the toolbar's
+// extension button).
 #pragma once
 
 class QWidget;

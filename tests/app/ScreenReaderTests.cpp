@@ -228,18 +228,18 @@ TEST(EstimatingProgressSpeech, TheBarSaysItsPercentAndCompletionTime)
     EXPECT_EQ(iface->valueInterface()->currentValue().toInt(), 3);
 }
 
-// Every object a reader meets has a role and every control a name, the hidden
-// ones included (a reader lists them too).
-TEST_F(FrameFixture, EveryObjectHasARoleAndEveryControlAName)
+// What a reader would stumble on below iface: an object with no role it knows
+// (a grip reaches the bridge as "unknown"), or a control without a name. Cells
+// may be empty when the dialog's own data is (the size of a folder).
+QStringList ReaderFaults(QAccessibleInterface* root, bool emptyCellsAllowed)
 {
-    Repair(); // rows, and the destination row enabled
-    View().ShowProgressRows(true, true);
-    const std::set<QAccessible::Role> controls{
+    static const std::set<QAccessible::Role> controls{
         QAccessible::PushButton,  QAccessible::CheckBox,     QAccessible::RadioButton, QAccessible::EditableText,
         QAccessible::ProgressBar, QAccessible::Table,        QAccessible::Cell,        QAccessible::ToolBar,
         QAccessible::StatusBar,   QAccessible::MenuBar,      QAccessible::Graphic,     QAccessible::ButtonMenu,
         QAccessible::MenuItem,    QAccessible::ColumnHeader, QAccessible::Grouping,    QAccessible::ScrollBar,
-        QAccessible::Slider,      QAccessible::Link,         QAccessible::Window,      QAccessible::StaticText};
+        QAccessible::Slider,      QAccessible::Link,         QAccessible::Window,      QAccessible::StaticText,
+        QAccessible::ComboBox,    QAccessible::List,         QAccessible::Tree,        QAccessible::PopupMenu};
     QStringList faults;
     std::function<void(QAccessibleInterface*, const QString&)> walk = [&](QAccessibleInterface* iface,
                                                                           const QString& path) {
@@ -247,22 +247,39 @@ TEST_F(FrameFixture, EveryObjectHasARoleAndEveryControlAName)
             return;
         const QString name = iface->text(QAccessible::Name);
         const QString here = path + "/" + (name.isEmpty() ? QString::number(iface->role(), 16) : name);
-        // A grip reaches the bridge as a role no reader knows ("unknown").
         if (iface->role() == QAccessible::NoRole || iface->role() == QAccessible::Grip)
             faults << here + ": no role a reader knows";
-        if (controls.count(iface->role()) && name.trimmed().isEmpty())
+        const bool mayBeEmpty =
+            emptyCellsAllowed && (iface->role() == QAccessible::Cell || iface->role() == QAccessible::ListItem);
+        if (controls.count(iface->role()) && name.trimmed().isEmpty() && !mayBeEmpty)
             faults << here + ": no name (role 0x" + QString::number(iface->role(), 16) + ", " +
                           (iface->object() ? iface->object()->metaObject()->className() : "") + ")";
         for (int i = 0; i < iface->childCount() && i < 60; ++i)
             walk(iface->child(i), here);
     };
-    walk(Accessible(m_frame.get()), QString());
+    walk(root, QString());
+    return faults;
+}
+
+// Every object a reader meets has a role and every control a name, the hidden
+// ones included (a reader lists them too): in the frame and in the Open dialog.
+TEST_F(FrameFixture, EveryObjectHasARoleAndEveryControlAName)
+{
+    Repair(); // rows, and the destination row enabled
+    View().ShowProgressRows(true, true);
+    const QStringList faults = ReaderFaults(Accessible(m_frame.get()), false);
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 
     // The names a reader announces for the frame's parts.
     EXPECT_EQ(NameOf(&View()), "Main view");
     EXPECT_EQ(NameOf(m_frame->statusBar()), "Status Bar");
     EXPECT_EQ(NameOf(m_frame->ToolBar()), "Standard");
+
+    QStringList dialogFaults{"not seen"};
+    WhileModal open([&](QDialog* dialog) { dialogFaults = ReaderFaults(Accessible(dialog), true); });
+    m_frame->OnCommand(ID_FILE_SELECT_FILES);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.m_seen; }, 10000));
+    EXPECT_TRUE(dialogFaults.isEmpty()) << dialogFaults.join("\n").toStdString();
 }
 
 TEST_F(FrameFixture, ThePreviewIsAPictureOrItsNotice)
