@@ -45,6 +45,11 @@ export QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$T/config" TMPDIR="$T" XDG_RUNTIME_D
 chmod 700 "$T"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 "$L" --launch-immediately >/dev/null 2>&1 & bus=$!
+# The program finds the accessibility bus as it starts: the bus must answer first.
+for i in $(seq 1 100); do
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+  sleep 0.1
+done
 cd "$T/in"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$P" 2>"$T/err" & app=$!
 timeout 200 "$PY" "$S" $app "$T/in" "$T/out" harbour-talk-cut-60.odp harbour-talk-no-directory.odp

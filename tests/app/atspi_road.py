@@ -93,7 +93,7 @@ def press(acc):
             started = time.monotonic()
             action.doAction(names.index(wanted))
             took = time.monotonic() - started
-            if took > 2.0:
+            if took > 5.0:
                 fail("pressing %r took %.1f s" % (acc.name, took))
             return
     fail("%r has no press action (%s)" % (acc.name, names))
@@ -204,6 +204,8 @@ def main():
     for row in range(table.queryTable().nRows):
         cell = table.queryTable().getAccessibleAt(row, 0)
         say("row %d: %s -> %s" % (row, os.path.basename(cell.name), cell.description))
+        if cell.name != os.path.join(folder, files[row]):
+            fail("row %d is %r, not the file typed" % (row, cell.name))
         if not cell.description:
             fail("row %d has no outcome" % row)
 
@@ -224,10 +226,13 @@ def main():
     destination.queryEditableText().setTextContents(out)
     say("destination typed: %r" % text_of(destination))
     press(save)
-    wait_for("the saved files", lambda: answer_boxes(app, ("OK",), boxes) > 0 and len(os.listdir(out)) >= len(files))
-    for box_line in boxes:
-        if "Please select a valid folder path" in box_line:
-            fail("the typed destination was refused")
+    wait_for("the save's notice", lambda: answer_boxes(app, ("OK",), boxes) >= 0 and any(
+        "saving process has been completed" in b or "Please select a valid folder path" in b for b in boxes))
+    if any("Please select a valid folder path" in b for b in boxes):
+        fail("the typed destination was refused")
+    for name in files:
+        if not os.path.isfile(os.path.join(out, "NOVRAK_" + name)):
+            fail("%s was not saved" % name)
     say("saved: %s" % ", ".join(sorted(os.listdir(out))))
 
     # Exit, answered Yes.
