@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace {
 
 // How often the command items and lock lamps are brought up to date, as the
@@ -173,6 +175,7 @@ void CMainFrame::CreateToolBar()
     for (QAction* action : m_actions)
         action->setIconVisibleInMenu(false);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_toolBar->installEventFilter(this);
 }
 
 void CMainFrame::CreateStatusBar()
@@ -284,7 +287,18 @@ void CMainFrame::PlaceLogo()
 {
     if (!m_logo)
         return;
-    m_logo->setGeometry(width() - 250, 28, 245, 50);
+    // At the right end of the toolbar row, never over its last button: where
+    // the row is too short the logo shrinks, keeping its proportions.
+    constexpr int kGap = 8;
+    int left = width() - 250;
+    if (m_toolBar && !m_toolBar->actions().isEmpty())
+        if (const QWidget* last = m_toolBar->widgetForAction(m_toolBar->actions().constLast());
+            last && last->isVisible())
+            left = std::max(left, last->mapTo(this, QPoint(last->width(), 0)).x() + kGap);
+    const int w = std::clamp(width() - 5 - left, 0, 245);
+    const int h = w < 245 ? 50 * w / 250 : 50;
+    m_logo->setScaledContents(w < 245);
+    m_logo->setGeometry(left, 28 + (50 - h) / 2, w, h);
     m_logo->raise();
 }
 
@@ -309,6 +323,9 @@ bool CMainFrame::event(QEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The toolbar lays its buttons out as it is resized; the logo follows them.
+    if (watched == m_toolBar && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        QTimer::singleShot(0, this, &CMainFrame::PlaceLogo);
     if (watched == m_logo) {
         if (event->type() == QEvent::MouseMove)
             m_statusPane->setText(m_logo->accessibleName().left(260));

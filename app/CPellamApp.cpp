@@ -3,15 +3,16 @@
 #include "app/CMainFrame.h"
 #include "app/CPellamView.h"
 #include "app/FrameCommands.h"
+#include "app/PathText.h"
 #include "app/SingleInstanceGuard.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 
 void CPellamApp::SetUpApplication()
 {
@@ -25,11 +26,15 @@ void CPellamApp::SetUpApplication()
 
 QStringList CPellamApp::FilesOf(const QStringList& arguments)
 {
+    // Through the path's own bytes: Qt's file checks cannot reach a name that is not UTF-8.
     QStringList files;
     for (const QString& argument : arguments) {
-        const QFileInfo info(argument);
-        if (info.isFile())
-            files << info.absoluteFilePath();
+        std::error_code error;
+        const std::filesystem::path path = TextPath(argument);
+        if (!argument.isEmpty() && std::filesystem::is_regular_file(path, error)) {
+            const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+            files << PathText(error ? path : absolute);
+        }
     }
     return files;
 }

@@ -1,4 +1,6 @@
 // The document's three keyboard commands, each checked against the view's flags.
+// The keys do what the File menu shows beside its items: Ctrl+N Select, Ctrl+O
+// Remove, Ctrl+S Repair.
 #include "app/CPellamDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CPellamView.h"
@@ -18,12 +20,14 @@ void CPellamDoc::OnFileNew()
 
 void CPellamDoc::OnFileOpen()
 {
-    OnFileNew();
+    CPellamView* view = m_frame ? m_frame->View() : nullptr;
+    if (view && view->RepairAllowed())
+        view->OnRemoveFiles();
 }
 
 void CPellamDoc::OnFileSave()
 {
     CPellamView* view = m_frame ? m_frame->View() : nullptr;
-    if (view && view->SaveAllowed())
-        view->OnStartSaveJob();
+    if (view && view->RepairAllowed())
+        view->OnStartRepairJob();
 }

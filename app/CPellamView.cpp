@@ -7,6 +7,8 @@
 #include "app/CPictureBox.h"
 #include "app/CViewJobUi.h"
 #include "app/ModalState.h"
+#include "app/PathText.h"
+#include "app/RowImages.h"
 #include "app/ViewAccessibleText.h"
 #include "app/ViewIds.h"
 #include "controls/CVeskListCtrl.h"
@@ -127,6 +129,7 @@ void CPellamView::CreateControls()
     // 1. The file list.
     m_list = Named(new CVeskListCtrl(this), "ID_VESK_LIST_CTRL", ID_VESK_LIST_CTRL);
     m_list->setAccessibleName(QStringLiteral("File list"));
+    m_list->SetTextShown(ShownText); // a name that is not UTF-8 with its bytes escaped
     // Arrows move between rows; Tab leaves the list for the next control.
     m_list->setTabKeyNavigation(false);
     connect(m_list, &CVeskListCtrl::ListItemSelect, this, &CPellamView::OnListItemSelect);
@@ -231,8 +234,8 @@ void CPellamView::CreateControls()
     m_browseButton->setAccessibleName(QStringLiteral("Browse folder"));
     connect(m_browseButton, &QPushButton::clicked, this, &CPellamView::OnBrowseFolder);
 
-    // The row images: bitmap 351's three cells.
-    m_rowImages = LoadIconStrip(QStringLiteral("bitmaps"), 351, 20, 3);
+    // The row images: bitmap 351's three cells and the crossed-out document.
+    m_rowImages = LoadRowImages();
     m_list->SetImageList(m_rowImages);
 
     // 14. The "File preview:" label.

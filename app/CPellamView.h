@@ -78,7 +78,8 @@ public:
     // The rows of one drop, as the drop delivers them.
     void AddDroppedFiles(const QStringList& paths);
     bool IsNewFile(const QString& path) const;
-    // Depth-first search of a work folder for the first picture; shows it.
+    // Depth-first search of a work folder for the first picture that can be
+    // decoded; shows it.
     bool FindFirstImage(const QString& folder);
 
     // The job interface the workers call; the view carries each call out itself.
@@ -133,6 +134,7 @@ private:
     void LayOut();
     void RebuildListBackground();
     void ClearWorkAreaFromWindow();
+    bool ShowsPicture(const QString& path);
     void StartWorker(int (*procedure)(JobThreadParams));
     void ReleaseWorker();
     QString WindowTextOf(QWidget* widget) const;

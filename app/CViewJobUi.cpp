@@ -4,6 +4,8 @@
 
 #include "app/CEstProgressCtrl.h"
 #include "app/CPellamView.h"
+#include "app/PathText.h"
+#include "app/RowImages.h"
 #include "controls/CVeskListCtrl.h"
 #include "controls/CXEditPrompt.h"
 #include "msgbox/WorkerMessageBox.h"
@@ -72,7 +74,8 @@ void CViewJobUi::SetFileRow(int row, int image)
             return;
         const QString text = list->RowText(row);
         list->removeRow(row);
-        list->InsertRow(row, text, image, 0);
+        // A job sets a row plain only when its file was not repaired.
+        list->InsertRow(row, text, image == RowImagePlain ? kRowImageFailed : image, 0);
     });
 }
 
@@ -97,7 +100,7 @@ void CViewJobUi::ClearLog()
 
 void CViewJobUi::AppendLog(std::u16string_view text, ColorRef colour)
 {
-    const QString line = ToQString(text);
+    const QString line = ShownText(ToQString(text));
     OnWindow(m_view, [this, &line, colour] { m_view.AppendLog(line, colour); });
 }
 
@@ -173,12 +176,12 @@ bool CViewJobUi::ReadMediaSwitch()
 
 int CViewJobUi::Message(std::u16string_view text, unsigned style)
 {
-    return WorkerMessage(ToQString(text), style);
+    return WorkerMessage(ShownText(ToQString(text)), style);
 }
 
 void CViewJobUi::CompletionNotice(std::u16string_view text, unsigned style)
 {
-    WorkerCompletionNotice(&m_view, ToQString(text), style);
+    WorkerCompletionNotice(&m_view, ShownText(ToQString(text)), style);
 }
 
 void CViewJobUi::JobFinished()

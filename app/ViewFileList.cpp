@@ -3,6 +3,8 @@
 #include "app/CPellamView.h"
 #include "app/CPictureBox.h"
 #include "app/CViewJobUi.h"
+#include "app/PathText.h"
+#include "app/SelectFilesDialog.h"
 #include "controls/CVeskListCtrl.h"
 #include "controls/CXEditPrompt.h"
 #include "engine/WorkArea.h"
@@ -12,7 +14,6 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,6 +35,13 @@ struct WaitCursor
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// A path placed into a message box's markup: its kept bytes shown, never read as markup.
+QString ShownMarkup(const QString& path)
+{
+    const std::u16string escaped = platform::EscapeMarkup(ToU16(ShownText(path)));
+    return QString::fromUtf16(escaped.data(), static_cast<qsizetype>(escaped.size()));
+}
+
 bool WorkRootExists(const std::filesystem::path& root)
 {
     return !root.empty() && platform::KindOf(root) == platform::PathKind::Folder;
@@ -45,15 +53,10 @@ void CPellamView::OnSelectFiles()
 {
     if (!IdleForCommands())
         return;
-    QFileDialog dialog(this, QStringLiteral("Open"), QString(), QStringLiteral("Impress File (*.odp)"));
-    dialog.setObjectName(QStringLiteral("SelectFilesDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setDefaultSuffix(QStringLiteral("odp"));
+    SelectFilesDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    AcceptSelection(dialog.selectedFiles());
+    AcceptSelection(dialog.Files());
 }
 
 void CPellamView::AcceptSelection(const QStringList& paths)
@@ -75,7 +78,7 @@ void CPellamView::AcceptSelection(const QStringList& paths)
         if (IsNewFile(path))
             m_list->AppendRow(path, RowImagePlain, 0);
         else
-            AppMessageBox(nullptr, path + QStringLiteral("already exist in the list."), kStyleInfoOk);
+            AppMessageBox(nullptr, ShownMarkup(path) + QStringLiteral("already exist in the list."), kStyleInfoOk);
     }
     SetMenuFlag(MenuFlag::RepairAllowed, true);
     m_repairButton->setEnabled(true);
@@ -156,7 +159,7 @@ void CPellamView::AddDroppedFiles(const QStringList& paths)
 {
     for (const QString& dropped : paths) {
         const QString path = dropped.left(520).trimmed();
-        if (path.contains(QStringLiteral(".odp"), Qt::CaseSensitive))
+        if (IsFamilyFileName(path))
             m_list->AppendRow(path, RowImagePlain, 0);
     }
 }
@@ -183,7 +186,7 @@ void CPellamView::dropEvent(QDropEvent* event)
     QStringList paths;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+            paths.append(LocalPathOf(url));
     AddDroppedFiles(paths);
     // Reported as not performed: the drag source is told of no effect.
     event->setDropAction(Qt::IgnoreAction);

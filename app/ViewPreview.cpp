@@ -1,5 +1,6 @@
 // What the preview pane shows for a clicked row: the thumbnail of its work
-// folder, else the first picture found depth first, else a notice.
+// folder, else the first picture found depth first that can be decoded, else a
+// notice; a row not repaired gets the notice that tells what to do.
 #include "app/CPellamView.h"
 #include "app/CPictureBox.h"
 #include "controls/CVeskListCtrl.h"
@@ -38,6 +39,14 @@ void CPellamView::OnListItemSelect(int row)
     m_imageFound = false;
     if (row < 0)
         return;
+    // Only a repaired file has pictures to show; any other row says why not: a
+    // file not repaired yet asks for a repair, one a run could not repair (or a
+    // stopped run left) says that it is not repaired.
+    const int image = m_list->RowImage(row);
+    if (image != RowImageRepaired) {
+        ShowPreview(QString(), image == RowImagePlain ? 1 : 5);
+        return;
+    }
     const QString text = m_list->RowText(row);
     const std::filesystem::path& root = WorkRoot();
     if (root.empty() || platform::KindOf(root) != platform::PathKind::Folder) {
@@ -47,14 +56,20 @@ void CPellamView::OnListItemSelect(int row)
     const std::u16string listed(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
     const std::filesystem::path folder = WorkFolderOf(root, listed, row);
     const std::filesystem::path thumbnail = folder / "Thumbnails" / "thumbnail.png";
-    if (platform::KindOf(thumbnail) == platform::PathKind::File) {
-        ShowPreview(ToQString(thumbnail), kPreviewBlank);
+    if (platform::KindOf(thumbnail) == platform::PathKind::File && ShowsPicture(ToQString(thumbnail)))
         return;
-    }
     if (!FindFirstImage(ToQString(folder)))
         ShowPreview(QString(), 4);
     else
         m_imageFound = false;
+}
+
+// A picture that cannot be decoded is passed over, so the pane shows the next
+// one or the notice that there is none, never a blank.
+bool CPellamView::ShowsPicture(const QString& path)
+{
+    ShowPreview(path, kPreviewBlank);
+    return !m_picture->Picture().isNull();
 }
 
 bool CPellamView::FindFirstImage(const QString& folder)
@@ -75,8 +90,7 @@ bool CPellamView::FindFirstImage(const QString& folder)
                     FindFirstImage(ToQString(entry.path()));
                 continue;
             }
-            if (IsPictureName(platform::FromPath(entry.path().filename()))) {
-                ShowPreview(ToQString(entry.path()), kPreviewBlank);
+            if (IsPictureName(platform::FromPath(entry.path().filename())) && ShowsPicture(ToQString(entry.path()))) {
                 m_imageFound = true;
                 break;
             }

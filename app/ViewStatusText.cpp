@@ -43,8 +43,9 @@ bool CPellamView::eventFilter(QObject* watched, QEvent* event)
         while (widget && widget != this && widget->parentWidget() != this)
             widget = widget->parentWidget();
         // The view's own surface has no text; a move a control ignored travels on
-        // to the view and must not wipe the control's text.
-        if (widget && widget != this && widget != m_entryTable)
+        // to the view and must not wipe the control's text. A dialog the view
+        // owns (the file dialog at start) is a window of its own, not a control.
+        if (widget && widget != this && widget != m_entryTable && !widget->isWindow())
             emit StatusText(WindowTextOf(widget));
     }
     return QWidget::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1; // the row's image index
 constexpr int kDataRole = Qt::UserRole;      // the row's item data
+constexpr int kTextRole = Qt::UserRole + 2;  // the row's text as given, beside the shown one
 } // namespace
 
 CVeskListCtrl::CVeskListCtrl(QWidget* parent)
@@ -18,7 +19,9 @@ CVeskListCtrl::CVeskListCtrl(QWidget* parent)
     setColumnCount(1);
     setHorizontalHeaderLabels({QStringLiteral("File Name")});
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setStretchLastSection(false);
+    // The one column spans the list, so a long path ends in an ellipsis where the
+    // list ends and no header is drawn beyond the column.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     setColumnWidth(0, 900);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(22);
@@ -28,7 +31,8 @@ CVeskListCtrl::CVeskListCtrl(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(20, 20));
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    // A path too long for the list keeps its start and its file name.
+    setTextElideMode(Qt::ElideMiddle);
     setMouseTracking(true);
     // A row selected by other means than the mouse or the keys (an assistive
     // technology's table or cell action) is told like a click; rows only
@@ -62,9 +66,11 @@ int CVeskListCtrl::AppendRow(const QString& text, int image, int itemData)
 
 void CVeskListCtrl::InsertRow(int row, const QString& text, int image, int itemData)
 {
-    auto* cell = new QTableWidgetItem(text);
+    const QString shown = m_shown ? m_shown(text) : text;
+    auto* cell = new QTableWidgetItem(shown);
+    cell->setData(kTextRole, text);
     cell->setBackground(Qt::white); // the text background of every row
-    cell->setToolTip(text);         // the info tip is the cell's text
+    cell->setToolTip(shown);        // the info tip is the cell's text
     cell->setData(kDataRole, itemData);
     SetRowImage(cell, image);
     insertRow(row);
@@ -74,7 +80,7 @@ void CVeskListCtrl::InsertRow(int row, const QString& text, int image, int itemD
 QString CVeskListCtrl::RowText(int row) const
 {
     const QTableWidgetItem* cell = item(row, 0);
-    return cell ? cell->text() : QString();
+    return cell ? cell->data(kTextRole).toString() : QString();
 }
 
 int CVeskListCtrl::RowImage(int row) const

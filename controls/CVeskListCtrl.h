@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QVector>
 
+#include <functional>
+
 // The list's notice to its owner: the user picked a row (the item index).
 constexpr int WM_LIST_ITEM_SELECT = 0x0400 + 151;
 
@@ -20,6 +22,10 @@ public:
 
     // The small images rows refer to by index; a missing index shows no image.
     void SetImageList(QVector<QIcon> images);
+
+    // How a row's text is shown and offered as its tip; RowText gives the text as
+    // it was given. Rows made before keep their look.
+    void SetTextShown(std::function<QString(const QString&)> shown) { m_shown = std::move(shown); }
 
     // Rows: text, image index and item data (the repaired mark).
     int AppendRow(const QString& text, int image, int itemData);
@@ -54,5 +60,6 @@ private:
     void SendSelectionMark();
 
     QVector<QIcon> m_images;
+    std::function<QString(const QString&)> m_shown;
     bool m_inInput = false; // inside a mouse or key event, which sends its own notice
 };

@@ -69,7 +69,7 @@ void SaveAll(const JobThreadParams& params, const std::filesystem::path& destina
         } else {
             LogSaveStarts(view, path);
             const SaveReport report = SaveWorkFolder(SaveRequest{WorkFolderOf(params.workRoot, path, i), destination,
-                                                                 platform::ToUtf8(FileNameOf(path)), media},
+                                                                 platform::ToPath(FileNameOf(path)).native(), media},
                                                      names);
             LogSaveReport(view, path, report);
             ++(report.written ? tally.saved : tally.notSaved);

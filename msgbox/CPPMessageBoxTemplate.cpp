@@ -182,6 +182,13 @@ void CPPMessageBoxTemplate::CreateControls()
     }
     measures.m_checkboxBelowButtons = m_params.m_style & RMB_CHECKBOX_BELOW_BUTTONS;
     measures.m_buttonAlignment = m_params.m_buttonAlignment;
+    // A window manager cuts a caption its title bar cannot hold ("Tavr... mend"):
+    // the box is at least as wide as the caption in a title font a fifth larger
+    // than the box's, beside the title bar's icon and buttons.
+    constexpr int kTitleBarButtons = 120;
+    QFont titleFont = m_font;
+    titleFont.setBold(true);
+    measures.m_captionWidth = QFontMetrics(titleFont).horizontalAdvance(m_caption) * 6 / 5 + kTitleBarButtons;
     m_geometry = LayoutMessageBox(measures);
 
     // 12. and 13. Create them.

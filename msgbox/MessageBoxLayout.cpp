@@ -59,6 +59,7 @@ MessageBoxGeometry LayoutMessageBox(const MessageBoxMeasures& m)
 
     const int count = static_cast<int>(m.m_buttonCaptions.size());
     width = std::max(width, count * (buttonWidth + kButtonGap) + kButtonGap);
+    width = std::max(width, m.m_captionWidth);
     g.m_client = {width, g.m_headerHeight + g.m_messageHeight + g.m_controlHeight};
 
     // Placing, in the collapsed client rectangle.

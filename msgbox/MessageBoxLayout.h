@@ -35,6 +35,7 @@ struct MessageBoxMeasures
     bool m_checkboxBelowButtons = false;
     std::vector<QSize> m_buttonCaptions; // text extent of each caption (the larger one for the toggle)
     int m_buttonAlignment = 2;           // 0 left, 1 right, other centred
+    int m_captionWidth = 0;              // least width whose title bar shows the caption whole
 };
 
 struct MessageBoxGeometry

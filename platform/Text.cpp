@@ -37,9 +37,8 @@ void AppendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
-} // namespace
-
-std::string ToUtf8(std::u16string_view text)
+// keepBytes: a lone surrogate U+DC80 to U+DCFF is the byte it stands for (see FromPath).
+std::string Encode(std::u16string_view text, bool keepBytes)
 {
     std::string out;
     out.reserve(text.size());
@@ -48,6 +47,9 @@ std::string ToUtf8(std::u16string_view text)
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (keepBytes && cp >= 0xDC80 && cp <= 0xDCFF) {
+            out += static_cast<char>(cp & 0xFF);
+            continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = kReplacement;
         }
@@ -56,7 +58,9 @@ std::string ToUtf8(std::u16string_view text)
     return out;
 }
 
-std::u16string FromUtf8(std::string_view text)
+// keepBytes: a byte that is not part of a well-formed sequence becomes the lone
+// surrogate U+DC00 plus the byte instead of U+FFFD.
+std::u16string Decode(std::string_view text, bool keepBytes)
 {
     std::u16string out;
     out.reserve(text.size());
@@ -81,7 +85,7 @@ std::u16string FromUtf8(std::string_view text)
             cp = b & 0x07;
             minimum = 0x10000;
         } else {
-            AppendUtf16(out, kReplacement);
+            AppendUtf16(out, keepBytes ? static_cast<char32_t>(0xDC00 | b) : kReplacement);
             ++i;
             continue;
         }
@@ -94,7 +98,7 @@ std::u16string FromUtf8(std::string_view text)
             cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         }
         if (!valid || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            AppendUtf16(out, kReplacement);
+            AppendUtf16(out, keepBytes ? static_cast<char32_t>(0xDC00 | b) : kReplacement);
             ++i;
             continue;
         }
@@ -104,14 +108,43 @@ std::u16string FromUtf8(std::string_view text)
     return out;
 }
 
+} // namespace
+
+std::string ToUtf8(std::u16string_view text)
+{
+    return Encode(text, false);
+}
+
+std::u16string FromUtf8(std::string_view text)
+{
+    return Decode(text, false);
+}
+
 std::filesystem::path ToPath(std::u16string_view text)
 {
-    return std::filesystem::path(ToUtf8(text));
+    return std::filesystem::path(Encode(text, true));
 }
 
 std::u16string FromPath(const std::filesystem::path& path)
 {
-    return FromUtf8(path.native());
+    return Decode(path.native(), true);
+}
+
+std::u16string EscapeUndecodedBytes(std::u16string_view text)
+{
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c >= 0xDC80 && c <= 0xDCFF) {
+            out += u"\\x";
+            out += kHex[(c >> 4) & 0xF];
+            out += kHex[c & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // Well-formed UTF-8 as the standard defines it: no overlong forms, no

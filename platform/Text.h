@@ -11,9 +11,14 @@ namespace platform {
 std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
 
-// Paths on disk are UTF-8 byte strings.
+// Paths on disk are byte strings, UTF-8 as a rule. A name that is not keeps its
+// bytes through UTF-16: each byte outside a well-formed sequence becomes the lone
+// surrogate U+DC00 plus the byte, and ToPath gives the byte back.
 std::filesystem::path ToPath(std::u16string_view text);
 std::u16string FromPath(const std::filesystem::path& path);
+// A text from FromPath as people read it: each byte kept as a lone surrogate is
+// shown as "\xE9".
+std::u16string EscapeUndecodedBytes(std::u16string_view text);
 
 // Whether bytes are well-formed UTF-8: no overlong forms, no surrogates,
 // nothing above U+10FFFF.

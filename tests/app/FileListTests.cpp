@@ -34,7 +34,10 @@ TEST_F(ViewFixture, DialogSelectionOfThreeWithOneListedAddsTwoAndWarnsOnce)
         if (!dialog)
             return;
         poll.stop();
-        EXPECT_EQ(dialog->nameFilters(), QStringList{"Impress File (*.odp)"});
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{"Impress File (*.odp)",
+                               "OpenDocument files (*.odp *.odt *.ods *.odg *.otp *.ott *.ots *.otg)"}));
+        EXPECT_EQ(dialog->selectedNameFilter(), "Impress File (*.odp)");
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
         dialog->setDirectory(QString::fromStdString((m_temp / "in").string()));
         dialog->findChild<QLineEdit*>("fileNameEdit")
@@ -185,6 +188,11 @@ TEST_F(ViewFixture, DropsOnTheWindowFollowTheirOwnRules)
     WriteFileBytes(odpFolder / "notes.txt", "x");
     WriteFileBytes(m_temp / "SHOUT.ODP", "x");
     WriteFileBytes(m_temp / "slides.pdf", "x");
+    WriteFileBytes(m_temp / "letter.odt", "x");
+    WriteFileBytes(m_temp / "Sums.Ods", "x");
+    WriteFileBytes(m_temp / "plan.odg", "x");
+    WriteFileBytes(m_temp / "form.OTT", "x");
+    WriteFileBytes(m_temp / "odp", "x");
     const QString p = QString::fromStdString(m_temp.Path().string());
     struct Case
     {
@@ -199,8 +207,13 @@ TEST_F(ViewFixture, DropsOnTheWindowFollowTheirOwnRules)
          {Input("harbour-talk-zeroed-block.odp"), Input("harbour-talk-cut-60.odp"),
           Input("harbour-talk-no-directory.odp")}},
         {"a listed file again", {Input("harbour-talk-cut-60.odp")}, {Input("harbour-talk-cut-60.odp")}},
-        {"capitals, another kind, a plain folder", {p + "/SHOUT.ODP", p + "/slides.pdf", p + "/plain folder"}, {}},
-        {"any file in a folder named .odp", {p + "/talks.odp.d/notes.txt"}, {p + "/talks.odp.d/notes.txt"}},
+        {"the family in any case",
+         {p + "/SHOUT.ODP", p + "/letter.odt", p + "/Sums.Ods", p + "/plan.odg", p + "/form.OTT"},
+         {p + "/SHOUT.ODP", p + "/letter.odt", p + "/Sums.Ods", p + "/plan.odg", p + "/form.OTT"}},
+        {"another kind, a plain folder, a name without a dot",
+         {p + "/slides.pdf", p + "/plain folder", p + "/odp"},
+         {}},
+        {"a file in a folder named .odp is not one", {p + "/talks.odp.d/notes.txt"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,9 +270,9 @@ TEST_F(ViewFixture, DropDuringARepairIsListedButNotRepaired)
 TEST_F(ViewFixture, KeysAndClicksPreviewTheRowMovedTo)
 {
     m_view->AcceptSelection(Samples());
-    // Before any repair there is no work area: notice 5.
+    // Before any repair a row asks to be repaired.
     QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualItemRect(List().item(0, 0)).center());
-    EXPECT_EQ(m_view->Preview()->NoticeCode(), 5);
+    EXPECT_EQ(m_view->Preview()->NoticeCode(), 1);
     EXPECT_FALSE(m_view->Preview()->HasPicture());
 
     m_view->OnStartRepairJob();
@@ -277,8 +290,12 @@ TEST_F(ViewFixture, KeysAndClicksPreviewTheRowMovedTo)
 TEST_F(ViewFixture, PreviewFallsBackToTheFirstPictureThenToNotice4)
 {
     m_view->AcceptSelection({Input("harbour-talk-cut-60.odp")});
+    m_view->JobUi().SetFileRow(0, RowImageRepaired);
     const std::filesystem::path folder = WorkFolderOf(m_temp / "ImpTmp", u"/in/harbour-talk-cut-60.odp", 0);
     std::filesystem::create_directories(folder / "Pictures" / "deep");
+    std::filesystem::create_directories(folder / "Thumbnails");
+    // A thumbnail that cannot be decoded is passed over, never left blank.
+    WriteFileBytes(folder / "Thumbnails" / "thumbnail.png", "\x89PNG\r\n\x1a\n cut short");
     WriteFileBytes(folder / "jpeg", "not a picture: no dot");
     WriteFileBytes(folder / "Pictures" / "deep" / "a.PNG", "");
     QImage(4, 4, QImage::Format_RGB32)
@@ -288,8 +305,9 @@ TEST_F(ViewFixture, PreviewFallsBackToTheFirstPictureThenToNotice4)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(m_view->Preview())->text(QAccessible::Name), "a.PNG");
     std::filesystem::remove_all(folder / "Pictures");
     m_view->OnListItemSelect(0);
+    EXPECT_TRUE(m_view->Preview()->Picture().isNull());
+    EXPECT_EQ(m_view->Preview()->NoticeCode(), 4) << "only an undecodable picture is left: the notice";
     EXPECT_FALSE(m_view->Preview()->HasPicture());
-    EXPECT_EQ(m_view->Preview()->NoticeCode(), 4);
 }
 
 } // namespace

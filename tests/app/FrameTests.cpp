@@ -163,36 +163,42 @@ TEST_F(FrameFixture, MenuItemsFollowTheFlagsOnTheirOwn)
     EXPECT_TRUE(QTest::qWaitFor([this] { return m_frame->Action(32775)->isEnabled(); }, 2000));
 }
 
-TEST_F(FrameFixture, CtrlOOpensTheFileDialogNotRemove)
+// The keys do what the File menu shows beside its items: Ctrl+N Select, Ctrl+O
+// Remove, Ctrl+S Repair; each only while its command is allowed.
+TEST_F(FrameFixture, CtrlNOAndSRunTheCommandsTheMenuShowsBesideThem)
 {
-    View().AcceptSelection({Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp")});
-    View().FileList()->selectRow(0);
-    for (Qt::Key key : {Qt::Key_O, Qt::Key_N}) {
+    for (const auto& [id, key] :
+         {std::pair{32773, QStringLiteral("Ctrl+N")}, std::pair{32774, QStringLiteral("Ctrl+O")},
+          std::pair{32775, QStringLiteral("Ctrl+S")}})
+        EXPECT_EQ(m_frame->Action(id)->shortcut().toString(QKeySequence::PortableText), key) << id;
+
+    // Before any row: Remove and Repair are not allowed, the keys do nothing.
+    PressCtrl(*m_frame, Qt::Key_O);
+    PressCtrl(*m_frame, Qt::Key_S);
+    QTest::qWait(50); // a command may be posted
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    EXPECT_FALSE(View().WorkerActive());
+
+    {
         ModalCatcher catcher;
-        PressCtrl(*m_frame, key);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return catcher.m_seen; }, 30000)) << key;
+        PressCtrl(*m_frame, Qt::Key_N);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return catcher.m_seen; }, 30000));
         EXPECT_TRUE(catcher.m_wasFileDialog);
         EXPECT_EQ(catcher.m_title, "Open");
-        EXPECT_EQ(View().FileList()->rowCount(), 2);
     }
-    EXPECT_TRUE(m_boxes.Boxes().empty());
-}
 
-TEST_F(FrameFixture, CtrlSSavesOnlyOnceSaveIsAllowed)
-{
-    View().AcceptSelection({Input("harbour-talk-cut-60.odp")});
-    PressCtrl(*m_frame, Qt::Key_S);
-    EXPECT_FALSE(View().WorkerActive());
-    EXPECT_TRUE(m_boxes.Boxes().empty());
+    View().AcceptSelection({Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp")});
+    View().FileList()->selectRow(0);
+    PressCtrl(*m_frame, Qt::Key_O);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return View().FileList()->rowCount() == 1; }, 5000))
+        << "Ctrl+O removes the selected row";
+    EXPECT_EQ(View().FileList()->RowText(0), Input("harbour-talk-no-directory.odp"));
 
-    Repair();
-    std::filesystem::create_directories(m_temp / "out");
-    View().Destination()->SetWindowText(QString::fromStdString((m_temp / "out").string()));
     PressCtrl(*m_frame, Qt::Key_S);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [this] { return std::filesystem::exists(m_temp / "out" / "NOVRAK_harbour-talk-cut-60.odp"); }, 30000))
-        << (m_boxes.Boxes().empty() ? std::string() : m_boxes.Boxes().back().m_text.toStdString());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return View().RepairHasRun(); }, 5000)) << "Ctrl+S starts the repair";
     ASSERT_TRUE(QTest::qWaitFor([this] { return !View().WorkerActive(); }, 30000));
+    EXPECT_EQ(View().FileList()->RowImage(0), 1);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST_F(FrameFixture, ClosePathFromEveryRoute)
@@ -300,9 +306,10 @@ TEST_F(FrameFixture, WebPageAndLogoOpenTheMakersAddresses)
     EXPECT_EQ(m_opened.size(), 2);
 }
 
+// At the least size the row is too short for the whole logo: see the least-size test.
 TEST_F(FrameFixture, LogoSitsAtTheRightOfTheToolbarRowOnEveryResize)
 {
-    for (QSize size : {QSize(1000, 700), QSize(650, 450), QSize(1280, 900)}) {
+    for (QSize size : {QSize(1000, 700), QSize(800, 450), QSize(1280, 900)}) {
         m_frame->resize(size);
         QApplication::processEvents();
         EXPECT_EQ(m_frame->Logo()->geometry(), QRect(m_frame->width() - 250, 28, 245, 50)) << size.width();

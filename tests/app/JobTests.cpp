@@ -4,6 +4,7 @@
 
 #include "app/CEstProgressCtrl.h"
 #include "app/CPictureBox.h"
+#include "app/RowImages.h"
 #include "app/ViewIds.h"
 #include "controls/CXEditPrompt.h"
 
@@ -42,8 +43,19 @@ TEST_F(ViewFixture, RepairOfThreeWithTheSecondUnopenable)
     EXPECT_FALSE(m_view->JobRunning());
     EXPECT_EQ(List().RowImage(0), 1);
     EXPECT_EQ(List().RowData(0), 1);
-    EXPECT_EQ(List().RowImage(1), 2);
+    // Not repaired: crossed out, not the plain look of a file never repaired.
+    EXPECT_EQ(List().RowImage(1), kRowImageFailed);
     EXPECT_EQ(List().RowData(1), 0);
+    const QImage failedLook = List().item(1, 0)->icon().pixmap(20, 20).toImage();
+    const QImage plainLook = LoadRowImages().value(RowImagePlain).pixmap(20, 20).toImage();
+    EXPECT_FALSE(failedLook.isNull());
+    EXPECT_NE(failedLook, plainLook);
+    // Selecting it says it is not repaired; a repaired one shows its picture.
+    m_view->OnListItemSelect(1);
+    EXPECT_EQ(m_view->Preview()->NoticeCode(), 5);
+    EXPECT_FALSE(m_view->Preview()->HasPicture());
+    m_view->OnListItemSelect(0);
+    EXPECT_TRUE(m_view->Preview()->HasPicture());
     EXPECT_EQ(List().RowImage(2), 1);
     EXPECT_EQ(List().RowData(2), 1);
     // The open failure was told in a box, and the worker waited for its answer.

@@ -8,6 +8,7 @@
 #include "controls/CXEditPrompt.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -70,8 +71,8 @@ TEST_F(ViewFixture, ControlsFollowTheFormulas)
         bool fileRow, totalRow;
         int logBottom;
     };
-    for (const Case& c : {Case{1000, 700, false, false, 630}, Case{1000, 700, true, true, 595},
-                          Case{1000, 700, false, true, 610}, Case{586, 334, true, true, 229}}) {
+    for (const Case& c :
+         {Case{1000, 700, false, false, 630}, Case{1000, 700, true, true, 595}, Case{1000, 700, false, true, 610}}) {
         m_view->ShowProgressRows(c.fileRow, c.totalRow);
         m_view->resize(c.cx, c.cy);
         const int cx = c.cx, cy = c.cy, h = cy / 2;
@@ -100,13 +101,20 @@ TEST_F(ViewFixture, ControlsFollowTheFormulas)
             EXPECT_EQ(v.TotalProgress()->geometry(), QRect(165, y, cx - 175, 13));
         }
     }
-    // At the smallest sizes the edit and the log are one pixel; below, nothing.
+    // Narrower than its prompt needs, the edit takes the row below its label at
+    // the row's full width; lower than the log's line needs, the list gives up
+    // height, down to its header and one row.
     m_view->resize(586, 334);
-    EXPECT_EQ(m_view->Destination()->width(), 1);
-    EXPECT_EQ(m_view->Log()->height(), 1);
-    m_view->resize(585, 332);
-    EXPECT_EQ(m_view->Destination()->width(), 0);
-    EXPECT_EQ(m_view->Log()->height(), 0);
+    const QRect list = m_view->FileList()->geometry();
+    const QRect edit = m_view->Destination()->geometry();
+    const QRect log = m_view->Log()->geometry();
+    EXPECT_EQ(edit.x(), 10);
+    EXPECT_EQ(edit.width(), 566);
+    EXPECT_GE(edit.top(), list.bottom() + 26) << "below the label's row";
+    EXPECT_GT(log.top(), edit.bottom());
+    EXPECT_GE(log.height(), QFontMetrics(m_view->Log()->document()->defaultFont()).lineSpacing());
+    EXPECT_GE(list.height(), m_view->FileList()->verticalHeader()->defaultSectionSize());
+    EXPECT_LT(list.height(), 334 / 2 - 88) << "the list gave up height";
 }
 
 TEST_F(ViewFixture, BodyIsYellowAndLabelsHaveNoBoxes)

@@ -175,7 +175,11 @@ TEST(MessageBoxLayout, RealBoxesFollowTheirMeasures)
         }
         const int n = static_cast<int>(c.keys.size());
         const int messageHeight = text.isEmpty() ? 0 : text.height() + 28;
-        const int width = std::max(text.isEmpty() ? 0 : text.width() + 28, n * (w + 11) + 11);
+        // The caption whole in a bold title a fifth larger, beside the title bar's buttons.
+        QFont title = box.MessageFont();
+        title.setBold(true);
+        const int caption = QFontMetrics(title).horizontalAdvance(box.windowTitle()) * 6 / 5 + 120;
+        const int width = std::max({text.isEmpty() ? 0 : text.width() + 28, n * (w + 11) + 11, caption});
         EXPECT_EQ(box.size(), QSize(width, messageHeight + 11 + h));
 
         ASSERT_EQ(box.Buttons().size(), c.keys.size());

@@ -154,4 +154,23 @@ TEST(Text, ConversionsTable)
     EXPECT_EQ(platform::WidenLatin1("\xE9\xFF"), u"\u00E9\u00FF");
 }
 
+// A path keeps its bytes through UTF-16 whatever they are: a byte outside a
+// well-formed sequence is a lone surrogate and comes back as itself, and it is
+// shown escaped.
+TEST(Text, PathsKeepBytesThatAreNotUtf8)
+{
+    for (const std::string& bytes : {std::string("caf\xE9.odp"), std::string("\xC0\xAF\xE2\x82/x\xFF"),
+                                     std::string("caf\xC3\xA9 \xF0\x9F\x98\x80.odp"), std::string("\xED\xA0\x80")}) {
+        const std::u16string text = platform::FromPath(bytes);
+        EXPECT_EQ(platform::ToPath(text).native(), bytes);
+        EXPECT_EQ(text.find(u'\uFFFD'), std::u16string::npos);
+    }
+    EXPECT_EQ(platform::FromPath("caf\xE9.odp"), u"caf\xDCE9.odp");
+    EXPECT_EQ(platform::FromPath("caf\xC3\xA9"), u"caf\u00E9") << "UTF-8 reads as itself";
+    EXPECT_EQ(platform::EscapeUndecodedBytes(platform::FromPath("/d/caf\xE9\xFF.odp")), u"/d/caf\\xE9\\xFF.odp");
+    EXPECT_EQ(platform::EscapeUndecodedBytes(u"caf\u00E9 \\x41"), u"caf\u00E9 \\x41");
+    // Texts that are not paths still never carry stray bytes.
+    EXPECT_EQ(platform::ToUtf8(u"caf\xDCE9"), "caf\xEF\xBF\xBD");
+}
+
 } // namespace
