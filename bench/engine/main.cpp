@@ -9,7 +9,8 @@
 //
 //   deckmend-bench-engine [FOLDER]        generate, then measure (default: a temporary folder)
 //   deckmend-bench-engine --save [FOLDER] the presentation of pictures alone
-//   deckmend-bench-engine --memory FOLDER the peak memory of the repair of hostile inputs alone
+//   deckmend-bench-engine --memory FOLDER the peak memory of the repair of hostile inputs alone, and of
+//                                         deckmend-cli --out --json over 100,000 entries (flat and nested)
 
 #include "bench/common/DamagedContainer.h"
 #include "bench/common/PictureContainer.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -45,6 +47,9 @@ namespace fs = std::filesystem;
 using namespace deckmend_bench;
 using Clock = std::chrono::steady_clock;
 
+// The command line, built beside this program.
+constexpr const char* kCommandLine = DECKMEND_CLI;
+
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -55,8 +60,9 @@ double MB(std::uint64_t bytes)
     return static_cast<double>(bytes) / (1 << 20);
 }
 
-// Runs this program again in a mode and returns the child's peak resident memory in KiB.
-long RunChild(const std::vector<std::string>& args)
+// Runs this program again in a mode (or, with program, that one, its output
+// dropped) and returns the child's peak resident memory in KiB.
+long RunChild(const std::vector<std::string>& args, const char* program = nullptr)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -64,6 +70,12 @@ long RunChild(const std::vector<std::string>& args)
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (program != nullptr) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execv(program, argv.data());
+        }
         execv("/proc/self/exe", argv.data());
         _exit(127);
     }
@@ -372,6 +384,28 @@ void GenerateMemoryCases(const fs::path& folder)
         for (int i = 0; i < 100000; ++i)
             out << LocalHeader("Pictures/p" + std::to_string(i) + ".png", 0, 0, 8, 8) << "12345678";
     }
+    {
+        // The same in 10,000 folders two levels below Pictures, ten files each.
+        std::ofstream out(folder / "many-nested.odp", std::ios::binary);
+        for (int i = 0; i < 100000; ++i)
+            out << LocalHeader("Pictures/" + std::to_string(i / 1000) + "/" + std::to_string(i / 10 % 100) + "/p" +
+                                   std::to_string(i) + ".png",
+                               0, 0, 8, 8)
+                << "12345678";
+    }
+}
+
+// The command line's whole run over a file: repaired, saved with --out and
+// told with --json, as a user runs it; prints its peak memory and time.
+void MeasureCommandLine(const fs::path& folder, const std::string& name)
+{
+    const fs::path file = folder / (name + ".odp");
+    const fs::path out = folder / (name + "-out");
+    const auto t = Clock::now();
+    const long peak = RunChild({"deckmend-cli", "--out", out.string(), "--json", file.string()}, kCommandLine);
+    std::printf("deckmend-cli --out --json %-12s %6.1f MiB peak memory, %.2f s  (%.1f MB input)\n", name.c_str(),
+                peak / 1024.0, Seconds(t), MB(fs::file_size(file)));
+    fs::remove_all(out);
 }
 
 // Peak memory of the repair over each of those inputs, in KiB.
@@ -381,7 +415,7 @@ void MeasureMemoryCases(const fs::path& folder)
     // A child's peak counts the pages it had from this process before its exec:
     // the generator's heap goes back first.
     (void)malloc_trim(0);
-    for (const char* name : {"long-names", "deep", "deep-8000", "open-4M", "deep-parts", "many"}) {
+    for (const char* name : {"long-names", "deep", "deep-8000", "open-4M", "deep-parts", "many", "many-nested"}) {
         const fs::path file = folder / (std::string(name) + ".odp");
         const auto t = Clock::now();
         const long peak =
@@ -392,6 +426,8 @@ void MeasureMemoryCases(const fs::path& folder)
         // exec, so the tree is removed with memory linear in its names (a
         // directory iterator held gigabytes for the tree 8000 folders deep).
         (void)platform::RemoveTree(folder / (std::string(name) + "-root"));
+        if (std::strncmp(name, "many", 4) == 0)
+            MeasureCommandLine(folder, name);
         fs::remove(file);
     }
 }

@@ -324,7 +324,8 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
     noContent.Stored("mimetype", kMimetype);
     noContent.Deflated("styles.xml", "<office:document-styles/>");
     const std::string slidesLost = Write("lost.odp", noContent.Bytes());
-    // With the position appended, this name is longer than a file name may be.
+    // With the position appended, this name is longer than a file name may be:
+    // its work folder takes a shorter name.
     const std::string longName = Write(std::string(251, 'l') + ".odp", noContent.Bytes());
 
     RecordingJobUi ui({text, slidesLost, longName});
@@ -346,12 +347,11 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
     EXPECT_EQ(ui.outcomes[1], "repaired with losses: slides replaced by an empty slide");
 
     const std::vector<std::string> longLines = ui.LogFor(longName);
-    EXPECT_EQ(std::count(longLines.begin(), longLines.end(), "  Repaired....\r\n"), 0) << "never a green Repaired";
-    EXPECT_NE(std::find(longLines.begin(), longLines.end(),
-                        " its work folder could not be created: File name too long....\r\n"),
-              longLines.end());
-    EXPECT_EQ(ui.rows[2].mark, 0);
-    EXPECT_EQ(ui.outcomes[2], "not repaired: its work folder could not be created: File name too long");
+    EXPECT_EQ(std::count(longLines.begin(), longLines.end(), "  Repaired....\r\n"), 1) << longLines.back();
+    EXPECT_EQ(longLines.back(), lost.back());
+    EXPECT_EQ(ui.rows[2].mark, 1);
+    EXPECT_EQ(ui.outcomes[2], "repaired with losses: slides replaced by an empty slide");
+    EXPECT_TRUE(fs::is_directory(WorkFolderOf(m_root, platform::FromUtf8(longName), 2)));
 
     // Every red line belongs to a file that lost something.
     for (std::size_t i = 0; i < ui.log.size(); ++i) {
