@@ -38,10 +38,10 @@ inline constexpr std::u16string_view kSavingDone = u" saving of file done....\r\
 inline constexpr std::u16string_view kSavingFailed = u" saving of file failed....\r\n";
 // Lines of the save job beyond the catalogue: the file path, one of these, then
 // the detail named in the comment, and kReasonEnd.
-inline constexpr std::u16string_view kSavedAs = u" is saved as ";              // black; the container written
+inline constexpr std::u16string_view kSavedAs = u" is saved as "; // black; the container written
 inline constexpr std::u16string_view kSavedAsShorter =
     u" is saved under a shorter name, as its own is too long for a file name: "; // black; the container written
-inline constexpr std::u16string_view kMediaSavedIn = u" media content is in "; // black; the media folder used
+inline constexpr std::u16string_view kMediaSavedIn = u" media content is in ";   // black; the media folder used
 inline constexpr std::u16string_view kContainerNotWritten = u" container could not be written: "; // red; the reason
 inline constexpr std::u16string_view kContainerKept =
     u" is not saved, as a file of its name exists and is kept: ";                              // black; the file

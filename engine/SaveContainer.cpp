@@ -86,7 +86,8 @@ SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names)
     if (!request.media || report.keptExisting)
         return report;
     report.media.wanted = true;
-    const std::string mediaName = ShortenedName(savedName, kMaxNameBytes - kMediaSuffix.size()) + std::string(kMediaSuffix);
+    const std::string mediaName =
+        ShortenedName(savedName, kMaxNameBytes - kMediaSuffix.size()) + std::string(kMediaSuffix);
     report.media.shortened = mediaName.size() < savedName.size() + kMediaSuffix.size();
     report.media.folder = request.destination / mediaName;
     const MediaExportResult media = ExportMediaFolder(request.workFolder, request.destination, mediaName);

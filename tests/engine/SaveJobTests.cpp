@@ -589,8 +589,9 @@ TEST(LongNames, FilesNamedWithUpTo255BytesAreRepairedAndSavedUnderShorterNames)
 {
     ZipBytes z;
     z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
-    z.Deflated("content.xml", "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
-                              "<office:body><office:presentation/></office:body></office:document-content>");
+    z.Deflated("content.xml",
+               "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
+               "<office:body><office:presentation/></office:body></office:document-content>");
     z.Stored("Pictures/a.png", "\x89PNG picture");
     TempDir dir;
     const fs::path root = dir / "work";
@@ -632,12 +633,12 @@ TEST(LongNames, FilesNamedWithUpTo255BytesAreRepairedAndSavedUnderShorterNames)
 
         RecordingJobUi ui;
         LogSaveReport(ui, u"listed.odp", report);
-        EXPECT_EQ(ui.LogFor("listed.odp"), (std::vector<std::string>{
-                              " Media extration is done....\r\n",
-                              " media content is in " + report.media.folder.string() + "....\r\n",
-                              " is saved under a shorter name, as its own is too long for a file name: " +
-                                  report.container.string() + "....\r\n",
-                              " saving of file done....\r\n"}));
+        EXPECT_EQ(ui.LogFor("listed.odp"),
+                  (std::vector<std::string>{" Media extration is done....\r\n",
+                                            " media content is in " + report.media.folder.string() + "....\r\n",
+                                            " is saved under a shorter name, as its own is too long for a file name: " +
+                                                report.container.string() + "....\r\n",
+                                            " saving of file done....\r\n"}));
     }
 }
 
