@@ -1,8 +1,9 @@
 // The whole road through AT-SPI alone, with the real program on an X server and
 // an accessibility bus of its own: the client (atspi_road.py beside this file)
-// types the files into the Open dialog's edit, repairs, reads each row's outcome,
-// previews a row by selecting it, types the destination, saves, answers every
-// box and quits; the repaired files must be where they were sent.
+// types the files into the Open dialog's edit, finds Repair inert under the dialog
+// opened again, repairs, reads each row's outcome, previews a row by selecting it,
+// types the destination, saves, answers every box and quits; the repaired files
+// must be where they were sent.
 #include "tests/support/TempDir.h"
 
 #include <QFileInfo>
@@ -72,7 +73,8 @@ grep -v -e 'XDG_RUNTIME_DIR' -e '^$' "$T/err" | head -n 20
                           "-c", script});
     ASSERT_TRUE(run.waitForFinished(280000));
     const std::string out = run.readAllStandardOutput().toStdString() + run.readAllStandardError().toStdString();
-    for (const char* step : {"about answered at once", "listed 2 files", "row 0: harbour-talk-cut-60.odp -> repaired",
+    for (const char* step : {"listed 2 files", "repair under the Open dialog did nothing", "about answered at once",
+                             "row 0: harbour-talk-cut-60.odp -> repaired",
                              "row 1: harbour-talk-no-directory.odp -> repaired", "the preview is the image",
                              "destination typed", "saved:", "road complete", "client ended 0", "program ended 0"})
         EXPECT_NE(out.find(step), std::string::npos) << step << "\n" << out;

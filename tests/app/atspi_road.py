@@ -185,6 +185,22 @@ def main():
     wait_for("the listed rows", lambda: table.queryTable().nRows == len(files))
     say("listed %d files through the Open dialog's edit" % len(files))
 
+    # Under the Open dialog, opened again, Repair can still be pressed through
+    # the bridge: it must do nothing, since the window waits for the dialog.
+    repair = find(frame, named("Repair files", "push button"))
+    stop = find(frame, named("Stop", "push button"))
+    save = find(frame, named("Save...", "push button"))  # usable only once a repair ran
+    press(find(frame, named("Select files", "push button")))
+    dialog = wait_for("the Open dialog again",
+                      lambda: find(app, lambda a: role(a) == "dialog" and a.name == "Open" and showing(a)))
+    press(repair)
+    time.sleep(0.5)  # a pressed button clicks after its 100 ms animation
+    if showing(stop) or enabled(save) or table.queryTable().nRows != len(files):
+        fail("Repair ran under the Open dialog")
+    press(find(dialog, named("Cancel", "push button")))
+    wait_for("the Open dialog to close", lambda: not any(w.name == "Open" for w in windows(app)))
+    say("repair under the Open dialog did nothing")
+
     # About, pressed on the toolbar: the press answers before the box is up.
     about = wait_for("the About button", lambda: find(frame, named("About", "push button")))
     press(about)
@@ -195,10 +211,7 @@ def main():
     say("about answered at once, closed by OK")
 
     # Repair; boxes during the repair are answered.
-    repair = find(frame, named("Repair files", "push button"))
     press(repair)
-    save = find(frame, named("Save...", "push button"))
-    stop = find(frame, named("Stop", "push button"))
     wait_for("the repair to end",
              lambda: answer_boxes(app, ("OK",), boxes) >= 0 and enabled(save) and not showing(stop))
     for row in range(table.queryTable().nRows):
