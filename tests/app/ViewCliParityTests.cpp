@@ -107,8 +107,12 @@ TEST_F(ViewFixture, EachRowTellsTheCommandLinesOutcome)
     ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString(); // three files and the summary
     for (int row = 0; row < 3; ++row) {
         const QString path = Samples()[row];
-        ASSERT_TRUE(lines[row].startsWith(path + QStringLiteral(": ")));
-        const QString outcome = lines[row].mid(path.size() + 2);
+        // A repaired file's line names its type between the path and the outcome; the row tells the outcome.
+        const qsizetype colon = lines[row].indexOf(QStringLiteral(": "), path.size());
+        ASSERT_TRUE(lines[row].startsWith(path) && colon >= 0) << lines[row].toStdString();
+        const QString between = lines[row].mid(path.size(), colon - path.size());
+        EXPECT_TRUE(between.isEmpty() || between == QStringLiteral(" (presentation)")) << between.toStdString();
+        const QString outcome = lines[row].mid(colon + 2);
         EXPECT_EQ(List().item(row, 0)->data(Qt::AccessibleDescriptionRole).toString(), outcome) << row;
     }
     EXPECT_TRUE(lines[0].contains(QStringLiteral("repaired with losses"))) << lines[0].toStdString();
