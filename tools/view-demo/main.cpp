@@ -93,7 +93,9 @@ int main(int argc, char** argv)
         if (!shotPath.isEmpty())
             QTimer::singleShot(300, &app, [&] {
                 window.grab().save(shotPath);
-                app.quit();
+                // Ends the loop without closing the windows: the main window's
+                // close path would ask whether to exit.
+                QCoreApplication::exit(0);
             });
     };
     QObject::connect(view, &CPellamView::JobEnded, &app, finish);
