@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
@@ -395,6 +396,12 @@ void CPellamView::AppendLog(const QString& text, ColorRef colour)
     // Scroll down by the lines added, as the log pane always did.
     QScrollBar* bar = m_log->verticalScrollBar();
     bar->setValue(bar->value() + document->blockCount() - linesBefore);
+    // A log one line high (the window at its least size) shows the last line
+    // written, not the empty one after its line end.
+    const int lineHeight = QFontMetrics(document->defaultFont()).lineSpacing();
+    if (m_log->viewport()->height() < 2 * lineHeight + 2 * static_cast<int>(document->documentMargin()) &&
+        bar->value() >= document->blockCount() - 1 && document->lastBlock().text().isEmpty())
+        bar->setValue(document->blockCount() - 2);
 }
 
 // The old tree may be hundreds of megabytes: it is moved aside at once and

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOptionFrame>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -52,6 +53,15 @@ TEST_F(FrameFixture, AtTheLeastSizeEveryControlShowsALineOfItsText)
         const QFontMetrics logMetrics(log->document()->defaultFont());
         EXPECT_GE(log->viewport()->height() - 2 * log->document()->documentMargin(), logMetrics.lineSpacing())
             << "the log keeps a line";
+        // And the line it keeps is the last one written, not the empty one after it.
+        view.AppendLog(QStringLiteral("talk.odp file is open....\r\n"), 0);
+        QCoreApplication::processEvents();
+        const int written = log->document()->blockCount() - 2; // the last block is the empty one after it
+        const int linesShown = static_cast<int>(log->viewport()->height() - 2 * log->document()->documentMargin()) /
+                               logMetrics.lineSpacing();
+        const int top = log->cursorForPosition(QPoint(4, 4)).blockNumber();
+        EXPECT_LE(top, written);
+        EXPECT_LT(written, top + linesShown);
 
         CXEditPrompt* edit = view.Destination();
         EXPECT_GE(PromptRoom(edit), edit->fontMetrics().horizontalAdvance(edit->Prompt())) << "the whole prompt";
