@@ -1,6 +1,6 @@
 // The document's three keyboard commands, each checked against the view's flags.
-// The keys do what the File menu shows beside its items: Ctrl+N Select, Ctrl+O
-// Remove, Ctrl+S Repair.
+// Ctrl+N and Ctrl+O open the file dialog, Ctrl+S saves, as the File menu shows
+// beside Select and Save.
 #include "app/CPellamDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CPellamView.h"
@@ -20,14 +20,12 @@ void CPellamDoc::OnFileNew()
 
 void CPellamDoc::OnFileOpen()
 {
-    CPellamView* view = m_frame ? m_frame->View() : nullptr;
-    if (view && view->RepairAllowed())
-        view->OnRemoveFiles();
+    OnFileNew();
 }
 
 void CPellamDoc::OnFileSave()
 {
     CPellamView* view = m_frame ? m_frame->View() : nullptr;
-    if (view && view->RepairAllowed())
-        view->OnStartRepairJob();
+    if (view && view->SaveAllowed())
+        view->OnStartSaveJob();
 }

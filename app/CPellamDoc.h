@@ -1,6 +1,5 @@
 // The document: no data of its own; it takes Ctrl+N, Ctrl+O and Ctrl+S and
-// hands them to the main view (Select, Remove and Repair, as the File menu
-// shows them) when the view allows them.
+// hands them to the main view when the view allows them.
 #pragma once
 
 #include <QObject>
@@ -16,11 +15,10 @@ public:
     explicit CPellamDoc(CMainFrame* frame);
 
 public slots:
-    // Ctrl+N: the file dialog, when selecting is allowed.
+    // Ctrl+N and Ctrl+O: the file dialog, when selecting is allowed.
     void OnFileNew();
-    // Ctrl+O: Remove, when removing is allowed.
     void OnFileOpen();
-    // Ctrl+S: the repair job, when repairing is allowed.
+    // Ctrl+S: the save job, when saving is allowed.
     void OnFileSave();
 
 private:

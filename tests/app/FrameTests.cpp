@@ -85,7 +85,7 @@ TEST_F(FrameFixture, MenuAndToolbarCarryTheStringTable)
                                  "Sa&ve file(s)", "&Extract Media..", "-", "E&xit"}));
     // The keys of the accelerator table are shown beside the items and named to
     // assistive technology apart from the item's name.
-    const std::map<int, QString> keys{{32773, "Ctrl+N"}, {32774, "Ctrl+O"}, {32775, "Ctrl+S"}, {32806, "Ctrl+M"}};
+    const std::map<int, QString> keys{{32773, "Ctrl+N"}, {32804, "Ctrl+S"}, {32806, "Ctrl+M"}};
     for (const auto& [id, key] : keys) {
         EXPECT_EQ(m_frame->Action(id)->shortcut().toString(), key) << id;
         QAccessibleInterface* item = QAccessible::queryAccessibleInterface(popups[0]->menu());
@@ -163,42 +163,41 @@ TEST_F(FrameFixture, MenuItemsFollowTheFlagsOnTheirOwn)
     EXPECT_TRUE(QTest::qWaitFor([this] { return m_frame->Action(32775)->isEnabled(); }, 2000));
 }
 
-// The keys do what the File menu shows beside its items: Ctrl+N Select, Ctrl+O
-// Remove, Ctrl+S Repair; each only while its command is allowed.
-TEST_F(FrameFixture, CtrlNOAndSRunTheCommandsTheMenuShowsBesideThem)
+// The keys do what the File menu shows: Ctrl+N (and Ctrl+O, as in every
+// program) opens the file dialog, Ctrl+S saves; Remove and Repair show no key,
+// as none is theirs.
+TEST_F(FrameFixture, CtrlOOpensTheFileDialogNotRemove)
 {
-    for (const auto& [id, key] :
-         {std::pair{32773, QStringLiteral("Ctrl+N")}, std::pair{32774, QStringLiteral("Ctrl+O")},
-          std::pair{32775, QStringLiteral("Ctrl+S")}})
-        EXPECT_EQ(m_frame->Action(id)->shortcut().toString(QKeySequence::PortableText), key) << id;
-
-    // Before any row: Remove and Repair are not allowed, the keys do nothing.
-    PressCtrl(*m_frame, Qt::Key_O);
-    PressCtrl(*m_frame, Qt::Key_S);
-    QTest::qWait(50); // a command may be posted
-    EXPECT_TRUE(m_boxes.Boxes().empty());
-    EXPECT_FALSE(View().WorkerActive());
-
-    {
-        ModalCatcher catcher;
-        PressCtrl(*m_frame, Qt::Key_N);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return catcher.m_seen; }, 30000));
-        EXPECT_TRUE(catcher.m_wasFileDialog);
-        EXPECT_EQ(catcher.m_title, "Open");
-    }
-
+    EXPECT_TRUE(m_frame->Action(32774)->shortcut().isEmpty());
+    EXPECT_TRUE(m_frame->Action(32775)->shortcut().isEmpty());
     View().AcceptSelection({Input("harbour-talk-cut-60.odp"), Input("harbour-talk-no-directory.odp")});
     View().FileList()->selectRow(0);
-    PressCtrl(*m_frame, Qt::Key_O);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return View().FileList()->rowCount() == 1; }, 5000))
-        << "Ctrl+O removes the selected row";
-    EXPECT_EQ(View().FileList()->RowText(0), Input("harbour-talk-no-directory.odp"));
-
-    PressCtrl(*m_frame, Qt::Key_S);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return View().RepairHasRun(); }, 5000)) << "Ctrl+S starts the repair";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !View().WorkerActive(); }, 30000));
-    EXPECT_EQ(View().FileList()->RowImage(0), 1);
+    for (Qt::Key key : {Qt::Key_O, Qt::Key_N}) {
+        ModalCatcher catcher;
+        PressCtrl(*m_frame, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return catcher.m_seen; }, 30000)) << key;
+        EXPECT_TRUE(catcher.m_wasFileDialog);
+        EXPECT_EQ(catcher.m_title, "Open");
+        EXPECT_EQ(View().FileList()->rowCount(), 2);
+    }
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(FrameFixture, CtrlSSavesOnlyOnceSaveIsAllowed)
+{
+    View().AcceptSelection({Input("harbour-talk-cut-60.odp")});
+    PressCtrl(*m_frame, Qt::Key_S);
+    EXPECT_FALSE(View().WorkerActive());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+
+    Repair();
+    std::filesystem::create_directories(m_temp / "out");
+    View().Destination()->SetWindowText(QString::fromStdString((m_temp / "out").string()));
+    PressCtrl(*m_frame, Qt::Key_S);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return std::filesystem::exists(m_temp / "out" / "NOVRAK_harbour-talk-cut-60.odp"); }, 30000))
+        << (m_boxes.Boxes().empty() ? std::string() : m_boxes.Boxes().back().m_text.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !View().WorkerActive(); }, 30000));
 }
 
 TEST_F(FrameFixture, ClosePathFromEveryRoute)

@@ -1,6 +1,6 @@
 // The whole road by keyboard alone, with the real program on an X server of its
-// own: the file dialog by its key, a typed path, Repair by its key, the
-// destination typed into the folder browser, Save from the menu, and every box
+// own: the file dialog by its key, a typed path, Repair from the menu, the
+// destination typed into the folder browser, Save by its key, and every box
 // answered by a key; the repaired file must be where it was sent.
 #include "tests/support/TempDir.h"
 
@@ -48,13 +48,13 @@ keys "$frame" ctrl+n
 open=$(window '^Open$'); [ -n "$open" ] && echo "dialog by key"
 typed "$open" "$T/in/talk.odp"
 confirm '^Open$' "$open" && echo "file chosen"
-keys "$frame" ctrl+s
+keys "$frame" alt+f r
 sleep 4     # the repair of one sample takes well under a second
 keys "$frame" alt+f b
 browse=$(window '^Select path to save repaired file'); [ -n "$browse" ] && echo "browser by key"
 typed "$browse" "$T/out"
 confirm '^Select path to save repaired file' "$browse" && echo "destination chosen"
-keys "$frame" alt+f v
+keys "$frame" ctrl+s
 for i in $(seq 1 60); do [ -f "$T/out/NOVRAK_talk.odp" ] && break; sleep 0.5; done
 [ -f "$T/out/NOVRAK_talk.odp" ] && echo "saved"
 notice=$(window '^Tavrel Deckmend$'); [ -n "$notice" ] && echo "notice shown"
