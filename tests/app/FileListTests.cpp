@@ -1,5 +1,6 @@
 // Rows into and out of the file list: the selection dialog with its duplicate
 // check, drops, Remove back to the start state, keys and clicks that preview.
+#include "FileDialogScript.h"
 #include "ViewFixture.h"
 
 #include "app/CPictureBox.h"
@@ -27,26 +28,20 @@ TEST_F(ViewFixture, DialogSelectionOfThreeWithOneListedAddsTwoAndWarnsOnce)
     // The listed one comes back in other capitals, through the real dialog.
     const QString upper = Input("harbour-talk-cut-60.odp").replace("harbour-talk-cut", "HARBOUR-talk-CUT");
     std::filesystem::copy_file(m_temp / "in" / "harbour-talk-cut-60.odp", m_temp / "in" / "HARBOUR-talk-CUT-60.odp");
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        EXPECT_EQ(dialog->nameFilters(),
-                  (QStringList{"Impress File (*.odp)",
-                               "OpenDocument files (*.odp *.odt *.ods *.odg *.otp *.ott *.ots *.otg)"}));
-        EXPECT_EQ(dialog->selectedNameFilter(), "Impress File (*.odp)");
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-        dialog->setDirectory(QString::fromStdString((m_temp / "in").string()));
-        dialog->findChild<QLineEdit*>("fileNameEdit")
-            ->setText(
-                "\"HARBOUR-talk-CUT-60.odp\" \"harbour-talk-no-directory.odp\" \"harbour-talk-zeroed-block.odp\"");
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    poll.start();
-    m_view->OnSelectFiles();
+    WithFileDialog(
+        [&](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->nameFilters(),
+                      (QStringList{"Impress File (*.odp)",
+                                   "OpenDocument files (*.odp *.odt *.ods *.odg *.otp *.ott *.ots *.otg)"}));
+            EXPECT_EQ(dialog->selectedNameFilter(), "Impress File (*.odp)");
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+            dialog->setDirectory(QString::fromStdString((m_temp / "in").string()));
+            dialog->findChild<QLineEdit*>("fileNameEdit")
+                ->setText("\"HARBOUR-talk-CUT-60.odp\" \"harbour-talk-no-directory.odp\" "
+                          "\"harbour-talk-zeroed-block.odp\"");
+            static_cast<QDialog*>(dialog)->accept();
+        },
+        [&] { m_view->OnSelectFiles(); });
 
     ASSERT_EQ(List().rowCount(), 3);
     EXPECT_EQ(List().RowText(1), Input("harbour-talk-no-directory.odp"));

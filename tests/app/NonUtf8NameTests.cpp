@@ -1,6 +1,7 @@
 // A file whose name is not UTF-8 (café.odp written in ISO 8859-1): taken from the
 // command line, a drop and the file dialog with its real bytes, shown with those
 // bytes escaped, repaired and saved under its own bytes.
+#include "FileDialogScript.h"
 #include "ViewFixture.h"
 
 #include "app/CPellamApp.h"
@@ -96,21 +97,15 @@ TEST_F(NonUtf8Name, ADropKeepsTheBytesOfItsUrl)
 
 TEST_F(NonUtf8Name, TheFileDialogTakesTheNameTypedAsTheWindowShowsIt)
 {
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        dialog->setDirectory(QString::fromStdString((m_temp / "in").string()));
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("caf\\xE9.odp");
-        static_cast<QDialog*>(dialog)->accept();
-        // Never left open, whatever went wrong.
-        QTimer::singleShot(2000, dialog, &QDialog::reject);
-    });
-    poll.start();
-    m_view->OnSelectFiles();
+    WithFileDialog(
+        [&](QFileDialog* dialog) {
+            dialog->setDirectory(QString::fromStdString((m_temp / "in").string()));
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("caf\\xE9.odp");
+            static_cast<QDialog*>(dialog)->accept();
+            // Never left open, whatever went wrong.
+            QTimer::singleShot(2000, dialog, &QDialog::reject);
+        },
+        [&] { m_view->OnSelectFiles(); });
     ASSERT_EQ(List().rowCount(), 1);
     EXPECT_EQ(TextPath(List().RowText(0)), m_file);
     EXPECT_EQ(List().item(0, 0)->text(), Shown());

@@ -1,6 +1,7 @@
 // The destination row inside the view: the folder browser (cancel keeps the
 // edit, a chosen folder fills it) and the grey prompt, which the save job never
 // takes for a destination.
+#include "FileDialogScript.h"
 #include "ViewFixture.h"
 
 #include "app/ViewIds.h"
@@ -19,20 +20,14 @@ namespace {
 // Runs act on the folder browser once it is up, then clicks the browse button.
 void Browse(CPellamView& view, const std::function<void(QFileDialog*)>& act)
 {
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        EXPECT_EQ(dialog->windowTitle(), "Select path to save repaired file(s)");
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-        EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
-        act(dialog);
-    });
-    poll.start();
-    QTest::mouseClick(view.Button(ID_VESK_BTN_BROWSE), Qt::LeftButton);
+    WithFileDialog(
+        [&](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), "Select path to save repaired file(s)");
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+            act(dialog);
+        },
+        [&] { QTest::mouseClick(view.Button(ID_VESK_BTN_BROWSE), Qt::LeftButton); });
 }
 
 TEST_F(ViewFixture, BrowserCancelKeepsTheDestinationAndAChosenFolderFillsIt)
