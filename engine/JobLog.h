@@ -57,18 +57,21 @@ inline constexpr std::u16string_view kSaveCompleted = u"Saving processing comple
 // Outcomes the lines above do not tell: a file with nothing to salvage, a work
 // folder that could not be made or filled, slides lost to the template. Each
 // follows the file's path.
-inline constexpr std::u16string_view kNothingSalvaged =
-    u" nothing could be salvaged, the file holds no entry of a presentation....\r\n";
-inline constexpr std::u16string_view kSlidesLost =
-    u" its slides could not be salvaged: the repaired file opens as one empty slide....\r\n";
+// The kind's words fill the gaps: " nothing could be salvaged, the file holds no
+// entry of a presentation....", " its slides could not be salvaged: the
+// repaired file opens as one empty slide...." (a spreadsheet's rows, one empty sheet).
+inline constexpr std::u16string_view kNothingSalvaged = u" nothing could be salvaged, the file holds no entry of a ";
+inline constexpr std::u16string_view kUnitsLostStart = u" its ";
+inline constexpr std::u16string_view kUnitsLostMiddle =
+    u" could not be salvaged: the repaired file opens as one empty ";
+inline constexpr std::u16string_view kLineEnd = u"....\r\n";
 inline constexpr std::u16string_view kEntriesNotWritten =
     u" could not be written completely: the repaired file lacks the entries named above....\r\n";
 inline constexpr std::u16string_view kExtractionStopped =
     u" extraction was stopped by the user: the repaired file lacks the entries not yet extracted....\r\n";
-// A content.xml cut by damage whose first slides were kept: the path, a blank,
-// the number of slides, then one of these.
-inline constexpr std::u16string_view kSlideKept = u" slide kept, the rest was lost....\r\n";
-inline constexpr std::u16string_view kSlidesKept = u" slides kept, the rest was lost....\r\n";
+// A content.xml cut by damage whose first units were kept: the path, a blank,
+// their number, the kind's unit ("slides", "rows" …), then this.
+inline constexpr std::u16string_view kUnitsKept = u" kept, the rest was lost....\r\n";
 // Followed by the entries' names, ", " between them, and kReasonEnd; past the
 // first ten names, kMoreEntries, their number, kMoreEntriesEnd.
 inline constexpr std::u16string_view kChecksumMismatch =
@@ -83,11 +86,16 @@ inline constexpr std::u16string_view kPartsRemoved =
     u" entries were damaged beyond use and were removed from the repaired file: ";
 inline constexpr std::u16string_view kPicturesReplaced =
     u" pictures were lost and the repaired file shows them empty: ";
-// The pictures of a lost presentation: the path, a blank, their number, then one of these.
-inline constexpr std::u16string_view kPicturePlaced =
-    u" picture the lost slides held was placed on a page of its own....\r\n";
-inline constexpr std::u16string_view kPicturesPlaced =
-    u" pictures the lost slides held were placed on pages of their own....\r\n";
+// The pictures of a lost body: the path, a blank, their number, then " picture
+// the lost slides held was placed on a page of its own...." or " pictures the
+// lost slides held were placed on pages of their own....", with the kind's
+// units and what a picture is placed on (a text document's paragraphs).
+inline constexpr std::u16string_view kPicturePlacedStart = u" picture the lost ";
+inline constexpr std::u16string_view kPicturesPlacedStart = u" pictures the lost ";
+inline constexpr std::u16string_view kPicturePlacedMiddle = u" held was placed on a ";
+inline constexpr std::u16string_view kPicturesPlacedMiddle = u" held were placed on ";
+inline constexpr std::u16string_view kPicturePlacedEnd = u" of its own....\r\n";
+inline constexpr std::u16string_view kPicturesPlacedEnd = u" of their own....\r\n";
 // Failures of this machine that are no entry's: followed by the reason and kReasonEnd.
 inline constexpr std::u16string_view kPackageNotCompleted = u" its work folder could not be completed: ";
 inline constexpr std::u16string_view kOutOfMemory = u" could not be repaired, as memory ran out....\r\n";

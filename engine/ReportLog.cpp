@@ -19,6 +19,12 @@ std::u16string Number(std::size_t n)
     return platform::FromUtf8(std::to_string(n));
 }
 
+// The kind's words are plain ASCII.
+std::u16string Ascii(const char* words)
+{
+    return platform::FromUtf8(words);
+}
+
 std::u16string Reason(int error)
 {
     return platform::FromUtf8(ReasonWords(error));
@@ -86,18 +92,29 @@ void LogLosses(IJobLog& log, std::u16string_view path, const FileLosses& losses)
 {
     if (losses.stopped)
         AppendFileLine(log, path, joblog::kExtractionStopped, kLogRed);
+    const KindUnitWords words = UnitWordsOf(losses.kind);
     if (losses.slidesLost) {
-        AppendFileLine(log, path, joblog::kSlidesLost, kLogRed);
-        if (losses.picturesPlaced != 0)
-            AppendFileLine(
-                log, path,
-                u" " + Number(losses.picturesPlaced) +
-                    std::u16string(losses.picturesPlaced == 1 ? joblog::kPicturePlaced : joblog::kPicturesPlaced),
-                kLogBlack);
+        AppendFileLine(log, path,
+                       std::u16string(joblog::kUnitsLostStart) + Ascii(words.units) +
+                           std::u16string(joblog::kUnitsLostMiddle) + Ascii(words.emptyUnit) +
+                           std::u16string(joblog::kLineEnd),
+                       kLogRed);
+        if (losses.picturesPlaced != 0) {
+            const bool one = losses.picturesPlaced == 1;
+            AppendFileLine(log, path,
+                           u" " + Number(losses.picturesPlaced) +
+                               std::u16string(one ? joblog::kPicturePlacedStart : joblog::kPicturesPlacedStart) +
+                               Ascii(words.units) +
+                               std::u16string(one ? joblog::kPicturePlacedMiddle : joblog::kPicturesPlacedMiddle) +
+                               Ascii(one ? words.placedOn : words.placedOnAll) +
+                               std::u16string(one ? joblog::kPicturePlacedEnd : joblog::kPicturesPlacedEnd),
+                           kLogBlack);
+        }
     } else if (losses.slidesKept != 0) {
         AppendFileLine(log, path,
-                       u" " + Number(losses.slidesKept) +
-                           std::u16string(losses.slidesKept == 1 ? joblog::kSlideKept : joblog::kSlidesKept),
+                       u" " + Number(losses.slidesKept) + u" " +
+                           Ascii(losses.slidesKept == 1 ? words.unit : words.units) +
+                           std::u16string(joblog::kUnitsKept),
                        kLogRed);
     }
     NamesLine(log, path, joblog::kPartsLost, losses.partsLost);
@@ -151,7 +168,10 @@ void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& 
     }
     switch (VerdictOf(report)) {
     case FileVerdict::NothingSalvaged:
-        AppendFileLine(log, path, joblog::kNothingSalvaged, kLogBlack);
+        AppendFileLine(log, path,
+                       std::u16string(joblog::kNothingSalvaged) + Ascii(UnitWordsOf(report.type.kind).document) +
+                           std::u16string(joblog::kLineEnd),
+                       kLogBlack);
         NotRepaired(log, path);
         return;
     case FileVerdict::NotRepaired:

@@ -164,6 +164,18 @@ std::string LossWords(const FileLosses& losses)
     return words;
 }
 
+KindUnitWords UnitWordsOf(DocumentKind kind)
+{
+    const KindWords& words = WordsOf(kind);
+    switch (kind) {
+    case DocumentKind::Presentation: break;
+    case DocumentKind::Text: return {words.unit, words.units, "paragraph", "paragraph", "paragraphs", words.document};
+    case DocumentKind::Spreadsheet: return {words.unit, words.units, "sheet", "", "", words.document};
+    case DocumentKind::Drawing: break;
+    }
+    return {words.unit, words.units, words.unit, "page", "pages", words.document};
+}
+
 std::string DocumentTypeWords(DocumentType type)
 {
     return std::string(WordsOf(type.kind).document) + (type.isTemplate ? " template" : "");

@@ -51,6 +51,19 @@ struct FileLosses
 // when none.
 [[nodiscard]] std::string LossWords(const FileLosses& losses);
 
+// How a kind names the units of its body, the one its built-in body holds
+// empty, and what a surviving picture of a lost body is placed on.
+struct KindUnitWords
+{
+    const char* unit;        // "slide", "paragraph", "row", "page"
+    const char* units;       // "slides", "paragraphs", "rows", "pages"
+    const char* emptyUnit;   // "slide", "paragraph", "sheet", "page"
+    const char* placedOn;    // "page", "paragraph"; none for a spreadsheet
+    const char* placedOnAll; // "pages", "paragraphs"
+    const char* document;    // "presentation", "text document" …
+};
+[[nodiscard]] KindUnitWords UnitWordsOf(DocumentKind kind);
+
 // What a file is, in plain words: "presentation", "text document template" …
 [[nodiscard]] std::string DocumentTypeWords(DocumentType type);
 

@@ -163,6 +163,9 @@ struct KindCase
     const char* cutWords; // the loss when the cut keeps 3 units
     const char* lostWords;
     std::size_t placed; // pictures placed when the body is lost
+    const char* unit;   // the log's words: "3 <units> kept", "its <units> could not be salvaged"
+    const char* emptyUnit;
+    const char* placedLine; // the log's line for the one picture placed
 };
 
 const std::vector<KindCase> kKinds = {
@@ -170,24 +173,50 @@ const std::vector<KindCase> kKinds = {
      "talk.odp",
      "slides after slide 3 lost",
      "slides replaced by an empty slide and 1 page of a surviving picture",
-     1},
+     1,
+     "slides",
+     "slide",
+     " 1 picture the lost slides held was placed on a page of its own....\r\n"},
     {{DocumentKind::Text, false},
      "letter.odt",
      "paragraphs after paragraph 3 lost",
      "text replaced by an empty paragraph and 1 paragraph of a surviving picture",
-     1},
-    {{DocumentKind::Spreadsheet, false}, "sums.ods", "rows after row 3 lost", "sheets replaced by an empty sheet", 0},
+     1,
+     "paragraphs",
+     "paragraph",
+     " 1 picture the lost paragraphs held was placed on a paragraph of its own....\r\n"},
+    {{DocumentKind::Spreadsheet, false},
+     "sums.ods",
+     "rows after row 3 lost",
+     "sheets replaced by an empty sheet",
+     0,
+     "rows",
+     "sheet",
+     ""},
     {{DocumentKind::Drawing, false},
      "plan.odg",
      "pages after page 3 lost",
      "pages replaced by an empty page and 1 page of a surviving picture",
-     1},
+     1,
+     "pages",
+     "page",
+     " 1 picture the lost pages held was placed on a page of its own....\r\n"},
     {{DocumentKind::Text, true},
      "form.ott",
      "paragraphs after paragraph 3 lost",
      "text replaced by an empty paragraph and 1 paragraph of a surviving picture",
-     1},
-    {{DocumentKind::Spreadsheet, true}, "budget.ots", "rows after row 3 lost", "sheets replaced by an empty sheet", 0},
+     1,
+     "paragraphs",
+     "paragraph",
+     " 1 picture the lost paragraphs held was placed on a paragraph of its own....\r\n"},
+    {{DocumentKind::Spreadsheet, true},
+     "budget.ots",
+     "rows after row 3 lost",
+     "sheets replaced by an empty sheet",
+     0,
+     "rows",
+     "sheet",
+     ""},
 };
 
 // The file is cut inside the fourth unit of its stored content.xml: the three
@@ -211,6 +240,9 @@ TEST(DocumentFamily, ACutInsideTheBodyKeepsTheWholeUnitsBeforeIt)
         EXPECT_EQ(UnitsOf(s->Work() / "content.xml"), 3u) << k.fileName;
         EXPECT_EQ(s->Read("mimetype"), DocumentMediaType(k.type)) << k.fileName;
         EXPECT_EQ(LossWords(LossesOf(s->report)), k.cutWords) << k.fileName;
+        EXPECT_EQ(RedLinesOf(s->report, k.fileName),
+                  std::vector<std::string>{" 3 " + std::string(k.unit) + " kept, the rest was lost....\r\n"})
+            << k.fileName;
     }
 }
 
@@ -244,6 +276,15 @@ TEST(DocumentFamily, ALostBodyIsTheTypesTemplateWithItsPicturesPlaced)
         EXPECT_EQ(UnitsOf(s->Work() / "content.xml"), 1 + k.placed) << k.fileName;
         EXPECT_EQ(s->Read("META-INF/manifest.xml"), Manifest(k.type)) << k.fileName;
         EXPECT_EQ(LossWords(LossesOf(s->report)), k.lostWords) << k.fileName;
+        RecordingJobUi ui;
+        LogRepairReport(ui, platform::FromUtf8(k.fileName), s->report);
+        const std::string lost = std::string(k.fileName) + " its " + k.unit +
+                                 " could not be salvaged: the repaired file opens as one empty " + k.emptyUnit +
+                                 "....\r\n";
+        const auto at = std::find(ui.log.begin(), ui.log.end(), lost);
+        ASSERT_NE(at, ui.log.end()) << lost;
+        if (k.placed != 0)
+            EXPECT_EQ(*(at + 1), k.fileName + std::string(k.placedLine)) << k.fileName;
     }
 }
 
