@@ -382,10 +382,25 @@ void CPellamView::ShowPreview(const QString& path, int noticeCode)
     m_picture->update();
 }
 
+namespace {
+
+// The last line of the log that holds text (the first line when none does).
+QTextBlock LastLineWithText(const QTextDocument& document)
+{
+    QTextBlock block = document.lastBlock();
+    while (block.previous().isValid() && block.text().isEmpty())
+        block = block.previous();
+    return block;
+}
+
+} // namespace
+
 void CPellamView::AppendLog(const QString& text, ColorRef colour)
 {
     QTextDocument* document = m_log->document();
     const int linesBefore = document->blockCount();
+    QScrollBar* bar = m_log->verticalScrollBar();
+    const bool followsTheEnd = bar->value() >= LastLineWithText(*document).blockNumber();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
@@ -394,14 +409,14 @@ void CPellamView::AppendLog(const QString& text, ColorRef colour)
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     cursor.insertText(lines, format);
     // Scroll down by the lines added, as the log pane always did.
-    QScrollBar* bar = m_log->verticalScrollBar();
     bar->setValue(bar->value() + document->blockCount() - linesBefore);
-    // A log one line high (the window at its least size) shows the last line
-    // written, not the empty one after its line end.
+    // A log one line high (the window at its least size) that follows the end
+    // shows the last line with text, not the empty ones after it (a line end,
+    // a job's closing rule).
     const int lineHeight = QFontMetrics(document->defaultFont()).lineSpacing();
-    if (m_log->viewport()->height() < 2 * lineHeight + 2 * static_cast<int>(document->documentMargin()) &&
-        bar->value() >= document->blockCount() - 1 && document->lastBlock().text().isEmpty())
-        bar->setValue(document->blockCount() - 2);
+    if (followsTheEnd &&
+        m_log->viewport()->height() < 2 * lineHeight + 2 * static_cast<int>(document->documentMargin()))
+        bar->setValue(LastLineWithText(*document).blockNumber());
 }
 
 // The old tree may be hundreds of megabytes: it is moved aside at once and

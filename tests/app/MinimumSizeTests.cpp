@@ -62,6 +62,14 @@ TEST_F(FrameFixture, AtTheLeastSizeEveryControlShowsALineOfItsText)
         const int top = log->cursorForPosition(QPoint(4, 4)).blockNumber();
         EXPECT_LE(top, written);
         EXPECT_LT(written, top + linesShown);
+        // A job's closing rule ends with an empty line: the rule stays in view.
+        view.AppendLog(QStringLiteral("________\r\n\r\n"), 0);
+        QCoreApplication::processEvents();
+        const int rule = log->document()->blockCount() - 3;
+        ASSERT_EQ(log->document()->findBlockByNumber(rule).text(), QStringLiteral("________"));
+        const int ruleTop = log->cursorForPosition(QPoint(4, 4)).blockNumber();
+        EXPECT_LE(ruleTop, rule);
+        EXPECT_LT(rule, ruleTop + linesShown);
 
         CXEditPrompt* edit = view.Destination();
         EXPECT_GE(PromptRoom(edit), edit->fontMetrics().horizontalAdvance(edit->Prompt())) << "the whole prompt";
