@@ -1,5 +1,6 @@
 // The start-up steps in their order.
 #include "app/CPellamApp.h"
+#include "app/AccessibilityFactories.h"
 #include "app/CMainFrame.h"
 #include "app/CPellamView.h"
 #include "app/FrameCommands.h"
@@ -22,6 +23,7 @@ void CPellamApp::SetUpApplication()
     // ("Tavrel Deckmend - v1.0 — Tavrel Deckmend"); the name serves as display name.
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavrel-deckmend"));
+    InstallAccessibilityFactories();
 }
 
 QStringList CPellamApp::FilesOf(const QStringList& arguments)

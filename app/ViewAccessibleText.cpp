@@ -208,13 +208,18 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
 
 } // namespace
 
-void ExposeTextToAccessibility(QWidget* widget)
+void InstallViewTextAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(&Factory);
         return true;
     }();
     (void)installed;
+}
+
+void ExposeTextToAccessibility(QWidget* widget)
+{
+    InstallViewTextAccessibility();
     widget->setProperty(kExposedProperty, true);
     // Qt may have made and kept the stock interface while the widget was being
     // set up (every change event asks for one): drop it, so ours is made.

@@ -5,5 +5,7 @@
 
 class QWidget;
 
+// Makes the interface below known to Qt; done by the first call below too.
+void InstallViewTextAccessibility();
 // Gives widget (a QPlainTextEdit or a QTextEdit) the text interface above.
 void ExposeTextToAccessibility(QWidget* widget);

@@ -3,7 +3,8 @@
 // types the files into the Open dialog's edit, finds Repair inert under the dialog
 // opened again, repairs, reads each row's outcome, previews a row by selecting it,
 // types the destination, saves, answers every box and quits; the repaired files
-// must be where they were sent.
+// must be where they were sent. At scale factor 2 as well, where what the
+// bridge tells of the window's place must still be what X has.
 #include "tests/support/TempDir.h"
 
 #include <QFileInfo>
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(ScreenReaderRoadOnX, SelectRepairReadDestinationSaveAndExitThroughTheBridgeAlone)
+class ScreenReaderRoadOnX : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ScreenReaderRoadOnX, SelectRepairReadDestinationSaveAndExitThroughTheBridgeAlone)
 {
     const QString program = QStringLiteral(DECKMEND_BINARY_DIR "/app/deckmend");
     const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
@@ -52,7 +57,7 @@ for i in $(seq 1 100); do
   sleep 0.1
 done
 cd "$T/in"
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$P" 2>"$T/err" & app=$!
+QT_SCALE_FACTOR=$SCALE QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$P" 2>"$T/err" & app=$!
 timeout 200 "$PY" "$S" $app "$T/in" "$T/out" harbour-talk-cut-60.odp harbour-talk-no-directory.odp
 echo "client ended $?"
 timeout 20 tail --pid=$app -f /dev/null
@@ -68,16 +73,20 @@ grep -v -e 'XDG_RUNTIME_DIR' -e '^$' "$T/err" | head -n 20
     env.insert("PY", python);
     env.insert("S", QStringLiteral(DECKMEND_SOURCE_DIR "/tests/app/atspi_road.py"));
     env.insert("T", QString::fromStdString(temp.Path().string()));
+    env.insert("SCALE", QString::number(GetParam()));
     run.setProcessEnvironment(env);
     run.start("unshare", {"-rn", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--", "bash",
                           "-c", script});
     ASSERT_TRUE(run.waitForFinished(280000));
     const std::string out = run.readAllStandardOutput().toStdString() + run.readAllStandardError().toStdString();
-    for (const char* step : {"listed 2 files", "repair under the Open dialog did nothing", "about answered at once",
-                             "row 0: harbour-talk-cut-60.odp -> repaired",
-                             "row 1: harbour-talk-no-directory.odp -> repaired", "the preview is the image",
-                             "destination typed", "saved:", "road complete", "client ended 0", "program ended 0"})
+    for (const char* step :
+         {"listed 2 files", "the frame's extents are the X window's", "repair under the Open dialog did nothing",
+          "about answered at once", "row 0: harbour-talk-cut-60.odp -> repaired",
+          "row 1: harbour-talk-no-directory.odp -> repaired", "the preview is the image", "destination typed",
+          "saved:", "road complete", "client ended 0", "program ended 0"})
         EXPECT_NE(out.find(step), std::string::npos) << step << "\n" << out;
     EXPECT_TRUE(std::filesystem::exists(temp / "out" / "NOVRAK_harbour-talk-cut-60.odp")) << out;
     EXPECT_TRUE(std::filesystem::exists(temp / "out" / "NOVRAK_harbour-talk-no-directory.odp")) << out;
 }
+
+INSTANTIATE_TEST_SUITE_P(AtScaleFactor, ScreenReaderRoadOnX, ::testing::Values(1, 2));

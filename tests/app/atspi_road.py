@@ -5,6 +5,8 @@ box and quit. Prints one line per step; exits non-zero at the first step that
 fails.   atspi_road.py PID INPUT_FOLDER OUTPUT_FOLDER FILE...
 """
 import os
+import re
+import subprocess
 import sys
 import time
 
@@ -164,6 +166,13 @@ def answer_boxes(app, answers, seen):
     return answered
 
 
+def x_geometry(title):
+    """The X window's place and size, in the device pixels X counts."""
+    info = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True).stdout
+    field = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+    return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+
 def main():
     pid = int(sys.argv[1])
     folder, out, files = sys.argv[2], sys.argv[3], sys.argv[4:]
@@ -184,6 +193,13 @@ def main():
     table = wait_for("the file list", lambda: find(frame, named("File list", "table")))
     wait_for("the listed rows", lambda: table.queryTable().nRows == len(files))
     say("listed %d files through the Open dialog's edit" % len(files))
+
+    # Where a reader is told the window is, X has it, at any scale factor.
+    extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    told = (extents.x, extents.y, extents.width, extents.height)
+    if told != x_geometry("Tavrel Deckmend - v1.0"):
+        fail("the frame's extents %r are not the X window's %r" % (told, x_geometry("Tavrel Deckmend - v1.0")))
+    say("the frame's extents are the X window's: %dx%d at %d,%d" % (told[2], told[3], told[0], told[1]))
 
     # Under the Open dialog, opened again, Repair can still be pressed through
     # the bridge: it must do nothing, since the window waits for the dialog.
