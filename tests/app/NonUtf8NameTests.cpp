@@ -8,7 +8,10 @@
 #include "app/PathText.h"
 #include "controls/CXEditPrompt.h"
 
+#include "app/SelectFilesDialog.h"
+
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -109,6 +112,46 @@ TEST_F(NonUtf8Name, TheFileDialogTakesTheNameTypedAsTheWindowShowsIt)
     ASSERT_EQ(List().rowCount(), 1);
     EXPECT_EQ(TextPath(List().RowText(0)), m_file);
     EXPECT_EQ(List().item(0, 0)->text(), Shown());
+}
+
+// Qt's view cannot list these names: the dialog names them in a row of its own,
+// by the filter chosen, its markup shown as text; a link fills the name edit, and
+// a quoted list that holds one is taken with every file's bytes.
+TEST_F(NonUtf8Name, TheFileDialogNamesWhatItsViewCannotListAndTakesThemInAList)
+{
+    std::filesystem::copy_file(m_file, m_temp / "in" / "<b>bold\xE9.odp");
+    std::filesystem::copy_file(m_file, m_temp / "in" / "not\xE9s.odt");
+    QString rowText;
+    QString fromLink;
+    QString familyRowText;
+    WithFileDialog(
+        [&](QFileDialog* dialog) {
+            auto* select = static_cast<SelectFilesDialog*>(dialog);
+            select->setDirectory(QString::fromStdString((m_temp / "in").string()));
+            QLabel* row = select->UnlistedRow();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return row->isVisible() && row->text().contains("caf"); }));
+            rowText = row->text();
+            emit row->linkActivated(QStringLiteral("1"));
+            fromLink = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            dialog->selectNameFilter(QLatin1String(SelectFilesDialog::kFamilyFilter));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return row->text().contains("s.odt"); }));
+            familyRowText = row->text();
+            dialog->findChild<QLineEdit*>("fileNameEdit")
+                ->setText(QStringLiteral("\"caf\\xE9.odp\" \"harbour-talk-no-directory.odp\""));
+            static_cast<QDialog*>(dialog)->accept();
+            QTimer::singleShot(2000, dialog, &QDialog::reject);
+        },
+        [&] { m_view->OnSelectFiles(); });
+    EXPECT_TRUE(rowText.contains("caf\\xE9.odp")) << rowText.toStdString();
+    EXPECT_TRUE(rowText.contains("&lt;b&gt;bold\\xE9.odp")) << rowText.toStdString();
+    EXPECT_FALSE(rowText.contains("<b>")) << rowText.toStdString();
+    EXPECT_FALSE(rowText.contains("not\\xE9s.odt")) << "a text document under the presentation filter";
+    EXPECT_TRUE(familyRowText.contains("not\\xE9s.odt")) << familyRowText.toStdString();
+    EXPECT_FALSE(rowText.contains("harbour")) << "a UTF-8 name is Qt's to list";
+    EXPECT_EQ(fromLink, "caf\\xE9.odp");
+    ASSERT_EQ(List().rowCount(), 2);
+    EXPECT_EQ(TextPath(List().RowText(0)), m_file);
+    EXPECT_EQ(TextPath(List().RowText(1)), m_temp / "in" / "harbour-talk-no-directory.odp");
 }
 
 } // namespace
