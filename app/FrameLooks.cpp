@@ -40,8 +40,16 @@ const LookColours kLooks[] = {
     {"#c9d5e2", "#3a4b5f", "#e2eaf2", "#ffe7a2", "#000000", "#eef3f8", "#b3c5d8", "#3a4b5f", "#8fa7c1"},
 };
 
-// The logo's dark lettering; on a bar too dark for it the logo gets a white plate.
+// The logo's lettering, the name and the small word under it; on a bar too dark
+// for either, the logo gets a white plate.
 const QColor kLogoInk(27, 65, 104);
+const QColor kLogoSmallInk(120, 66, 0);
+
+bool LogoReadsOn(const QColor& bar)
+{
+    return ContrastRatio(kLogoInk, bar) >= kMinimumTextContrast &&
+           ContrastRatio(kLogoSmallInk, bar) >= kMinimumTextContrast;
+}
 
 // Disabled captions fade towards their background only as far as they still
 // read; a little above the least, for the shading of Fusion's buttons.
@@ -90,8 +98,7 @@ QString StyleSheetOf(const LookColours& look)
                "QLabel#IDC_MAKER_LOGO { background: %7; border-radius: 4px; }")
         .arg(QLatin1String(look.m_barTop), QLatin1String(look.m_barBottom), QLatin1String(look.m_barText),
              QLatin1String(look.m_highlight), QLatin1String(look.m_highlightText), QLatin1String(look.m_border),
-             ContrastRatio(kLogoInk, QColor(look.m_barBottom)) < kMinimumTextContrast ? QStringLiteral("#ffffff")
-                                                                                      : QStringLiteral("transparent"));
+             LogoReadsOn(QColor(look.m_barBottom)) ? QStringLiteral("transparent") : QStringLiteral("#ffffff"));
 }
 
 } // namespace

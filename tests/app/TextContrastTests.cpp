@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <iostream>
@@ -122,7 +123,15 @@ TEST_F(FrameFixture, DisabledCaptionsAndTheLogoReadInEveryLook)
                 }
         EXPECT_LT(lettering, 100.0); // the lettering was found
         EXPECT_GE(lettering, kMinimumTextContrast);
-        std::cout << "look " << id << " disabled caption " << caption << ":1, logo lettering " << lettering << ":1\n";
+        // The small word under the name ("SOFTWARE", in the accent, 34 to 47
+        // pixels down the picture and right of the tile): the core of its strokes.
+        const QRect picture = QStyle::alignedRect(
+            Qt::LeftToRight, Qt::AlignCenter, logo->pixmap().deviceIndependentSize().toSize(), logo->contentsRect());
+        const double smallWord =
+            InkContrast(shown.copy(picture.x() + 55, picture.y() + 32, picture.width() - 55, 17), 2);
+        EXPECT_GE(smallWord, kMinimumTextContrast);
+        std::cout << "look " << id << " disabled caption " << caption << ":1, logo lettering " << lettering
+                  << ":1, small word " << smallWord << ":1\n";
     }
 }
 

@@ -19,6 +19,8 @@ inline const QColor kSky(0x8F, 0xB8, 0xDE);   // highlights on blue
 inline const QColor kAmber(0xF0, 0xA8, 0x1C); // brand accent
 inline const QColor kAmberDark(0xC9, 0x82, 0x0A);
 inline const QColor kAmberLight(0xFF, 0xD6, 0x6B);
+// Small lettering in the accent: dark enough for 4.5:1 on the toolbars it sits on.
+inline const QColor kAmberInk(0x78, 0x42, 0x00);
 inline const QColor kBody(252, 230, 154); // the main view's body colour
 inline const QColor kPaper(0xFF, 0xFF, 0xFF);
 inline const QColor kPaperShade(0xE6, 0xEC, 0xF3);

@@ -144,7 +144,7 @@ QImage MakerLogo(bool onDark, int scale)
     QFont small = BrandFont(10.5, false);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 3.2);
     p.setFont(small);
-    p.setPen(onDark ? kAmberLight : kAmberDark);
+    p.setPen(onDark ? kAmberLight : kAmberInk);
     p.drawText(QPointF(59, 44), QStringLiteral("SOFTWARE"));
     return image;
 }
