@@ -26,6 +26,16 @@ namespace {
 
 // So many are shown as links; the rest are counted, and may still be typed.
 constexpr int kMostLinks = 12;
+// A link longer than this shows its start and end; the whole name goes to the edit.
+constexpr int kLongestLink = 60;
+
+QString LinkText(const QString& shown)
+{
+    if (shown.size() <= kLongestLink)
+        return shown;
+    const int side = (kLongestLink - 1) / 2;
+    return shown.left(side) + QChar(0x2026) + shown.right(side);
+}
 
 bool IsExistingFile(const QString& text)
 {
@@ -80,6 +90,8 @@ SelectFilesDialog::SelectFilesDialog(QWidget* parent)
     m_unlisted->setObjectName(QStringLiteral("unlistedNames"));
     m_unlisted->setAccessibleName(QStringLiteral("Files not listed"));
     m_unlisted->setWordWrap(true);
+    // Wraps within the dialog's width; never widens it.
+    m_unlisted->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_unlisted->setTextFormat(Qt::RichText);
     m_unlisted->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_unlisted->hide();
@@ -133,7 +145,8 @@ void SelectFilesDialog::ShowUnlistedNames(unsigned generation, const QStringList
         return;
     QStringList links;
     for (int i = 0; i < names.size() && i < kMostLinks; ++i)
-        links << QStringLiteral("<a href=\"%1\">%2</a>").arg(QString::number(i), ShownText(names[i]).toHtmlEscaped());
+        links << QStringLiteral("<a href=\"%1\">%2</a>")
+                     .arg(QString::number(i), LinkText(ShownText(names[i])).toHtmlEscaped());
     QString text = QStringLiteral("Not listed above, as their names are not UTF-8 (choose one, or type it as "
                                   "shown): ") +
                    links.join(QLatin1String(", "));
