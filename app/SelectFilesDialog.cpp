@@ -88,7 +88,7 @@ SelectFilesDialog::SelectFilesDialog(QWidget* parent)
 
     m_unlisted = new QLabel(this);
     m_unlisted->setObjectName(QStringLiteral("unlistedNames"));
-    m_unlisted->setAccessibleName(QStringLiteral("Files not listed"));
+    // No name of its own: a reader reads the sentence and the names, as plain text.
     m_unlisted->setWordWrap(true);
     // Wraps within the dialog's width; never widens it.
     m_unlisted->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -10,6 +10,7 @@
 
 #include "app/SelectFilesDialog.h"
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,7 @@ TEST_F(NonUtf8Name, TheFileDialogNamesWhatItsViewCannotListAndTakesThemInAList)
     QString rowText;
     QString fromLink;
     QString familyRowText;
+    QString spoken;
     WithFileDialog(
         [&](QFileDialog* dialog) {
             auto* select = static_cast<SelectFilesDialog*>(dialog);
@@ -131,6 +133,7 @@ TEST_F(NonUtf8Name, TheFileDialogNamesWhatItsViewCannotListAndTakesThemInAList)
             QLabel* row = select->UnlistedRow();
             EXPECT_TRUE(QTest::qWaitFor([&] { return row->isVisible() && row->text().contains("caf"); }));
             rowText = row->text();
+            spoken = QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name);
             emit row->linkActivated(QStringLiteral("1"));
             fromLink = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
             dialog->selectNameFilter(QLatin1String(SelectFilesDialog::kFamilyFilter));
@@ -148,6 +151,8 @@ TEST_F(NonUtf8Name, TheFileDialogNamesWhatItsViewCannotListAndTakesThemInAList)
     EXPECT_FALSE(rowText.contains("not\\xE9s.odt")) << "a text document under the presentation filter";
     EXPECT_TRUE(familyRowText.contains("not\\xE9s.odt")) << familyRowText.toStdString();
     EXPECT_FALSE(rowText.contains("harbour")) << "a UTF-8 name is Qt's to list";
+    EXPECT_TRUE(spoken.contains("not UTF-8")) << spoken.toStdString();
+    EXPECT_TRUE(spoken.contains("<b>bold\\xE9.odp, caf\\xE9.odp")) << spoken.toStdString();
     EXPECT_EQ(fromLink, "caf\\xE9.odp");
     ASSERT_EQ(List().rowCount(), 2);
     EXPECT_EQ(TextPath(List().RowText(0)), m_file);
