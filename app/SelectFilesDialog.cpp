@@ -88,7 +88,8 @@ SelectFilesDialog::SelectFilesDialog(QWidget* parent)
 
     m_unlisted = new QLabel(this);
     m_unlisted->setObjectName(QStringLiteral("unlistedNames"));
-    // No name of its own: a reader reads the sentence and the names, as plain text.
+    // A reader hears the name, then the sentence and the names as plain text.
+    m_unlisted->setAccessibleName(QStringLiteral("Files not listed"));
     m_unlisted->setWordWrap(true);
     // Wraps within the dialog's width; never widens it.
     m_unlisted->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -144,15 +145,18 @@ void SelectFilesDialog::ShowUnlistedNames(unsigned generation, const QStringList
     if (names.isEmpty())
         return;
     QStringList links;
-    for (int i = 0; i < names.size() && i < kMostLinks; ++i)
-        links << QStringLiteral("<a href=\"%1\">%2</a>")
-                     .arg(QString::number(i), LinkText(ShownText(names[i])).toHtmlEscaped());
-    QString text = QStringLiteral("Not listed above, as their names are not UTF-8 (choose one, or type it as "
-                                  "shown): ") +
-                   links.join(QLatin1String(", "));
-    if (names.size() > kMostLinks)
-        text += QStringLiteral(" and %1 more").arg(names.size() - kMostLinks);
-    m_unlisted->setText(text);
+    QStringList plain;
+    for (int i = 0; i < names.size() && i < kMostLinks; ++i) {
+        const QString shown = LinkText(ShownText(names[i]));
+        links << QStringLiteral("<a href=\"%1\">%2</a>").arg(QString::number(i), shown.toHtmlEscaped());
+        plain << shown;
+    }
+    const QString lead =
+        QStringLiteral("Not listed above, as their names are not UTF-8 (choose one, or type it as shown): ");
+    const QString more =
+        names.size() > kMostLinks ? QStringLiteral(" and %1 more").arg(names.size() - kMostLinks) : QString();
+    m_unlisted->setText(lead + links.join(QLatin1String(", ")) + more);
+    m_unlisted->setAccessibleDescription(lead + plain.join(QLatin1String(", ")) + more);
 }
 
 void SelectFilesDialog::TakeUnlistedName(const QString& link)

@@ -133,7 +133,7 @@ TEST_F(NonUtf8Name, TheFileDialogNamesWhatItsViewCannotListAndTakesThemInAList)
             QLabel* row = select->UnlistedRow();
             EXPECT_TRUE(QTest::qWaitFor([&] { return row->isVisible() && row->text().contains("caf"); }));
             rowText = row->text();
-            spoken = QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name);
+            spoken = QAccessible::queryAccessibleInterface(row)->text(QAccessible::Description);
             emit row->linkActivated(QStringLiteral("1"));
             fromLink = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
             dialog->selectNameFilter(QLatin1String(SelectFilesDialog::kFamilyFilter));
