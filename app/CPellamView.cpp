@@ -93,8 +93,10 @@ CPellamView::~CPellamView()
 {
     qApp->removeEventFilter(this);
     // Whoever listened may be half destroyed already (the view goes with its frame):
-    // while the worker is waited for, the view tells nobody anything.
-    disconnect(this, nullptr, nullptr, nullptr);
+    // while the worker is waited for, the view tells nobody anything. Its signals
+    // are blocked, not cut: Qt unblocks them for destroyed(), which tells the
+    // accessibility cache to drop the view's interface.
+    blockSignals(true);
     EndJobAndWait();
 }
 

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -27,6 +28,7 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -280,6 +282,21 @@ TEST_F(FrameFixture, EveryObjectHasARoleAndEveryControlAName)
     m_frame->OnCommand(ID_FILE_SELECT_FILES);
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.m_seen; }, 10000));
     EXPECT_TRUE(dialogFaults.isEmpty()) << dialogFaults.join("\n").toStdString();
+}
+
+// A window that is gone takes its interfaces with it: one left behind would be
+// handed to the next widget made at the same address, and a reader asking it
+// anything would reach a widget that no longer exists.
+TEST_F(FrameFixture, AFrameThatIsGoneLeavesNoInterfaceBehind)
+{
+    Repair();
+    std::vector<QAccessible::Id> ids;
+    const std::vector<QObject*> parts{m_frame.get(), &View(), View().FileList(), View().Log()};
+    for (QObject* object : parts)
+        ids.push_back(QAccessible::uniqueId(Accessible(object)));
+    m_frame.reset();
+    for (const QAccessible::Id id : ids)
+        EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr) << id;
 }
 
 TEST_F(FrameFixture, ThePreviewIsAPictureOrItsNotice)
