@@ -83,7 +83,7 @@ TEST_F(DevicePixels, WidgetsAndCellsAreMeasuredAndFoundInDevicePixels)
 TEST_F(DevicePixels, TextGivesCharactersAndTakesPointsInDevicePixels)
 {
     CXEditPrompt* edit = View().Destination();
-    edit->SetWindowText(QStringLiteral("/home/reader/talks"));
+    edit->SetWindowText(QStringLiteral("harbour talks, spring"));
     QAccessibleInterface* iface = Accessible(edit);
     ASSERT_NE(iface->textInterface(), nullptr);
     const QRect box = DeviceRect(edit, edit->rect());
