@@ -18,6 +18,38 @@ int OpenFolderAt(int parent, const char* name)
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// Reads the names of the open folder fd through fd itself, a buffer at a time,
+// so that what visit does with each name needs no descriptor more than the walk
+// holds anyway. Stops early when visit returns false. 0 or an errno value.
+int ReadFolderStream(int fd, const std::function<bool(const FolderEntry&)>& visit)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return errno;
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            PathKind kind = entry->d_type == DT_REG   ? PathKind::File
+                            : entry->d_type == DT_DIR ? PathKind::Folder
+                                                      : PathKind::Other;
+            struct stat st = {};
+            if (entry->d_type == DT_UNKNOWN && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                kind = S_ISREG(st.st_mode) ? PathKind::File : S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+            if (!visit(FolderEntry{name, kind}))
+                return 0;
+        }
+    }
+}
+
 // One folder on the way down: the folders it holds, still to be visited, and
 // where its path begins. Its other names were visited as they were read.
 struct Level
@@ -73,13 +105,14 @@ private:
     }
 
     // Reads the folder m_fd as a stream: every name but a folder's is visited as
-    // it comes, so a folder of a million files is never listed whole.
+    // it comes, so a folder of a million files is never listed whole. Nothing
+    // descends before the folder has been read to its end.
     void Enter(std::string name, std::size_t relativeLength)
     {
         Level level;
         level.name = std::move(name);
         level.relativeLength = relativeLength;
-        const int rc = EnumerateFolderAt(m_fd, [&](const FolderEntry& entry) {
+        const int rc = ReadFolderStream(m_fd, [&](const FolderEntry& entry) {
             if (entry.kind == PathKind::Folder)
                 level.folders.push_back(entry.name);
             else
