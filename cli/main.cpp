@@ -111,10 +111,9 @@ public:
 private:
     void Print(const FileResult& result)
     {
-        const bool saving = m_options.outDir.has_value();
         if (m_options.mode == OutputMode::Outcomes &&
-            !(m_options.quiet && OutcomeOf(result, saving).verdict == Verdict::Repaired))
-            m_out.PrintLine(OutcomeLine(result, saving, m_colours));
+            !(m_options.quiet && result.outcome.verdict == FileVerdict::Repaired))
+            m_out.PrintLine(OutcomeLine(result, m_colours));
         if (m_options.verbose && m_options.mode != OutputMode::Json)
             PrintDetail(m_out, result);
     }
@@ -162,12 +161,13 @@ void RepairAll(std::vector<FileResult>& results, const fs::path& root, TerminalO
         LoggedProgress logged(out, LogPath(result.file));
         result.repair = SalvageFile(result.file.input, result.workFolder, stop, logged);
         result.reached = true;
+        result.outcome = OutcomeOf(result.repair);
         progress.Stop();
-        LogRepairOutcome(out, LogPath(result.file), result.repair);
+        LogRepairOutcome(out, LogPath(result.file), result.repair, result.outcome);
         // In the default output the file's outcome line carries the reason.
-        if (result.repair.openError != 0 && !outcomesShown)
+        if (result.outcome.failure == FailureKind::OpenInput && !outcomesShown)
             Complain(result.file.shown + ": " + OpenErrorWords(result.repair.openError));
-        if (!saving || !Saveable(result))
+        if (!saving || !result.outcome.Salvaged())
             printer.Done(result);
     }
     LogRepairCompleted(out);
@@ -196,7 +196,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
     PrepareDestination(*options.outDir);
     for (FileResult& result : results) {
         const std::u16string path = LogPath(result.file);
-        if (!Saveable(result)) {
+        if (!result.outcome.Salvaged()) {
             LogNotRepairedCannotSave(out, path);
             LogSeparator(out);
             continue;
@@ -204,6 +204,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
         if (!g_jobRunning.load()) {
             LogSaveStopped(out, path);
             result.saveStopped = true;
+            AddSaveStopped(result.outcome);
             printer.Done(result);
             continue;
         }
@@ -221,6 +222,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
             result.save->error = ENOMEM;
         }
         progress.Stop();
+        AddSave(result.outcome, *result.save, ShownName);
         LogSaveReport(out, path, *result.save);
         LogSeparator(out);
         printer.Done(result);
@@ -332,7 +334,7 @@ int Run(int argc, char** argv)
         std::fprintf(stderr, "Salvaged trees are in %s\n", ShownName(root.native()).c_str());
     if (const int signal = StopSignal())
         return ExitStatusOfSignal(signal);
-    const int status = ExitStatusOf(results, saving);
+    const int status = ExitStatusOf(results);
     return (status == kExitOk || status == kExitLosses) && !problems.empty() ? kExitNotRepaired : status;
 }
 
