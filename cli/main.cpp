@@ -113,10 +113,9 @@ public:
 private:
     void Print(const FileResult& result)
     {
-        const bool saving = m_options.outDir.has_value();
         if (m_options.mode == OutputMode::Outcomes &&
-            !(m_options.quiet && OutcomeOf(result, saving).verdict == Verdict::Repaired))
-            m_out.PrintLine(OutcomeLine(result, saving, m_colours));
+            !(m_options.quiet && result.outcome.verdict == FileVerdict::Repaired))
+            m_out.PrintLine(OutcomeLine(result, m_colours));
         if (m_options.verbose && m_options.mode != OutputMode::Json)
             PrintDetail(m_out, result);
     }
@@ -164,12 +163,13 @@ void RepairAll(std::vector<FileResult>& results, const fs::path& root, TerminalO
         LoggedProgress logged(out, LogPath(result.file));
         result.repair = SalvageFile(result.file.input, result.workFolder, stop, logged);
         result.reached = true;
+        result.outcome = OutcomeOf(result.repair);
         progress.Stop();
-        LogRepairOutcome(out, LogPath(result.file), result.repair);
+        LogRepairOutcome(out, LogPath(result.file), result.repair, result.outcome);
         // In the default output the file's outcome line carries the reason.
-        if (result.repair.openError != 0 && !outcomesShown)
+        if (result.outcome.failure == FailureKind::OpenInput && !outcomesShown)
             Complain(result.file.shown + ": " + OpenErrorWords(result.repair.openError));
-        if (!saving || !Saveable(result))
+        if (!saving || !result.outcome.Salvaged())
             printer.Done(result);
     }
     LogRepairCompleted(out);
@@ -199,7 +199,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
     PrepareDestination(*options.outDir);
     for (FileResult& result : results) {
         const std::u16string path = LogPath(result.file);
-        if (!Saveable(result)) {
+        if (!result.outcome.Salvaged()) {
             LogNotRepairedCannotSave(out, path);
             LogSeparator(out);
             continue;
@@ -207,6 +207,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
         if (!g_jobRunning.load()) {
             LogSaveStopped(out, path);
             result.saveStopped = true;
+            AddSaveStopped(result.outcome);
             printer.Done(result);
             continue;
         }
@@ -228,8 +229,10 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
             // A stop gave up the container being written: the file is not saved, as after it.
             result.save.reset();
             result.saveStopped = true;
+            AddSaveStopped(result.outcome);
             LogSaveStopped(out, path);
         } else {
+            AddSave(result.outcome, *result.save, ShownName);
             LogSaveReport(out, path, *result.save);
             LogSeparator(out);
         }
@@ -355,7 +358,7 @@ int Run(int argc, char** argv)
     }
     if (const int signal = StopSignal())
         return ExitStatusOfSignal(signal);
-    const int status = ExitStatusOf(results, saving);
+    const int status = ExitStatusOf(results);
     return (status == kExitOk || status == kExitLosses) && !problems.empty() ? kExitNotRepaired : status;
 }
 

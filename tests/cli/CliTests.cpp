@@ -325,7 +325,8 @@ TEST_F(CliTest, BadFilesGetALineAndTheRunGoesOn)
     const Json& missingFile = report["files"][0];
     EXPECT_EQ(missingFile["path"], missing.string());
     EXPECT_EQ(missingFile["repaired"], false);
-    EXPECT_EQ(missingFile["outcome"], "could not be read");
+    EXPECT_EQ(missingFile["outcome"], "not repaired");
+    EXPECT_EQ(missingFile["detail"], "could not be opened: No such file or directory");
     EXPECT_EQ(missingFile["failures"][0]["reason"], "No such file or directory");
     const Json& good = report["files"][2];
     EXPECT_EQ(good["path"], m_file.string());
@@ -723,7 +724,7 @@ TEST_F(CliOutcomeTest, EachFileGetsItsOutcomeTheRunASummaryAndAStatus)
         lost +
         " (presentation): repaired with losses: slides replaced by an empty slide and 1 page of a surviving picture";
     const std::string textLine = text + ": nothing could be salvaged: no part of a presentation found";
-    const std::string missingLine = missing + ": could not be read: No such file or directory";
+    const std::string missingLine = missing + ": not repaired: could not be opened: No such file or directory";
     struct Case
     {
         std::vector<std::string> args;
@@ -850,11 +851,12 @@ TEST_F(CliOutcomeTest, RecursiveTakesTheOdpFilesBelowInOrderWithoutFollowingLink
     const CliRun none = RunCli({"-r", (m_dir / "empty").string()}, m_tmp);
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("no OpenDocument file below it"), std::string::npos) << none.err;
-    // Without -r a folder is a file that cannot be read.
+    // Without -r a folder is a file that cannot be opened.
     const CliRun plain = RunCli({top.string()}, m_tmp);
     EXPECT_EQ(plain.status, 1);
-    EXPECT_EQ(Lines(plain.out), std::vector<std::string>{t + ": could not be read: it is not a regular file but a "
-                                                             "folder, a device or a pipe; choose the file itself"});
+    EXPECT_EQ(Lines(plain.out), std::vector<std::string>{t + ": not repaired: could not be opened: it is not a "
+                                                             "regular file but a folder, a device or a pipe; "
+                                                             "choose the file itself"});
 }
 
 // Every type of the family: -r walks all their extensions in any case (and
@@ -1069,7 +1071,7 @@ TEST_F(CliTest, InputsItCannotTakeSayWhatIsWrongAndWhatToDo)
     for (const auto& c : cases) {
         const CliRun r = RunCli({c.input, m_file.string()}, m_tmp);
         EXPECT_EQ(r.status, 1) << c.input;
-        EXPECT_EQ(Lines(r.out), (std::vector<std::string>{c.input + ": could not be read: " + c.words,
+        EXPECT_EQ(Lines(r.out), (std::vector<std::string>{c.input + ": not repaired: could not be opened: " + c.words,
                                                           m_file.string() + " (presentation): repaired",
                                                           "2 files: 1 repaired, 1 not repaired"}))
             << "the run goes on with the next file";

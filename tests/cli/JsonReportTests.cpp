@@ -56,6 +56,7 @@ FileResult Repaired(const std::string& path, int count)
         entry.outcome = i % 10 == 0 ? EntryOutcome::Damaged : EntryOutcome::Extracted;
         result.repair.entries.push_back(entry);
     }
+    result.outcome = OutcomeOf(result.repair);
     return result;
 }
 
