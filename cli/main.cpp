@@ -83,7 +83,7 @@ void PrintDetail(TerminalOutput& out, const FileResult& result)
     if (result.save) {
         for (const LeftOutEntry& refused : result.save->leftOut)
             out.PrintLine("  left out of the container: " + ShownName(refused.name) + ": " +
-                          ReasonWords(refused.error));
+                          LeftOutWords(refused.error));
         for (const MediaReport::Failure& failure : result.save->media.failures)
             out.PrintLine("  picture not copied: " + ShownName(failure.name) + ": " + ReasonWords(failure.error));
     }

@@ -1006,14 +1006,16 @@ TEST_F(CliTest, ADescriptorLimitIsNoDamageAndKeepsTheEarlierContainer)
     const CliRun r = RunCli({"-o", out.string(), deep.string()}, m_tmp, limited);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(deep.string() + ": not repaired: "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Too many open files"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Too many open files; raise the open-files limit (ulimit -n)"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("lost"), std::string::npos) << "nothing is taken for damage: " << r.out;
     EXPECT_EQ(ReadFileBytes(out / "NOVRAK_deep.odp"), saved) << "the earlier container stays";
 
     const CliRun json = RunCli({"--json", deep.string()}, m_tmp, limited);
     const Json report = Json::parse(json.out);
     EXPECT_EQ(report["files"][0]["repaired"], false);
-    EXPECT_EQ(report["files"][0]["failures"][0]["reason"], "Too many open files") << json.out;
+    EXPECT_EQ(report["files"][0]["failures"][0]["reason"],
+              "Too many open files; raise the open-files limit (ulimit -n)")
+        << json.out;
 }
 
 // A name that holds terminal escapes cannot go into a package: the report says
@@ -1082,6 +1084,13 @@ TEST_F(CliTest, InputsItCannotTakeSayWhatIsWrongAndWhatToDo)
     }
     close(holder);
     EXPECT_EQ(RunCli({locked.string()}, m_tmp).status, 0) << "free once the other program lets go";
+
+    const fs::path empty = m_dir / "empty.odp";
+    WriteFileBytes(empty, "");
+    const CliRun r = RunCli({empty.string()}, m_tmp);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              std::vector<std::string>{empty.string() + ": nothing could be salvaged: the file is empty"});
 }
 
 // Mistakes in the run's own folders end it before any repair, with what to do.
