@@ -15,6 +15,7 @@
 #include "controls/CXEditPrompt.h"
 #include "controls/ColorConversion.h"
 #include "engine/WorkArea.h"
+#include "jobs/WorkAreaClearing.h"
 #include "platform/FileSystem.h"
 #include "richtext/HtmlFont.h"
 

@@ -1,7 +1,6 @@
-// The work root, work folder names and their creation, and the clearing of the work area.
+// The work root, work folder names and their creation, and the clearing of the work root.
 #include "engine/WorkArea.h"
 
-#include "engine/JobUi.h"
 #include "engine/ShortName.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandles.h"
@@ -138,12 +137,6 @@ void DeleteAbandonedSetAsides(const std::filesystem::path& root)
 }
 
 } // namespace
-
-void ClearWorkArea(IJobUi& view, const std::filesystem::path& root)
-{
-    view.SetPreviewState(kPreviewBlank);
-    ClearWorkRoot(root);
-}
 
 void ClearWorkRoot(const std::filesystem::path& root)
 {

@@ -8,8 +8,6 @@
 
 #include "platform/FileHandle.h"
 
-class IJobUi;
-
 // The window's work root: "ImpTmp" in the private temporary folder. Empty when
 // the private folder cannot be had. (The command line chooses its own.)
 std::filesystem::path DefaultWorkRoot();
@@ -43,8 +41,6 @@ std::u16string FileNameOf(std::u16string_view listedPath);
 // never followed. Failures leave what could not be deleted in place.
 void DeleteFolderTree(const std::filesystem::path& folder);
 
-// Blanks the preview (which releases any picture file), then clears the work root.
-void ClearWorkArea(IJobUi& view, const std::filesystem::path& root);
 // Deletes the work root's tree and removes the work root itself; also the trees
 // of set-aside work roots whose process has ended without deleting them.
 void ClearWorkRoot(const std::filesystem::path& root);
