@@ -4,8 +4,8 @@
 // engine's outcome says, word for word, the unopenable file included.
 #include "cli/JsonReport.h"
 #include "cli/Outcome.h"
-#include "engine/RepairJob.h"
 #include "engine/ReportLog.h"
+#include "jobs/RepairJob.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
