@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace joblog {
 
@@ -115,12 +116,45 @@ constexpr ColorRef kLogBlack = 0x00000000;
 constexpr ColorRef kLogGreen = 0x00009900;
 constexpr ColorRef kLogRed = 0x000000FF;
 
+struct LogLine
+{
+    std::u16string text;
+    ColorRef colour = kLogBlack;
+};
+
 // Where the job log's lines go: the window's log pane, or a terminal.
 class IJobLog
 {
 public:
     virtual ~IJobLog() = default;
     virtual void AppendLog(std::u16string_view text, ColorRef colour) = 0;
+    // Several lines in order, at once (a window takes them in one trip to its thread).
+    virtual void AppendLines(const std::vector<LogLine>& lines)
+    {
+        for (const LogLine& line : lines)
+            AppendLog(line.text, line.colour);
+    }
+};
+
+// Keeps the lines written to it, to be handed over at once.
+class LogLines final : public IJobLog
+{
+public:
+    void AppendLog(std::u16string_view text, ColorRef colour) override
+    {
+        m_lines.push_back(LogLine{std::u16string(text), colour});
+    }
+    const std::vector<LogLine>& Lines() const { return m_lines; }
+    // Appends the lines kept to log in one call, and forgets them.
+    void HandTo(IJobLog& log)
+    {
+        if (!m_lines.empty())
+            log.AppendLines(m_lines);
+        m_lines.clear();
+    }
+
+private:
+    std::vector<LogLine> m_lines;
 };
 
 // Appends the file's path and the message in the colour.

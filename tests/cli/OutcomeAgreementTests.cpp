@@ -6,8 +6,8 @@
 // file), the words say what to do.
 #include "cli/JsonReport.h"
 #include "cli/Outcome.h"
-#include "engine/RepairJob.h"
 #include "engine/ReportLog.h"
+#include "jobs/RepairJob.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
