@@ -8,11 +8,13 @@
 #include "platform/DiskSpace.h"
 #include "platform/FileInfo.h"
 #include "platform/FileSystem.h"
+#include "platform/NotedChecksum.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +26,9 @@ namespace {
 // per megabyte, and the compressed bytes do not depend on it.
 constexpr std::size_t kReadChunk = std::size_t{256} << 10;
 constexpr std::size_t kOutputChunk = std::size_t{256} << 10;
+// A stored source the kernel copies goes in chunks this large, each looked at
+// for a stop and its room on the disk.
+constexpr std::uint64_t kKernelCopyChunk = std::uint64_t{8} << 20;
 static_assert(kCompressedDataProbe <= kReadChunk, "the look at a source's head fits the read buffer");
 
 // The free space is confirmed this far ahead of the container's end.
@@ -114,6 +119,8 @@ private:
     void Run(const std::filesystem::path& source, bool plain);
     bool ChooseMethod(int fd, bool plain);
     void Transfer(int fd);
+    bool CopyInKernel(int fd);
+    bool SumCopied(int fd);
     bool Deflate(Deflater& deflater, std::size_t inputSize);
     bool ReadChunk(int fd, std::size_t& size);
     bool Emit(const unsigned char* data, std::size_t size);
@@ -147,8 +154,10 @@ private:
     std::uint64_t m_reach = 0;    // end of the furthest write attempted
     std::uint64_t m_read = 0;
     std::uint32_t m_crc = 0;
-    std::string m_held; // compressed bytes produced before the entry's turn came
-    Spill m_spill;      // and those beyond what memory may hold, before the held ones
+    std::uint64_t m_sourceSize = 0;          // as the source was opened
+    std::optional<std::uint32_t> m_knownCrc; // the sum noted on a stored source when it was written
+    std::string m_held;                      // compressed bytes produced before the entry's turn came
+    Spill m_spill;                           // and those beyond what memory may hold, before the held ones
     std::vector<unsigned char> m_input;
     std::vector<unsigned char> m_output;
 };
@@ -188,10 +197,13 @@ void EntryWriter::Run(const std::filesystem::path& source, bool plain)
     if (!ChooseMethod(file.Fd(), plain))
         return;
     DescribeSource(info, m_header);
+    m_sourceSize = info.size;
     // Stored data costs nothing to make, and holding it back until its turn would
     // only copy it once more (measured: a third slower), so it waits before it reads.
-    if (m_header.method == kMethodStored)
+    if (m_header.method == kMethodStored) {
+        m_knownCrc = platform::NotedFileCrc(file.Fd());
         m_turn.Await(m_index);
+    }
     if (m_turn.Arrived(m_index) && !Start())
         return;
     Transfer(file.Fd());
@@ -220,6 +232,12 @@ bool EntryWriter::ChooseMethod(int fd, bool plain)
 void EntryWriter::Transfer(int fd)
 {
     if (m_header.method == kMethodStored) {
+        if (m_knownCrc && m_started && CopyInKernel(fd))
+            return;
+        // Where the kernel did not copy it all, what it copied is summed first and
+        // the rest goes through the buffer.
+        if (m_result != ZipWriterOk || !SumCopied(fd))
+            return;
         for (std::size_t size = 0; ReadChunk(fd, size) && size > 0;) {
             if (!Emit(m_input.data(), size))
                 return;
@@ -257,6 +275,69 @@ bool EntryWriter::Deflate(Deflater& deflater, std::size_t inputSize)
     } while (stream.avail_out == 0 && rc != Z_STREAM_END);
     if (flush == Z_FINISH && rc != Z_STREAM_END)
         return Fail(ZipWriterWriteFailed, EIO);
+    return true;
+}
+
+// Copies a stored source whose sum is known into the container within the
+// kernel, never through this process: the whole source, a chunk at a time, each
+// chunk's room confirmed first. True once the data is in the container with its
+// sum; false on a failure (recorded), where the kernel cannot copy (m_read is
+// what it did copy), or when the source changed meanwhile (nothing is left copied).
+bool EntryWriter::CopyInKernel(int fd)
+{
+    const int container = m_writer.m_file.Fd();
+    for (;;) {
+        if (StopRequested())
+            return Fail(ZipWriterWriteFailed, ECANCELED);
+        const std::uint64_t offset = m_start + LocalRecordSize(m_header) + m_dataSize;
+        // Past the size it had when opened, one byte more shows whether it grew.
+        const std::uint64_t want =
+            std::max<std::uint64_t>(1, std::min(kKernelCopyChunk, m_sourceSize - std::min(m_sourceSize, m_read)));
+        if (!Fits(offset + want))
+            return Fail(ZipWriterWriteFailed, EFBIG);
+        if (!ConfirmSpace(m_writer, offset + want))
+            return Fail(ZipWriterWriteFailed, m_writer.m_stopped);
+        m_reach = std::max(m_reach, offset + want);
+        loff_t from = static_cast<loff_t>(m_read);
+        loff_t to = static_cast<loff_t>(offset);
+        const ssize_t copied = ::copy_file_range(fd, &from, container, &to, want, 0);
+        if (copied < 0)
+            return false;
+        if (copied == 0)
+            break;
+        m_read += static_cast<std::uint64_t>(copied);
+        m_dataSize += static_cast<std::uint64_t>(copied);
+        if (m_read > kMaxSourceSize)
+            return Fail(ZipWriterSourceFailed, EFBIG);
+        if (m_writer.m_options.afterSourceRead)
+            m_writer.m_options.afterSourceRead(m_read);
+    }
+    if (m_read == m_sourceSize && platform::NotedFileCrc(fd) == m_knownCrc) {
+        m_crc = *m_knownCrc;
+        return true;
+    }
+    // The source changed while it was copied: its note no longer holds, and the
+    // entry's data goes again, through the buffer, summed as it is read.
+    if (::ftruncate(container, static_cast<off_t>(m_start + LocalRecordSize(m_header))) != 0)
+        return Fail(ZipWriterWriteFailed, errno);
+    m_read = 0;
+    m_dataSize = 0;
+    return false;
+}
+
+// Sums the first m_read bytes of the source, which the kernel copied before it
+// gave up, so that reading on from there gives the sum of the whole.
+bool EntryWriter::SumCopied(int fd)
+{
+    m_crc = 0;
+    for (std::uint64_t done = 0; done < m_read;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(m_input.size(), m_read - done));
+        const std::int64_t got = platform::ReadAt(fd, m_input.data(), want, done);
+        if (got <= 0)
+            return Fail(ZipWriterSourceFailed, got < 0 ? errno : EIO);
+        m_crc = Crc32(m_crc, m_input.data(), static_cast<std::size_t>(got));
+        done += static_cast<std::uint64_t>(got);
+    }
     return true;
 }
 

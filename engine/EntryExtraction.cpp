@@ -13,6 +13,7 @@
 #include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandles.h"
+#include "platform/NotedChecksum.h"
 
 #include <zlib.h>
 
@@ -361,8 +362,13 @@ private:
         if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize, record.crcKnown);
             Failed(s))
             return s;
+        if (record.crcKnown)
+            NoteCrc(output);
         return Commit(output, target);
     }
+
+    // The sum of what was just written goes beside it, so a save need not read it again.
+    void NoteCrc(const PartialOutput& output) const { (void)platform::NoteFileCrc(output.Fd(), m_crc); }
 
     // Inflates the entry's data straight from the input into the output in
     // chunks; Nothing when the data does not inflate to exactly the uncompressed size.
@@ -414,6 +420,7 @@ private:
             return s;
         if (const Status s = InflateInto(record, output); Failed(s))
             return s;
+        NoteCrc(output);
         return Commit(output, target);
     }
 
@@ -428,6 +435,7 @@ private:
         if (inflated.outcome != Outcome::Nothing) {
             if (Failed(inflated))
                 return inflated;
+            NoteCrc(output);
             return Commit(output, target);
         }
         if (const int rc = output.Reset())
@@ -436,6 +444,8 @@ private:
         if (const Status s = CopyInput(record.dataOffset, output.Fd(), record.compressedSize, record.crcKnown);
             Failed(s))
             return s;
+        if (record.crcKnown)
+            NoteCrc(output);
         return Commit(output, target);
     }
 

@@ -8,7 +8,7 @@
 // folder, in the same run, as ratios.
 //
 //   deckmend-bench-engine [FOLDER]        generate, then measure (default: a temporary folder)
-//   deckmend-bench-engine --save [FOLDER] the presentation of pictures alone
+//   deckmend-bench-engine --save [FOLDER [ROUNDS]] the presentation of pictures alone
 //   deckmend-bench-engine --memory FOLDER the peak memory of the repair of hostile inputs alone, and of
 //                                         deckmend-cli --out --json over 100,000 entries (flat and nested)
 
@@ -23,6 +23,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderTree.h"
+#include "platform/NotedChecksum.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -224,9 +226,39 @@ fs::path Repair(const fs::path& file, const fs::path& root)
 
 struct JobRound
 {
-    double copies = 0, syncedCopies = 0, repair = 0, save = 0, zip = 0;
+    double copies = 0, syncedCopies = 0, repair = 0, save = 0, unnotedSave = 0, zip = 0;
     bool saved = false;
 };
+
+// Removes the sums extraction noted beside the work folder's files, so that a
+// save reads and sums every stored picture again, as it did before it took
+// them; or, with again, notes them once more as extraction does.
+void NoteSums(const fs::path& work, bool again)
+{
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work)) {
+        if (!entry.is_regular_file())
+            continue;
+        if (!again) {
+            (void)::removexattr(entry.path().c_str(), "user.deckmend.crc32");
+            continue;
+        }
+        platform::FileHandle file(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+        uLong sum = crc32(0, nullptr, 0);
+        std::vector<unsigned char> buffer(std::size_t{1} << 20);
+        for (ssize_t n; (n = ::read(file.Fd(), buffer.data(), buffer.size())) > 0;)
+            sum = crc32(sum, buffer.data(), static_cast<uInt>(n));
+        (void)platform::NoteFileCrc(file.Fd(), static_cast<std::uint32_t>(sum));
+    }
+}
+
+// Saves work into container, timed; false when it was not written.
+bool TimedSave(const fs::path& work, const fs::path& container, double& seconds)
+{
+    const auto t = Clock::now();
+    const bool written = WriteContainer(work, container).written;
+    seconds = Seconds(t);
+    return written;
+}
 
 // Child: the whole repair, then the save of its work folder, rounds times,
 // each round beside two plain copies of the input and (with zip) Info-ZIP
@@ -235,7 +267,8 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
 {
     const double size = MB(fs::file_size(file));
     const bool haveZip = std::system("command -v zip >/dev/null 2>&1") == 0;
-    JobRound best{1e30, 1e30, 1e30, 1e30, 1e30, true};
+    JobRound best{1e30, 1e30, 1e30, 1e30, 1e30, 1e30, true};
+    std::vector<double> syncedRatios; // repair+save / two copies, the second synced, round by round
     for (int round = 1; round <= rounds; ++round) {
         JobRound one;
         const fs::path roundRoot = root / ("round-" + std::to_string(round));
@@ -244,26 +277,43 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
         auto t = Clock::now();
         const fs::path work = Repair(file, roundRoot);
         one.repair = Seconds(t);
-        t = Clock::now();
-        one.saved = !work.empty() && WriteContainer(work, container).written;
-        one.save = Seconds(t);
-        one.zip = haveZip ? TimeInfoZip(work, root.parent_path() / "zip-8.zip") : -1;
+        // The save of the noted sums and the one that sums again take turns to go
+        // first, as the first one shares the disk with the flush of the repair's writes.
+        one.saved = !work.empty();
+        if (one.saved && round % 2 == 1) {
+            one.saved = TimedSave(work, container, one.save);
+            NoteSums(work, false);
+            one.saved = TimedSave(work, container, one.unnotedSave) && one.saved;
+        } else if (one.saved) {
+            NoteSums(work, false);
+            one.saved = TimedSave(work, container, one.unnotedSave);
+            NoteSums(work, true);
+            one.saved = TimedSave(work, container, one.save) && one.saved;
+        }
+        // Info-ZIP takes twenty times as long: once is enough to compare.
+        one.zip = haveZip && round <= 3 ? TimeInfoZip(work, root.parent_path() / "zip-8.zip") : -1;
         fs::remove_all(roundRoot);
         if (rounds > 1)
-            std::printf("  round %d: two copies %.3f s (synced %.3f s), repair %.3f s, save %.3f s, repair+save %.3f s "
-                        "= %.2f x two copies (%.2f x synced); zip -r -8 %.2f s\n",
-                        round, one.copies, one.syncedCopies, one.repair, one.save, one.repair + one.save,
-                        (one.repair + one.save) / one.copies, (one.repair + one.save) / one.syncedCopies, one.zip);
+            std::printf(
+                "  round %d: two copies %.3f s (synced %.3f s), repair %.3f s, save %.3f s (%.3f s summing "
+                "its pictures again), repair+save %.3f s = %.2f x two copies (%.2f x synced); zip -r -8 %.2f s\n",
+                round, one.copies, one.syncedCopies, one.repair, one.save, one.unnotedSave, one.repair + one.save,
+                (one.repair + one.save) / one.copies, (one.repair + one.save) / one.syncedCopies, one.zip);
+        syncedRatios.push_back((one.repair + one.save) / one.syncedCopies);
         best.copies = std::min(best.copies, one.copies);
         best.syncedCopies = std::min(best.syncedCopies, one.syncedCopies);
         best.repair = std::min(best.repair, one.repair);
         best.save = std::min(best.save, one.save);
-        best.zip = std::min(best.zip, one.zip);
+        best.unnotedSave = std::min(best.unnotedSave, one.unnotedSave);
+        if (one.zip >= 0)
+            best.zip = std::min(best.zip, one.zip);
         best.saved = best.saved && one.saved;
     }
     const char* which = rounds > 1 ? " (fastest of the rounds)" : "";
     std::printf("repair total:      %8.0f MB/s  (%.3f s)%s\n", size / best.repair, best.repair, which);
     std::printf("save (pack):       %8.3f s  %s\n", best.save, best.saved ? "" : "FAILED");
+    std::printf("save, sums again:  %8.3f s  (the same work folder without the sums extraction noted)\n",
+                best.unnotedSave);
     std::printf("repair and save:   %8.3f s\n", best.repair + best.save);
     std::printf("two plain copies:  %8.3f s  (cat to a file, that file to another)\n", best.copies);
     std::printf("the same, synced:  %8.3f s  (the second copy flushed to the disk, as the save flushes)\n",
@@ -273,12 +323,20 @@ int MeasureJob(const fs::path& file, const fs::path& root, const fs::path& conta
                 "-r -8 %.3f\n",
                 (best.repair + best.save) / best.copies, (best.repair + best.save) / best.syncedCopies,
                 best.save / best.copies, best.save / best.zip);
+    if (rounds > 1) {
+        std::sort(syncedRatios.begin(), syncedRatios.end());
+        const auto within = std::count_if(syncedRatios.begin(), syncedRatios.end(), [](double r) { return r <= 2; });
+        std::printf("round by round:    repair+save / two copies (synced) %.2f to %.2f, median %.2f; at most 2 in %ld "
+                    "of %d rounds\n",
+                    syncedRatios.front(), syncedRatios.back(), syncedRatios[syncedRatios.size() / 2],
+                    static_cast<long>(within), rounds);
+    }
     return best.saved ? 0 : 1;
 }
 
-// The presentation of pictures: generated, then repaired and saved three times
+// The presentation of pictures: generated, then repaired and saved rounds times
 // in a child beside the copies and zip; returns the child's peak memory in KiB.
-long MeasurePictureSave(const fs::path& folder)
+long MeasurePictureSave(const fs::path& folder, int rounds = 3)
 {
     const fs::path file = folder / "pictures.odp";
     std::uint64_t pictureBytes = 0, xmlBytes = 0;
@@ -289,7 +347,7 @@ long MeasurePictureSave(const fs::path& folder)
                 MB(fs::file_size(file)), MB(pictureBytes), MB(xmlBytes));
     std::fflush(stdout);
     const long peak = RunChild({"bench", "--job", file.string(), (folder / "pictures-root").string(),
-                                (folder / "NOVRAK_pictures.odp").string(), "3"});
+                                (folder / "NOVRAK_pictures.odp").string(), std::to_string(rounds)});
     std::printf("peak memory:       %8.1f MiB repair+save of the pictures\n", peak / 1024.0);
     fs::remove_all(folder / "pictures-root");
     fs::remove(folder / "NOVRAK_pictures.odp");
@@ -464,7 +522,7 @@ int main(int argc, char** argv)
     }
     if (saveOnly) {
         std::printf("%ld cores\n", sysconf(_SC_NPROCESSORS_ONLN));
-        MeasurePictureSave(folder);
+        MeasurePictureSave(folder, argc > folderArgument + 1 ? std::max(1, std::atoi(argv[folderArgument + 1])) : 3);
         if (argc <= folderArgument)
             fs::remove_all(folder);
         return 0;

@@ -2,6 +2,8 @@
 // times and attributes, sources that fail or change, and the limits of the format.
 
 #include "archive/ZipWriter.h"
+#include "platform/FileHandle.h"
+#include "platform/NotedChecksum.h"
 
 #include "platform/Text.h"
 #include "tests/archive/WrittenZip.h"
@@ -112,6 +114,13 @@ std::string XmlText(std::size_t size)
 std::uint64_t FileSize(const fs::path& path)
 {
     return fs::file_size(path);
+}
+
+// Notes sum as the source's, as extraction does; false where the file system cannot.
+bool NoteSum(const fs::path& source, std::uint32_t sum)
+{
+    platform::FileHandle file(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    return platform::NoteFileCrc(file.Fd(), sum) == 0;
 }
 
 class ZipWriterTest : public ::testing::Test
@@ -429,6 +438,7 @@ struct ChangeCase
 {
     const char* name;
     bool grow;
+    bool noted = false; // the source carries its sum, as an extracted one does: the kernel copies it
 };
 
 // The source changes after its first chunk was read; the headers carry what was
@@ -436,12 +446,16 @@ struct ChangeCase
 TEST_F(ZipWriterTest, SourceThatChangesWhileReadIsRecordedAsRead)
 {
     const std::vector<ChangeCase> cases = {
-        {"grows.xml", true}, {"shrinks.xml", false}, {"grows.gz", true}, {"shrinks.gz", false}};
+        {"grows.xml", true},   {"shrinks.xml", false},         {"grows.gz", true},
+        {"shrinks.gz", false}, {"noted-grows.gz", true, true}, {"noted-shrinks.gz", false, true}};
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string original = XmlText(4'000'000);
+        // The kernel copies more than a buffer at a time: the change must come within the data.
+        const std::string original = XmlText(c.noted ? 20'000'000 : 4'000'000);
         const std::string added = IncompressibleBytes(100'000, 5);
         const fs::path source = Source(c.name, original);
+        if (c.noted && !NoteSum(source, Crc32(original)))
+            continue;
         const bool stored = std::string_view(c.name).ends_with(".gz");
         std::uint64_t firstRead = 0;
         WrittenLocalHeader provisional;
@@ -482,6 +496,32 @@ TEST_F(ZipWriterTest, SourceThatChangesWhileReadIsRecordedAsRead)
         EXPECT_EQ(e.local.flags, stored ? 0x0000 : 0x0002);
         EXPECT_EQ(EntryContents(e), expected);
     }
+}
+
+// A stored source that carries its sum, noted when it was written, goes into the
+// container unread with that sum, and only while its size and last write are the
+// note's. (The note here is wrong on purpose, to show that it was taken.)
+TEST_F(ZipWriterTest, ANotedSumIsTakenOnlyWhileTheSourceIsUnchanged)
+{
+    const std::string bytes = IncompressibleBytes(3'000'000, 8);
+    const fs::path source = Source("picture.gz", bytes);
+    if (!NoteSum(source, 0x12345678))
+        GTEST_SKIP() << "the file system keeps no extended attributes";
+    const auto written = [&] {
+        WriteContainer({{u"picture.gz", source}});
+        const WrittenZip zip = Written();
+        EXPECT_EQ(zip.entries.size(), 1u);
+        EXPECT_EQ(zip.entries[0].method, 0);
+        EXPECT_EQ(EntryContents(zip.entries[0]), bytes);
+        EXPECT_EQ(zip.entries[0].local.crc, zip.entries[0].crc);
+        return zip.entries[0].crc;
+    };
+    EXPECT_EQ(written(), 0x12345678u) << "taken, not summed again";
+    SetTimes(source, kAccessTime, kWriteTime);
+    EXPECT_EQ(written(), Crc32(bytes)) << "written since it was noted";
+    ASSERT_TRUE(NoteSum(source, 0x12345678));
+    WriteFileBytes(source, bytes);
+    EXPECT_EQ(written(), Crc32(bytes)) << "rewritten since it was noted";
 }
 
 TEST_F(ZipWriterTest, EmptyContainerIsJustTheEndRecord)
