@@ -3,6 +3,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/Display.h"
+#include "cli/Housekeeping.h"
 #include "cli/InputFiles.h"
 #include "cli/JsonReport.h"
 #include "cli/Outcome.h"
@@ -292,6 +293,9 @@ int Run(int argc, char** argv)
         Complain(error);
         return kExitUsage;
     }
+    // Started once this run's own folder is locked, so it can never be taken for a leftover.
+    platform::BackgroundSweep housekeeping;
+    StartHousekeeping(housekeeping, privateFolder);
 
     StagingFolder staging;
     std::vector<PlannedFile> planned;
@@ -332,6 +336,11 @@ int Run(int argc, char** argv)
         ClearWorkRoot(root);
     else if (options->mode != OutputMode::Json && !options->quiet)
         std::fprintf(stderr, "Salvaged trees are in %s\n", ShownName(root.native()).c_str());
+    const platform::SweepTally swept = FinishHousekeeping(housekeeping, StopSignal() != 0);
+    if (options->verbose) {
+        if (const auto words = HousekeepingWords(swept, privateFolder))
+            std::fprintf(stderr, "%s\n", words->c_str());
+    }
     if (const int signal = StopSignal())
         return ExitStatusOfSignal(signal);
     const int status = ExitStatusOf(results);

@@ -443,6 +443,47 @@ TEST_F(CliTest, AKilledRunsLeftoversGoWithTheNextRunButARunningOnesStay)
     EXPECT_TRUE(fs::is_empty(m_private));
 }
 
+TEST_F(CliTest, AHugeLeftoverNeverDelaysARunAndGoesOverAFewRuns)
+{
+    // A killed run's work root holding 100,000 files.
+    const fs::path leftover = m_private / "ImpTmp-cli-killed";
+    const fs::path pictures = leftover / "talk.odp0" / "Pictures";
+    fs::create_directories(pictures);
+    for (int i = 0; i < 100'000; ++i)
+        close(open((pictures / ("p" + std::to_string(i) + ".png")).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    auto filesLeft = [&pictures] {
+        std::error_code ec;
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(pictures, ec), fs::directory_iterator()));
+    };
+
+    // Given no time after its job, a run leaves the leftover to later ones.
+    CliSetup noTimeAfter = NoStaleWait();
+    noTimeAfter.env.push_back("DECKMEND_TEST_SWEEP_AFTER_MS=0");
+    const CliRun first = RunCli({"-v", m_file.string()}, m_tmp, noTimeAfter);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(first.out.starts_with(m_file.string() + " (presentation): repaired\n")) << first.out;
+    EXPECT_GT(filesLeft(), 50'000u) << "the run did not wait for the leftover";
+    EXPECT_NE(first.err.find("cleared what killed runs left in " + m_private.string() + ": 0 leftovers whole, "),
+              std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("; 1 leftover goes in later runs"), std::string::npos) << first.err;
+
+    // Each run takes a bounded share after its job, until nothing is left.
+    CliRun last;
+    int runs = 0;
+    for (; fs::exists(leftover) && runs < 40; ++runs) {
+        last = RunCli({"-v", m_file.string()}, m_tmp, NoStaleWait());
+        ASSERT_EQ(last.status, 0) << last.err;
+    }
+    EXPECT_FALSE(fs::exists(leftover)) << filesLeft() << " files left after " << runs << " runs";
+    EXPECT_NE(last.err.find(": 1 leftover whole, "), std::string::npos) << last.err;
+    EXPECT_EQ(last.err.find("later runs"), std::string::npos) << last.err;
+
+    // Nothing left: nothing is said, even with -v.
+    const CliRun clean = RunCli({"-v", m_file.string()}, m_tmp, NoStaleWait());
+    EXPECT_EQ(clean.err.find("cleared"), std::string::npos) << clean.err;
+}
+
 TEST_F(CliTest, StopSignalsStopTheSaveAndLeaveNoTemporary)
 {
     const fs::path large = m_dir / "large.odp";
@@ -1104,7 +1145,7 @@ TEST_F(CliTest, MemoryThatRunsOutEndsTheFileNotTheRun)
         RunCliWithMemory({"--json", "-o", out.string(), m_file.string(), hungry.string()}, m_tmp, kLimit);
     EXPECT_EQ(json.status, 1) << json.err;
     const Json report = Json::parse(json.out);
-    EXPECT_EQ(report["files"][0]["saved"], true);
+    EXPECT_EQ(report["files"][0]["saved"], true) << json.out;
     EXPECT_TRUE(fs::is_regular_file(out / "NOVRAK_talk.odp"));
     EXPECT_EQ(report["files"][1]["outcome"], "not repaired");
     EXPECT_EQ(report["files"][1]["detail"], "out of memory");

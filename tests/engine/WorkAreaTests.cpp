@@ -1,6 +1,7 @@
 // The work area: folder names that never collide, work folders created only
 // where nothing else stands, and work roots cleared without following a link.
 
+#include "engine/Leftovers.h"
 #include "engine/ShortName.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
@@ -210,6 +211,10 @@ TEST(WorkRootClearing, SetAsideFreesTheRootAtOnceAndAbandonedTreesAreSweptLater)
     fs::create_directories(root / "talk.odp0");
     ClearWorkRoot(root);
     EXPECT_FALSE(fs::exists(root));
+    EXPECT_TRUE(fs::exists(abandoned)) << "clearing never waits for what others left";
+    const platform::BackgroundSweep::Plan plan = LeftoverSweepPlan(root);
+    EXPECT_EQ(plan.folder, dir.Path());
+    EXPECT_EQ(platform::SweepLeftovers(plan.folder, plan.kinds, 0, {}).cleared, 1u);
     EXPECT_FALSE(fs::exists(abandoned));
     EXPECT_TRUE(fs::exists(living / "y.odp0")) << "its own process may still be deleting it";
     EXPECT_TRUE(fs::exists(dir / "ImpTmp.discarded" / "z"));
