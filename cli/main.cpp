@@ -78,7 +78,7 @@ void PrintDetail(TerminalOutput& out, const FileResult& result)
     for (const std::string& name : result.repair.picturesReplaced)
         out.PrintLine("  empty stand-in for a lost picture: " + ShownName(name));
     if (result.repair.content == ContentState::Template && result.reached && result.repair.workFolderMade)
-        out.PrintLine("  content.xml: the built-in one-slide template");
+        out.PrintLine("  content.xml: " + BuiltInBodyWords(result.repair.type.kind));
     if (result.save) {
         for (const LeftOutEntry& refused : result.save->leftOut)
             out.PrintLine("  left out of the container: " + ShownName(refused.name) + ": " +

@@ -626,12 +626,12 @@ void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFo
                                            "content.xml") != package.removedMalformedParts.end();
     if (!salvaged || contentReplaced || report.picturesPlaced != 0) {
         report.content = ContentState::Template;
-        report.contentSlides = 1;
+        report.contentUnits = 1;
     } else {
         report.content = partialSlides != 0 ? ContentState::Partial : ContentState::Complete;
         platform::FileHandle content;
         if (platform::OpenForRead(workFolder / "content.xml", content) == 0)
-            report.contentSlides = SurveyContent(content.Fd()).units;
+            report.contentUnits = SurveyContent(content.Fd()).units;
     }
     // A content.xml row that was written but is not what the folder holds now.
     if (report.content != ContentState::Complete) {

@@ -18,9 +18,10 @@
 // Row images of the file list.
 enum RowImage : int
 {
-    RowImageNotRepaired = 0, // red repair mark: a job was stopped
-    RowImageRepaired = 1,    // green tick
-    RowImagePlain = 2,       // every new row
+    RowImageStopped = 0,  // red repair mark: the repair job was stopped before the file
+    RowImageRepaired = 1, // green tick
+    RowImagePlain = 2,    // every new row
+    RowImageFailed = 3,   // the plain document crossed out: a repair could not repair it (its work folder is gone)
 };
 
 // Message styles and answers.

@@ -680,7 +680,7 @@ TEST(ExtractionFreeSpace, KeptSlidesCountTooAndTheirFailureIsNoLoss)
         const FileReport report = ExtractInto(scanned, dir / "work", scanned.input.Fd());
         if (error == 0) {
             EXPECT_EQ(report.content, ContentState::Partial);
-            EXPECT_EQ(report.contentSlides, 3u);
+            EXPECT_EQ(report.contentUnits, 3u);
             EXPECT_GT(calls, extractionCalls) << "the kept slides were written under the reserve";
             continue;
         }

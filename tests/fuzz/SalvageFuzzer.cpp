@@ -166,7 +166,7 @@ void CheckReport(const FileReport& report, const ScannedFile& scanned, const fs:
         if (platform::OpenForRead(work / "content.xml", content) != 0)
             Fail("partial content.xml missing", work);
         const ContentSurvey survey = SurveyContent(content.Fd());
-        if (!survey.wellFormed || !survey.hasBody || survey.units == 0 || survey.units != report.contentSlides)
+        if (!survey.wellFormed || !survey.hasBody || survey.units == 0 || survey.units != report.contentUnits)
             Fail("partial content.xml that does not parse or miscounts its slides", work);
     }
 }

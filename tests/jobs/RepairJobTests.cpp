@@ -221,7 +221,7 @@ TEST_F(RepairJobTest, UnopenableFileInTheMiddle)
                                                      "repaired"}));
     EXPECT_EQ(ui.rows[0].image, RowImageRepaired);
     EXPECT_EQ(ui.rows[0].mark, 1);
-    EXPECT_EQ(ui.rows[1].image, RowImagePlain) << "its old work folder is gone";
+    EXPECT_EQ(ui.rows[1].image, RowImageFailed) << "its old work folder is gone";
     EXPECT_EQ(ui.rows[1].mark, 0);
     EXPECT_EQ(ui.rows[2].mark, 1);
     std::vector<std::string> folders;
@@ -242,7 +242,9 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
     ui.onProgress = [&](ProgressBar bar, int) {
         std::error_code ec;
         if (bar == ProgressBar::File && m_running.load() && fs::exists(m_root / "2.odp1/mimetype", ec)) {
-            EXPECT_TRUE(StopJob(ui, m_running));
+            // As the window does on Yes: the flag of the job that asked is cleared.
+            ASSERT_TRUE(AskToStop(ui));
+            m_running = false;
         }
     };
     Run(ui);
@@ -261,7 +263,7 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
         EXPECT_EQ(ui.LogFor(paths[static_cast<std::size_t>(i)]),
                   (std::vector<std::string>{" file is not extracting as process has been stop by the user.... \r\n",
                                             " not Repaired....\r\n"}));
-        EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].image, RowImageNotRepaired);
+        EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].image, RowImageStopped);
         EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].mark, 0);
         EXPECT_EQ(ui.outcomes[static_cast<std::size_t>(i)], "not repaired: stopped");
     }
@@ -277,9 +279,7 @@ TEST_F(RepairJobTest, StopAnsweredNoChangesNothing)
 {
     RecordingJobUi ui;
     ui.messageAnswer = kAnswerNo;
-    m_running = true;
-    EXPECT_FALSE(StopJob(ui, m_running));
-    EXPECT_TRUE(m_running.load());
+    EXPECT_FALSE(AskToStop(ui));
     EXPECT_EQ(ui.calls, std::vector<std::string>{"Message Are you sure to stop the running process? question"});
 }
 
@@ -335,7 +335,7 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
                                    " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
                                    " nothing could be salvaged, the file holds no entry of a presentation....\r\n",
                                    " not Repaired....\r\n"}));
-    EXPECT_EQ(ui.rows[0].image, RowImagePlain);
+    EXPECT_EQ(ui.rows[0].image, RowImageFailed);
     EXPECT_EQ(ui.rows[0].mark, 0);
     EXPECT_EQ(ui.outcomes[0], "nothing could be salvaged: no part of a presentation found");
     EXPECT_FALSE(fs::exists(m_root / "notes.odp0")) << "no work folder is left";
@@ -485,7 +485,7 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
         EXPECT_EQ(ui.logColours[at - 1], kLogRed);
         EXPECT_EQ(ui.logColours[at], kLogRed);
         EXPECT_EQ(ui.log[at + 1], kSep);
-        EXPECT_EQ(ui.rows[0].image, RowImagePlain);
+        EXPECT_EQ(ui.rows[0].image, RowImageFailed);
         EXPECT_EQ(ui.rows[0].mark, 0);
         if (c.mimetypeFirst) {
             EXPECT_TRUE(fs::exists(mimetype)) << "its work folder holds a part, which no save may pack";

@@ -18,6 +18,9 @@ and each run's output of the old build, with the mended differences applied
 --mend open-error: the command line used to say "could not be read: REASON"
 of a file that could not be opened, where the window says "not repaired: could
 not be opened: REASON"; the new build says the window's words everywhere.
+--mend built-in-body: -v used to call a lost body "the built-in one-slide
+template" whatever the type; it now says "one-paragraph", "one-sheet" or
+"one-page" for a text document, a spreadsheet or a drawing.
 
 Exit status: 0 when every run agrees, 1 otherwise. Corpus folders are only
 read; the copies live in a temporary folder."""
@@ -117,7 +120,21 @@ def mend_open_error(text):
     return re.sub(rb'("outcome": )"could not be read",(\s*"detail": )"', rb'\1"not repaired",\2"could not be opened: ', text)
 
 
-MENDS = {"open-error": mend_open_error}
+def mend_built_in_body(text):
+    """-v said "the built-in one-slide template" of every type; it now names the type's own body."""
+    bodies = {b"text document": b"one-paragraph", b"spreadsheet": b"one-sheet", b"drawing": b"one-page"}
+    lines = text.split(b"\n")
+    kind = None
+    for i, line in enumerate(lines):
+        found = re.search(rb" \((presentation|text document|spreadsheet|drawing)( template)?\): ", line)
+        if found:
+            kind = found.group(1)
+        if line == b"  content.xml: the built-in one-slide template" and kind in bodies:
+            lines[i] = b"  content.xml: the built-in " + bodies[kind] + b" template"
+    return b"\n".join(lines)
+
+
+MENDS = {"open-error": mend_open_error, "built-in-body": mend_built_in_body}
 
 
 def first_difference(a, b):
