@@ -22,6 +22,7 @@
 #include "engine/WorkArea.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 #include "platform/FolderTree.h"
 
 #include <algorithm>
@@ -126,13 +127,17 @@ int MeasureParts(const fs::path& file, const fs::path& work, std::uint64_t store
     fs::create_directories(work / "stored");
     fs::create_directories(work / "inflated");
     NoProgress progress;
-    FileReport storedReport;
+    platform::FileHandle storedRoot;
+    platform::FileHandle inflatedRoot;
+    if (platform::OpenFolder(work / "stored", storedRoot) != 0 ||
+        platform::OpenFolder(work / "inflated", inflatedRoot) != 0)
+        return 1;
     t = Clock::now();
-    ExtractEntries(storedRows, work / "stored", input.Fd(), NeverStop{}, progress, storedReport);
+    (void)ExtractEntries(storedRows, storedRoot.Fd(), (work / "stored").native(), input.Fd(), NeverStop{}, progress);
     const double stored = Seconds(t);
-    FileReport inflatedReport;
     t = Clock::now();
-    ExtractEntries(inflatedRows, work / "inflated", input.Fd(), NeverStop{}, progress, inflatedReport);
+    (void)ExtractEntries(inflatedRows, inflatedRoot.Fd(), (work / "inflated").native(), input.Fd(), NeverStop{},
+                         progress);
     const double inflated = Seconds(t);
     std::printf("scan:              %8.0f MB/s  (%.0f MB in %.3f s, %zu entries)\n", MB(fs::file_size(file)) / scan,
                 MB(fs::file_size(file)), scan, table.Count());

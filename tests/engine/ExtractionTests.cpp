@@ -68,8 +68,8 @@ FileReport ExtractInto(const ScannedFile& scanned, const fs::path& work, int inp
     FileReport report;
     report.localHeaders = scanned.summary.localHeaders;
     report.workFolderMade = true;
-    ExtractEntries(scanned.table, work, inputFd, stop, progress != nullptr ? *progress : none, report,
-                   scanned.summary.unsizedContent);
+    SalvageIntoWorkFolder(scanned.table, work, inputFd, stop, progress != nullptr ? *progress : none, report,
+                          scanned.summary.unsizedContent);
     return report;
 }
 
