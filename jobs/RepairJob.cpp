@@ -2,9 +2,9 @@
 // file and tells the window what each salvage did, and Stop.
 #include "jobs/RepairJob.h"
 
+#include "engine/FileOutcome.h"
 #include "engine/ReportLog.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/WorkArea.h"
 #include "jobs/WorkAreaClearing.h"
 #include "platform/FileSystem.h"

@@ -2,7 +2,7 @@
 // then its row and its log lines tell its outcome, on a worker thread.
 #pragma once
 
-#include "engine/SalvageOutcome.h"
+#include "engine/FileOutcome.h"
 #include "engine/StopRequest.h"
 #include "jobs/JobUi.h"
 

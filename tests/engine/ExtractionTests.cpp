@@ -5,8 +5,8 @@
 
 #include "engine/ContentTemplate.h"
 #include "engine/EntryExtraction.h"
+#include "engine/FileOutcome.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "platform/FolderTree.h"
 #include "platform/TemporaryFiles.h"
 #include "tests/engine/ReportSupport.h"

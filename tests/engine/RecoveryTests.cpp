@@ -4,8 +4,8 @@
 // descriptor or no data, and the CRC-32 check of every extracted entry.
 
 #include "engine/ContentTemplate.h"
+#include "engine/FileOutcome.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "tests/engine/ReportSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"

@@ -2,8 +2,8 @@
 // rows, with which sizes, names and data offsets; and how the salvage of a file
 // opens it, holds it and tells a file it cannot open or read.
 
+#include "engine/FileOutcome.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/SalvageScanner.h"
 #include "engine/ScanReader.h"
 #include "tests/engine/ReportSupport.h"

@@ -7,9 +7,9 @@
 // whole ZIP file of the tree.
 
 #include "engine/ContentFallback.h"
+#include "engine/FileOutcome.h"
 #include "engine/MediaExport.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/SaveContainer.h"
 #include "platform/FileSystem.h"
 #include "tests/engine/ScanSupport.h"

@@ -1,5 +1,5 @@
 // A file's outcome from its report (and its save's), and the one table of its words.
-#include "engine/SalvageOutcome.h"
+#include "engine/FileOutcome.h"
 
 #include "engine/ExtractionOutput.h"
 #include "engine/SalvageReport.h"
