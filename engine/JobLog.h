@@ -16,12 +16,12 @@ inline constexpr std::u16string_view kFileIsClosed = u" file is closed....\r\n";
 
 // Input and output failures of the scan and of extraction, each one red line: the
 // listed path, then for one entry kEntry and the entry's name, then one of these,
-// then the reason (the system's text, or kInputShrank) and kReasonEnd.
+// then the reason (the system's text, or kInputShrank; after kLeftOutForSpace,
+// which file system is full) and kReasonEnd.
 inline constexpr std::u16string_view kEntry = u" entry ";
 inline constexpr std::u16string_view kCouldNotBeRead = u" could not be read: ";
 inline constexpr std::u16string_view kCouldNotBeWritten = u" could not be written: ";
-inline constexpr std::u16string_view kLeftOutForSpace =
-    u" was left out, as writing it would leave too little free space on the disk: ";
+inline constexpr std::u16string_view kLeftOutForSpace = u" was left out, as ";
 inline constexpr std::u16string_view kReasonEnd = u"....\r\n";
 
 inline constexpr std::u16string_view kPreviewAvailable = u" preview of file is available....\r\n";

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -459,7 +460,10 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
         bool mimetypeFirst; // the disk is "full" once the mimetype is written, not before
         std::string entry;  // the entry the reserve stopped
     } cases[] = {{"first.odp", false, "mimetype"}, {"later.odp", true, "content.xml"}};
-    const std::string noSpace = platform::ErrorText(ENOSPC);
+    const char* tmpDir = std::getenv("TMPDIR");
+    const std::string full =
+        "the work area's file system (TMPDIR=" + std::string(tmpDir != nullptr && *tmpDir != '\0' ? tmpDir : "/tmp") +
+        ") is full; free some space there or set TMPDIR to another place";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Presentation(c.name);
@@ -472,13 +476,10 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
             });
             Run(ui);
         }
-        EXPECT_EQ(ui.LogFor(path), (std::vector<std::string>{
-                                       " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
-                                       " entry " + c.entry +
-                                           " was left out, as writing it would leave too little free space on "
-                                           "the disk: " +
-                                           noSpace + "....\r\n",
-                                       " not Repaired....\r\n"}));
+        EXPECT_EQ(ui.LogFor(path),
+                  (std::vector<std::string>{
+                      " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
+                      " entry " + c.entry + " was left out, as " + full + "....\r\n", " not Repaired....\r\n"}));
         const auto red = std::find(ui.log.begin(), ui.log.end(), path + " not Repaired....\r\n");
         ASSERT_NE(red, ui.log.end());
         const auto at = static_cast<std::size_t>(red - ui.log.begin());
@@ -490,8 +491,7 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
         if (c.mimetypeFirst) {
             EXPECT_TRUE(fs::exists(mimetype)) << "its work folder holds a part, which no save may pack";
         }
-        EXPECT_EQ(ui.outcomes,
-                  std::vector<std::string>{"not repaired: too little free space is left on the disk: " + noSpace});
+        EXPECT_EQ(ui.outcomes, std::vector<std::string>{"not repaired: " + full});
 
         const fs::path destination = m_dir / (std::string(c.name) + "-saved");
         fs::create_directory(destination);
