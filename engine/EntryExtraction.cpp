@@ -30,12 +30,6 @@ constexpr std::uint32_t kInflateChunk = 256 * 1024;
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::uint16_t kMethodDeflated = 8;
 
-FreeSpaceCheck& SpaceCheck()
-{
-    static FreeSpaceCheck check;
-    return check;
-}
-
 // What became of one row.
 enum class Outcome
 {
@@ -99,8 +93,9 @@ bool Failed(const Status& s)
 class Extractor
 {
 public:
-    Extractor(const IStopRequest& stop, int rootFd, int inputFd, std::string workFolder)
+    Extractor(const IStopRequest& stop, const FreeSpaceCheck& space, int rootFd, int inputFd, std::string workFolder)
         : m_stop(stop)
+        , m_space(space)
         , m_rootFd(rootFd)
         , m_inputFd(inputFd)
         , m_workFolder(std::move(workFolder))
@@ -286,8 +281,7 @@ private:
     {
         if (m_stop.StopRequested())
             return Just(Outcome::Stopped);
-        const FreeSpaceCheck& check = SpaceCheck();
-        const int rc = check ? check(fd, more) : platform::CheckFreeSpace(fd, more);
+        const int rc = m_space ? m_space(fd, more) : platform::CheckFreeSpace(fd, more);
         if (rc == ENOSPC)
             return Status{Outcome::NoSpace, LocalFailure::Kind::NoSpace, ENOSPC};
         if (rc != 0)
@@ -435,6 +429,7 @@ private:
     }
 
     const IStopRequest& m_stop;
+    const FreeSpaceCheck& m_space;
     int m_rootFd;
     int m_inputFd;
     std::string m_workFolder;
@@ -456,16 +451,11 @@ EntryReport ReportOf(const SalvagedEntry& record, EntryOutcome outcome)
 
 } // namespace
 
-void SetFreeSpaceCheckForTesting(FreeSpaceCheck check)
-{
-    SpaceCheck() = std::move(check);
-}
-
 ExtractionResult ExtractEntries(const EntryTable& table, int rootFd, const std::string& workFolder, int inputFd,
-                                const IStopRequest& stop, ISalvageProgress& progress)
+                                const IStopRequest& stop, ISalvageProgress& progress, const FreeSpaceCheck& space)
 {
     ExtractionResult result;
-    Extractor extractor(stop, rootFd, inputFd, workFolder);
+    Extractor extractor(stop, space, rootFd, inputFd, workFolder);
     std::uint64_t inputLength = 0;
     (void)platform::FileLength(inputFd, inputLength);
     const std::size_t n = table.Count();
@@ -516,9 +506,9 @@ std::vector<EntryReport> NotReachedEntries(const EntryTable& table)
 
 KeptContent KeepContentBeforeDamage(int rootFd, const std::string& workFolder, int inputFd, const IStopRequest& stop,
                                     const std::optional<DamagedStream>& damaged,
-                                    const std::optional<UnsizedStream>& unsized)
+                                    const std::optional<UnsizedStream>& unsized, const FreeSpaceCheck& space)
 {
-    Extractor extractor(stop, rootFd, inputFd, workFolder);
+    Extractor extractor(stop, space, rootFd, inputFd, workFolder);
     KeptContent kept;
     kept.units = [&]() -> std::size_t {
         platform::FileHandle content;

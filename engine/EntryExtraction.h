@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +39,8 @@ struct ExtractionResult
 // stop request abandons the entry in progress and the rows after it. The
 // progress is told row i as done after row i.
 [[nodiscard]] ExtractionResult ExtractEntries(const EntryTable& table, int rootFd, const std::string& workFolder,
-                                              int inputFd, const IStopRequest& stop, ISalvageProgress& progress);
+                                              int inputFd, const IStopRequest& stop, ISalvageProgress& progress,
+                                              const FreeSpaceCheck& space = {});
 // Every row of table as not reached, for a work folder that could not be used.
 [[nodiscard]] std::vector<EntryReport> NotReachedEntries(const EntryTable& table);
 
@@ -56,11 +56,5 @@ struct KeptContent
 // (slides, paragraphs, rows) take its place when at least one is complete.
 [[nodiscard]] KeptContent KeepContentBeforeDamage(int rootFd, const std::string& workFolder, int inputFd,
                                                   const IStopRequest& stop, const std::optional<DamagedStream>& damaged,
-                                                  const std::optional<UnsizedStream>& unsized);
-
-// The free-space test extraction makes before and while writing: 0 when `more`
-// bytes can be written to the file system of fd, ENOSPC when they would go below
-// the reserve, another errno value when it cannot be asked. For tests; an empty
-// function restores platform::CheckFreeSpace.
-using FreeSpaceCheck = std::function<int(int fd, std::uint64_t more)>;
-void SetFreeSpaceCheckForTesting(FreeSpaceCheck check);
+                                                  const std::optional<UnsizedStream>& unsized,
+                                                  const FreeSpaceCheck& space = {});

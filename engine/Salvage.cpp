@@ -96,7 +96,7 @@ void AddEntriesWithoutRows(ScanSummary& scan, FileReport& report)
 }
 
 void Salvage(const std::filesystem::path& input, const std::filesystem::path& workFolder, const IStopRequest& stop,
-             ISalvageProgress& progress, FileReport& report)
+             ISalvageProgress& progress, const FreeSpaceCheck& space, FileReport& report)
 {
     // The name says what the file is until its salvaged parts say otherwise.
     report.type = DocumentTypeOfName(input.filename().native()).value_or(DocumentType{});
@@ -129,7 +129,8 @@ void Salvage(const std::filesystem::path& input, const std::filesystem::path& wo
         return;
     }
     report.workFolderMade = true;
-    SalvageIntoWorkFolder(table, PathThroughHandle(folder), file.Fd(), stop, progress, report, scan.unsizedContent);
+    SalvageIntoWorkFolder(table, PathThroughHandle(folder), file.Fd(), stop, progress, report, scan.unsizedContent,
+                          space);
     AddEntriesWithoutRows(scan, report);
 }
 
@@ -137,7 +138,7 @@ void Salvage(const std::filesystem::path& input, const std::filesystem::path& wo
 
 void SalvageIntoWorkFolder(const EntryTable& table, const std::filesystem::path& workFolder, int inputFd,
                            const IStopRequest& stop, ISalvageProgress& progress, FileReport& report,
-                           const std::optional<UnsizedStream>& unsizedContent)
+                           const std::optional<UnsizedStream>& unsizedContent, const FreeSpaceCheck& space)
 {
     const std::size_t rows = table.Count();
     progress.EntriesStarted(rows);
@@ -154,7 +155,7 @@ void SalvageIntoWorkFolder(const EntryTable& table, const std::filesystem::path&
     }
 
     // Extraction.
-    ExtractionResult extracted = ExtractEntries(table, root.Fd(), workFolder.native(), inputFd, stop, progress);
+    ExtractionResult extracted = ExtractEntries(table, root.Fd(), workFolder.native(), inputFd, stop, progress, space);
     report.entries = std::move(extracted.entries);
     report.stopped = report.stopped || extracted.stopped;
     if (extracted.failure) {
@@ -169,7 +170,7 @@ void SalvageIntoWorkFolder(const EntryTable& table, const std::filesystem::path&
 
     // The content kept before the damage.
     KeptContent kept = KeepContentBeforeDamage(root.Fd(), workFolder.native(), inputFd, stop, extracted.damagedContent,
-                                               unsizedContent);
+                                               unsizedContent, space);
     if (kept.failure) {
         report.failures.push_back(std::move(*kept.failure));
         progress.EntriesDone(rows);
@@ -202,12 +203,12 @@ void SalvageIntoWorkFolder(const EntryTable& table, const std::filesystem::path&
 }
 
 FileReport SalvageFile(const std::filesystem::path& input, const std::filesystem::path& workFolder,
-                       const IStopRequest& stop, ISalvageProgress& progress)
+                       const IStopRequest& stop, ISalvageProgress& progress, const FreeSpaceCheck& space)
 {
     FileReport report;
     report.workFolder = workFolder;
     try {
-        Salvage(input, workFolder, stop, progress, report);
+        Salvage(input, workFolder, stop, progress, space, report);
     } catch (const std::bad_alloc&) {
         report.failures.push_back(LocalFailure{LocalFailure::Kind::OutOfMemory, {}, ENOMEM});
     } catch (...) {

@@ -17,8 +17,10 @@
 // A file with no local header gets no work folder. A failure of this machine
 // (input/output, the free-space reserve, memory) ends the salvage and is told
 // in report.failures; it never throws.
+// space is the free-space test (empty: the file system's own).
 [[nodiscard]] FileReport SalvageFile(const std::filesystem::path& input, const std::filesystem::path& workFolder,
-                                     const IStopRequest& stop, ISalvageProgress& progress);
+                                     const IStopRequest& stop, ISalvageProgress& progress,
+                                     const FreeSpaceCheck& space = {});
 
 // The stages after the scan, into a work folder already made: extraction, the
 // type, the content kept before the damage, the built-in body, the pictures of
@@ -27,4 +29,5 @@
 // stream of a content.xml without sizes (and so without a row) lies.
 void SalvageIntoWorkFolder(const EntryTable& table, const std::filesystem::path& workFolder, int inputFd,
                            const IStopRequest& stop, ISalvageProgress& progress, FileReport& report,
-                           const std::optional<UnsizedStream>& unsizedContent = std::nullopt);
+                           const std::optional<UnsizedStream>& unsizedContent = std::nullopt,
+                           const FreeSpaceCheck& space = {});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/JobLog.h"
+#include "engine/StopRequest.h"
 #include "platform/ColorRef.h"
 
 #include <atomic>
@@ -144,6 +145,8 @@ struct JobThreadParams
     IJobUi* view = nullptr;
     // The folder below which each listed file has its work folder.
     std::filesystem::path workRoot;
+    // The free-space test of extraction; empty: the file system's own.
+    FreeSpaceCheck freeSpace;
 };
 
 inline bool JobRunning(const JobThreadParams& params)

@@ -39,7 +39,7 @@ void RepairFile(const JobThreadParams& params, int row, const std::u16string& pa
     LogLines lines;
     FileBarProgress progress(view, lines, path);
     const FileReport report = SalvageFile(platform::ToPath(path), WorkFolderOf(params.workRoot, path, row),
-                                          RunningFlagStop(*params.jobRunning), progress);
+                                          RunningFlagStop(*params.jobRunning), progress, params.freeSpace);
     const FileOutcome outcome = OutcomeOf(report);
     if (outcome.failure == FailureKind::OpenInput)
         view.Message(platform::EscapeMarkup(path) + u"<br>" + platform::FromUtf8(OpenErrorWords(report.openError)),

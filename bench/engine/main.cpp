@@ -133,11 +133,12 @@ int MeasureParts(const fs::path& file, const fs::path& work, std::uint64_t store
         platform::OpenFolder(work / "inflated", inflatedRoot) != 0)
         return 1;
     t = Clock::now();
-    (void)ExtractEntries(storedRows, storedRoot.Fd(), (work / "stored").native(), input.Fd(), NeverStop{}, progress);
+    const ExtractionResult storedResult =
+        ExtractEntries(storedRows, storedRoot.Fd(), (work / "stored").native(), input.Fd(), NeverStop{}, progress);
     const double stored = Seconds(t);
     t = Clock::now();
-    (void)ExtractEntries(inflatedRows, inflatedRoot.Fd(), (work / "inflated").native(), input.Fd(), NeverStop{},
-                         progress);
+    const ExtractionResult inflatedResult = ExtractEntries(
+        inflatedRows, inflatedRoot.Fd(), (work / "inflated").native(), input.Fd(), NeverStop{}, progress);
     const double inflated = Seconds(t);
     std::printf("scan:              %8.0f MB/s  (%.0f MB in %.3f s, %zu entries)\n", MB(fs::file_size(file)) / scan,
                 MB(fs::file_size(file)), scan, table.Count());
@@ -146,7 +147,7 @@ int MeasureParts(const fs::path& file, const fs::path& work, std::uint64_t store
     std::printf("inflated output:   %8.0f MB/s  (%.0f MB in %.3f s)\n", MB(textBytes) / inflated, MB(textBytes),
                 inflated);
     // A figure of a failed extraction would measure nothing.
-    return storedReport.failures.empty() && inflatedReport.failures.empty() ? 0 : 1;
+    return !storedResult.failure && !inflatedResult.failure ? 0 : 1;
 }
 
 // Child: the signature search alone, over a file that holds no local header at all.

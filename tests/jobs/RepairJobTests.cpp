@@ -40,16 +40,6 @@ const std::vector<std::string> kRepairedBlock = {" file is open....\r\n", " file
                                                  " file is closed....\r\n", " preview of file is available....\r\n",
                                                  "  Repaired....\r\n"};
 
-// Stands in for the free-space test of extraction while it lives.
-class SpaceCheckOverride
-{
-public:
-    explicit SpaceCheckOverride(FreeSpaceCheck check) { SetFreeSpaceCheckForTesting(std::move(check)); }
-    ~SpaceCheckOverride() { SetFreeSpaceCheckForTesting({}); }
-    SpaceCheckOverride(const SpaceCheckOverride&) = delete;
-    SpaceCheckOverride& operator=(const SpaceCheckOverride&) = delete;
-};
-
 // Also tells the test of every progress position, e.g. to press Stop in the
 // middle of a file's extraction.
 class ProgressWatchingUi : public RecordingJobUi
@@ -86,7 +76,7 @@ protected:
         z.CentralDirectory();
         return Write(name, z.Bytes());
     }
-    JobThreadParams Params(RecordingJobUi& ui) { return JobThreadParams{&m_running, &ui, m_root}; }
+    JobThreadParams Params(RecordingJobUi& ui) { return JobThreadParams{&m_running, &ui, m_root, m_space}; }
     void Run(RecordingJobUi& ui)
     {
         StartRepairJob(ui, Params(ui));
@@ -107,6 +97,8 @@ protected:
     TempDir m_dir;
     fs::path m_root = m_dir / "ImpTmp";
     std::atomic<bool> m_running{false};
+    // The disk the salvage sees: empty for the file system's own.
+    FreeSpaceCheck m_space;
 };
 
 // The whole script of a repair job over one clean file, call by call: each
@@ -469,13 +461,12 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
         const std::string path = Presentation(c.name);
         RecordingJobUi ui({path});
         const fs::path mimetype = m_root / (std::string(c.name) + "0") / "mimetype";
-        {
-            const SpaceCheckOverride full([&](int, std::uint64_t) {
-                std::error_code ec;
-                return c.mimetypeFirst && fs::file_size(mimetype, ec) != kMimetype.size() ? 0 : ENOSPC;
-            });
-            Run(ui);
-        }
+        m_space = [&](int, std::uint64_t) {
+            std::error_code ec;
+            return c.mimetypeFirst && fs::file_size(mimetype, ec) != kMimetype.size() ? 0 : ENOSPC;
+        };
+        Run(ui);
+        m_space = {};
         EXPECT_EQ(ui.LogFor(path),
                   (std::vector<std::string>{
                       " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",

@@ -92,7 +92,7 @@ def make_batches(corpora, folder):
     return batches
 
 
-def containers(out):
+def containers(out, any_order=False):
     """Each saved container's entries (name and bytes), and every other file's bytes."""
     found = {}
     for folder, _, files in os.walk(out):
@@ -101,17 +101,18 @@ def containers(out):
             rel = os.path.relpath(path, out)
             try:
                 with zipfile.ZipFile(path) as z:
-                    found[rel] = [(i.filename, i.compress_type, z.read(i)) for i in z.infolist()]
+                    entries = [(i.filename, i.compress_type, z.read(i)) for i in z.infolist()]
+                    found[rel] = sorted(entries) if any_order else entries
             except (zipfile.BadZipFile, IsADirectoryError):
                 found[rel] = open(path, "rb").read()
     return found
 
 
-def run(cli, mode, files, out):
+def run(cli, mode, files, out, any_order=False):
     shutil.rmtree(out, ignore_errors=True)
     args = [cli] + [a.replace("{out}", out) for a in mode] + files
     done = subprocess.run(args, capture_output=True, timeout=600, env=dict(os.environ, NO_COLOR="1"))
-    saved = containers(out) if os.path.isdir(out) else {}
+    saved = containers(out, any_order) if os.path.isdir(out) else {}
     return done.stdout, done.stderr, done.returncode, saved
 
 
@@ -151,6 +152,9 @@ def main():
     parser.add_argument("--new", required=True, help="deckmend-cli after the change")
     parser.add_argument("--mend", action="append", default=[], choices=sorted(MENDS),
                         help="a difference the change means to make, applied to the old output")
+    parser.add_argument("--any-entry-order", action="store_true",
+                        help="compare each container's entries whatever their order (it follows the work "
+                             "folder's listing, which a change to the tree walk alters)")
     parser.add_argument("corpus", nargs="+", help="folders of intact documents")
     args = parser.parse_args()
     base = tempfile.mkdtemp(prefix="outcome-parity-")
@@ -164,8 +168,8 @@ def main():
             files += len(batch)
             for mode in MODES:
                 runs += 1
-                old = list(run(args.old, mode, batch, out))
-                new = list(run(args.new, mode, batch, out))
+                old = list(run(args.old, mode, batch, out, args.any_entry_order))
+                new = list(run(args.new, mode, batch, out, args.any_entry_order))
                 for mend in args.mend:
                     old[0] = MENDS[mend](old[0])
                 what = [n for n, a, b in zip(("stdout", "stderr", "exit status", "containers"), old, new) if a != b]
