@@ -2,11 +2,15 @@
 
 #include "archive/FolderZipper.h"
 
+#include "archive/ZipWriterRecords.h"
 #include "platform/FolderTree.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,7 +42,49 @@ std::string NameBytes(std::u16string_view name)
     return bytes;
 }
 
+// Meets the files of the tree in the order a container holds them: the root
+// "mimetype" first, plain, then every other regular file depth first. visit
+// gets the file's path below top and where to look at it (a folder and a name
+// in it); it returns false to stop the walk. Returns the walk's errno value, or 0.
+using PackedFileVisit = std::function<bool(std::string_view relative, int folderFd, const char* name, bool plain)>;
+
+int ForEachPackedFile(const std::filesystem::path& top, const PackedFileVisit& visit)
+{
+    const std::filesystem::path mediaType = top / std::string(kMediaTypeName);
+    const bool first = platform::KindOf(mediaType) == platform::PathKind::File;
+    if (first && !visit(kMediaTypeName, AT_FDCWD, mediaType.c_str(), true))
+        return 0;
+    return platform::WalkFolderTree(top, [&](const platform::TreeEntry& entry) {
+        if (entry.kind != platform::PathKind::File || (first && entry.relative == kMediaTypeName))
+            return platform::TreeVisit::Continue;
+        return visit(entry.relative, entry.folderFd, std::string(entry.name).c_str(), false)
+                   ? platform::TreeVisit::Continue
+                   : platform::TreeVisit::Stop;
+    });
+}
+
 } // namespace
+
+std::vector<ZipLeftOut> FilesLeftOut(const std::filesystem::path& topFolder)
+{
+    // The writer's checks in the writer's order: the name, the source's size, the count.
+    std::vector<ZipLeftOut> leftOut;
+    std::size_t entries = 0;
+    (void)ForEachPackedFile(topFolder, [&](std::string_view relative, int folderFd, const char* name, bool) {
+        struct stat info = {};
+        if (relative.size() > kZipWriterMaxNameBytes)
+            leftOut.push_back({std::string(relative), ZipWriterBadArguments, ENAMETOOLONG});
+        else if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 static_cast<std::uint64_t>(info.st_size) > zipwriter::kMaxSourceSize)
+            leftOut.push_back({std::string(relative), ZipWriterSourceFailed, EFBIG});
+        else if (entries == kZipWriterMaxEntries)
+            leftOut.push_back({std::string(relative), ZipWriterBadArguments, EMFILE});
+        else
+            ++entries;
+        return true;
+    });
+    return leftOut;
+}
 
 ZipFolderResult CFolderZipper::ZipFolder(const std::filesystem::path& topFolder,
                                          const std::filesystem::path& containerPath)
@@ -78,25 +124,18 @@ ZipFolderResult CFolderZipper::Pack(const std::filesystem::path& topFolder, ZipW
             batch.clear();
             batchBytes = 0;
         };
-        // The root "mimetype" first, then every other regular file depth first.
-        const bool mediaType = platform::KindOf(topFolder / std::string(kMediaTypeName)) == platform::PathKind::File;
-        if (mediaType) {
-            batch.push_back(SourceOf(topFolder, kMediaTypeName, true));
-            add();
-        }
         const auto& stop = m_writerOptions.stopRequested;
-        const int listed = platform::WalkFolderTree(topFolder, [&](const platform::TreeEntry& entry) {
+        const int listed = ForEachPackedFile(topFolder, [&](std::string_view relative, int, const char*, bool plain) {
             if (stop && stop()) {
                 failed = ECANCELED;
-                return platform::TreeVisit::Stop;
+                return false;
             }
-            if (entry.kind != platform::PathKind::File || (mediaType && entry.relative == kMediaTypeName))
-                return platform::TreeVisit::Continue;
-            batch.push_back(SourceOf(topFolder, entry.relative, false));
-            batchBytes += entry.relative.size();
-            if (batch.size() >= kBatchFiles || batchBytes >= kBatchNameBytes)
+            batch.push_back(SourceOf(topFolder, relative, plain));
+            batchBytes += relative.size();
+            // The media type goes alone, so it is the first entry whatever the writer's workers do.
+            if (plain || batch.size() >= kBatchFiles || batchBytes >= kBatchNameBytes)
                 add();
-            return platform::TreeVisit::Continue;
+            return true;
         });
         add();
         if (listed != 0 && failed == 0)

@@ -32,6 +32,13 @@ struct ZipFolderResult
     explicit operator bool() const { return written; }
 };
 
+// The files a container of topFolder would leave out, and why, by the writer's
+// own rules and in the order ZipFolder meets them, without writing anything: a
+// name over 260 bytes (ENAMETOOLONG), a file of 4 GiB or more (EFBIG), every
+// file past the 65,535th entry (EMFILE). A file that cannot be read is found out
+// only by writing the container.
+[[nodiscard]] std::vector<ZipLeftOut> FilesLeftOut(const std::filesystem::path& topFolder);
+
 class CFolderZipper
 {
 public:

@@ -161,8 +161,8 @@ void PutLosses(JsonStream& out, const FileLosses& losses, ListCut& cut)
     out.Close();
 }
 
-// The file's members in their order; "losses" and "entries", which grow with
-// the file, are null here and written piece by piece by PutFile.
+// The file's members in their order; "losses", "leftOut" and "entries", which
+// grow with the file, are null here and written piece by piece by PutFile.
 json FileObject(const FileResult& result, const ReportContext& context)
 {
     const FileReport& report = result.repair;
@@ -209,6 +209,7 @@ json FileObject(const FileResult& result, const ReportContext& context)
             o["saved"] = false;
         }
     }
+    o["leftOut"] = nullptr;
     o["entries"] = nullptr;
     return o;
 }
@@ -222,6 +223,17 @@ void PutFile(JsonStream& out, const FileResult& result, const ReportContext& con
         out.Key(key);
         if (key == "losses") {
             PutLosses(out, result.outcome.losses, cut);
+        } else if (key == "leftOut") {
+            out.Open('[');
+            for (const LeftOutEntry& refused : result.leftOut) {
+                if (cut.Now())
+                    break;
+                json item;
+                PutName(item, "name", refused.name);
+                item["reason"] = LeftOutWords(refused.error);
+                out.Put(item);
+            }
+            out.Close();
         } else if (key == "entries") {
             out.Open('[');
             for (const EntryReport& entry : result.repair.entries) {

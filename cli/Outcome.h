@@ -23,6 +23,9 @@ struct FileResult
     std::filesystem::path workFolder;
     std::optional<SaveReport> save; // with --out, once its save ran
     bool saveStopped = false;       // with --out, a stop came before its save
+    // The files its container left out (with --out; moved here from the save's
+    // report), or would leave out (a check without --out).
+    std::vector<LeftOutEntry> leftOut;
 };
 
 // "talk.odp (presentation): repaired with losses: slides replaced by an empty slide; saved as

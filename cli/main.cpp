@@ -80,10 +80,9 @@ void PrintDetail(TerminalOutput& out, const FileResult& result)
         out.PrintLine("  empty stand-in for a lost picture: " + ShownName(name));
     if (result.repair.content == ContentState::Template && result.reached && result.repair.workFolderMade)
         out.PrintLine("  content.xml: " + BuiltInBodyWords(result.repair.type.kind));
+    for (const LeftOutEntry& refused : result.leftOut)
+        out.PrintLine("  left out of the container: " + ShownName(refused.name) + ": " + LeftOutWords(refused.error));
     if (result.save) {
-        for (const LeftOutEntry& refused : result.save->leftOut)
-            out.PrintLine("  left out of the container: " + ShownName(refused.name) + ": " +
-                          LeftOutWords(refused.error));
         for (const MediaReport::Failure& failure : result.save->media.failures)
             out.PrintLine("  picture not copied: " + ShownName(failure.name) + ": " + ReasonWords(failure.error));
     }
@@ -164,6 +163,11 @@ void RepairAll(std::vector<FileResult>& results, const fs::path& root, TerminalO
         result.repair = SalvageFile(result.file.input, result.workFolder, stop, logged);
         result.reached = true;
         result.outcome = OutcomeOf(result.repair);
+        // A check tells what its container would leave out, as a save would.
+        if (!saving && result.outcome.Salvaged() && !stop.StopRequested()) {
+            result.leftOut = PartsLeftOut(result.workFolder);
+            AddContainerCheck(result.outcome, result.leftOut);
+        }
         progress.Stop();
         LogRepairOutcome(out, LogPath(result.file), result.repair, result.outcome);
         // In the default output the file's outcome line carries the reason.
@@ -235,6 +239,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
             AddSave(result.outcome, *result.save, ShownName);
             LogSaveReport(out, path, *result.save);
             LogSeparator(out);
+            result.leftOut = std::move(result.save->leftOut);
         }
         printer.Done(result);
     }

@@ -309,6 +309,16 @@ void AddSave(FileOutcome& outcome, const SaveReport& save, NameShown shown)
         outcome.container += words::kShortened;
 }
 
+void AddContainerCheck(FileOutcome& outcome, const std::vector<LeftOutEntry>& leftOut)
+{
+    if (leftOut.empty() ||
+        (outcome.verdict != FileVerdict::Repaired && outcome.verdict != FileVerdict::RepairedWithLosses))
+        return;
+    std::string losses = outcome.verdict == FileVerdict::RepairedWithLosses ? outcome.detail : std::string();
+    Add(losses, Count(leftOut.size(), words::kLeftOut));
+    Tell(outcome, FileVerdict::RepairedWithLosses, losses);
+}
+
 void AddSaveStopped(FileOutcome& outcome)
 {
     outcome.failure = FailureKind::Stopped;

@@ -15,6 +15,7 @@
 
 struct FileReport;
 struct SaveReport;
+struct LeftOutEntry;
 
 enum class FileVerdict : std::uint8_t
 {
@@ -97,6 +98,10 @@ using NameShown = std::string (*)(std::string_view bytes);
 void AddSave(FileOutcome& outcome, const SaveReport& save, NameShown shown);
 // A repaired file whose save a stop came before: "repaired but not saved: stopped".
 void AddSaveStopped(FileOutcome& outcome);
+// A repaired file checked without a save: the files its container would leave
+// out join its losses in a save's words ("N parts left out of the container"),
+// so that a check and a save tell the same.
+void AddContainerCheck(FileOutcome& outcome, const std::vector<LeftOutEntry>& leftOut);
 
 // Every loss of a file's salvage, by kind.
 [[nodiscard]] FileLosses LossesOf(const FileReport& report);

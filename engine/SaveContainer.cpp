@@ -101,6 +101,14 @@ SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names)
     return report;
 }
 
+std::vector<LeftOutEntry> PartsLeftOut(const std::filesystem::path& workFolder)
+{
+    std::vector<LeftOutEntry> parts;
+    for (ZipLeftOut& refused : FilesLeftOut(workFolder))
+        parts.push_back(LeftOutEntry{std::move(refused.name), refused.error});
+    return parts;
+}
+
 ZipFolderResult WriteContainer(const std::filesystem::path& workFolder, const std::filesystem::path& containerPath,
                                const ZipWriterOptions& options, bool replace)
 {

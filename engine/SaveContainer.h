@@ -63,6 +63,10 @@ struct SaveRequest
 // folder when asked. Never throws for a failure of the disk: the report says it.
 [[nodiscard]] SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names);
 
+// The files of workFolder its container would leave out, and why, as a save
+// would tell them, without writing one (see FilesLeftOut).
+[[nodiscard]] std::vector<LeftOutEntry> PartsLeftOut(const std::filesystem::path& workFolder);
+
 // Packs workFolder into containerPath through a temporary file ".deckmend-XXXXXX"
 // in the same folder, locked and registered as ours while it is written, that
 // replaces containerPath only once it is complete, so a failed save leaves an

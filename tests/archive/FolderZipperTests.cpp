@@ -53,6 +53,14 @@ std::vector<std::string> DepthFirstFiles(const fs::path& root)
     return files;
 }
 
+std::vector<std::tuple<std::string, ZipWriterResult, int>> LeftOutList(const std::vector<ZipLeftOut>& leftOut)
+{
+    std::vector<std::tuple<std::string, ZipWriterResult, int>> list;
+    for (const ZipLeftOut& refused : leftOut)
+        list.emplace_back(refused.name, refused.result, refused.error);
+    return list;
+}
+
 class FolderZipperTest : public ::testing::Test
 {
 protected:
@@ -333,6 +341,24 @@ TEST_F(FolderZipperTest, RefusedFilesAreLeftOutWithTheirReasonAndTheRestIsWritte
     EXPECT_EQ(leftOut, (std::vector<std::tuple<std::string, ZipWriterResult, int>>{
                            {"Pictures/huge.png", ZipWriterSourceFailed, EFBIG},
                            {longName, ZipWriterBadArguments, ENAMETOOLONG}}));
+    EXPECT_EQ(LeftOutList(FilesLeftOut(m_top)), LeftOutList(result.leftOut)) << "a check tells what a save does";
+}
+
+TEST_F(FolderZipperTest, ACheckLeavesOutTheFilesPastTheLastEntryAsTheWriterDoes)
+{
+    Put("mimetype", "application/vnd.oasis.opendocument.presentation");
+    fs::create_directories(m_top / "p");
+    for (std::size_t i = 0; i < kZipWriterMaxEntries + 2; ++i)
+        WriteFileBytes(m_top / "p" / std::to_string(i), "");
+    const std::vector<ZipLeftOut> checked = FilesLeftOut(m_top);
+    ASSERT_EQ(checked.size(), 3u) << "the media type and 65,534 files make the container full";
+    for (const ZipLeftOut& refused : checked)
+        EXPECT_EQ(refused.error, EMFILE) << refused.name;
+    CFolderZipper zipper;
+    const ZipFolderResult result = zipper.ZipFolder(m_top, Container());
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(LeftOutList(checked), LeftOutList(result.leftOut)) << "in the same order, for the same files";
+    EXPECT_EQ(Written().entries.size(), kZipWriterMaxEntries);
 }
 
 TEST_F(FolderZipperTest, ContainerThatCannotBeWrittenIsAFailureWithItsReason)

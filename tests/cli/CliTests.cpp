@@ -1177,6 +1177,41 @@ TEST_F(CliTest, A255ByteNameIsSavedUnderAShorterName)
     EXPECT_EQ(Names(out).size(), 4u) << "two containers and two media folders";
 }
 
+TEST_F(CliTest, AContainersLimitsAreToldTheSameWithAndWithoutOut)
+{
+    // A part whose path is longer than a container's entry names may be.
+    const std::string longName = std::string(200, 'f') + "/" + std::string(100, 'n') + ".xml";
+    const fs::path file = m_dir / "long.odp";
+    {
+        ZipBytes z;
+        z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+        z.Deflated("content.xml", kContent);
+        z.Stored(longName, "a part");
+        WriteFileBytes(file, z.Bytes());
+    }
+    const std::string losses =
+        file.string() + " (presentation): repaired with losses: 1 part left out of the container";
+    const std::string detail = "  left out of the container: " + longName + ": its name is longer than 260 bytes";
+    const fs::path out = m_dir / "out";
+    for (const bool saving : {false, true}) {
+        std::vector<std::string> args = {"-v", file.string()};
+        if (saving)
+            args.insert(args.begin(), {"-o", out.string()});
+        const CliRun r = RunCli(args, m_tmp);
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], losses + (saving ? "; saved as " + (out / "NOVRAK_long.odp").string() : ""));
+        EXPECT_NE(std::find(lines.begin(), lines.end(), detail), lines.end()) << r.out;
+
+        args[args.size() - 2] = "--json";
+        const Json report = Json::parse(RunCli(args, m_tmp).out);
+        EXPECT_EQ(report["files"][0]["verdict"], "repaired with losses");
+        EXPECT_EQ(report["files"][0]["leftOut"],
+                  Json::parse(R"([{"name": ")" + longName + R"(", "reason": "its name is longer than 260 bytes"}])"));
+    }
+}
+
 namespace {
 
 // Runs the program in a child whose address space is limited to limitBytes.
