@@ -246,14 +246,7 @@ void CPellamView::CreateControls()
     m_previewLabel = Named(new QLabel(QStringLiteral("File preview:"), this), "IDC_VESK_STATIC", IDC_VESK_STATIC);
     m_previewLabel->setFont(m_headingFont);
 
-    // 15. The hidden entry table (the engine keeps the entries themselves).
-    m_entryTable = Named(new QTableWidget(0, 1, this), "ID_VESK_SCAN_LIST_CTRL", ID_VESK_SCAN_LIST_CTRL);
-    m_entryTable->setHorizontalHeaderLabels({QStringLiteral("File Name")});
-    m_entryTable->setAccessibleName(QStringLiteral("Entries"));
-    m_entryTable->setColumnWidth(0, 0);
-    m_entryTable->hide();
-
-    // 16. The media check box.
+    // 15. The media check box.
     m_extractMedia = Named(new QCheckBox(QStringLiteral("Extract Media.."), this), "ID_CHECK_BTN_EXTRACT_FILE_CONTENT",
                            ID_CHECK_BTN_EXTRACT_FILE_CONTENT);
     m_extractMedia->setFont(m_bodyFont);

@@ -28,7 +28,6 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
 class QTextEdit;
 
 // The start hint and its bold ranges; Remove's reset adds "preview ".
@@ -97,7 +96,6 @@ public:
     QCheckBox* ExtractMedia() const { return m_extractMedia; }
     CEstProgressCtrl* FileProgress() const { return m_fileProgress; }
     CEstProgressCtrl* TotalProgress() const { return m_totalProgress; }
-    QTableWidget* EntryTable() const { return m_entryTable; }
     QPushButton* Button(int id) const;
     QLabel* FileProgressLabel() const { return m_fileProgressLabel; }
     QLabel* TotalProgressLabel() const { return m_totalProgressLabel; }
@@ -178,7 +176,6 @@ private:
     CXEditPrompt* m_destination = nullptr;
     QPushButton* m_browseButton = nullptr;
     QLabel* m_previewLabel = nullptr;
-    QTableWidget* m_entryTable = nullptr;
     QCheckBox* m_extractMedia = nullptr;
     QLabel* m_fileProgressLabel = nullptr;
     QLabel* m_totalProgressLabel = nullptr;

@@ -74,8 +74,7 @@ void CViewJobUi::SetRow(int row, const FileRow& shown)
             return;
         const QString path = list->RowText(row);
         list->removeRow(row);
-        // A job sets a row plain only when its file was not repaired.
-        list->InsertRow(row, path, image == RowImagePlain ? kRowImageFailed : image, mark);
+        list->InsertRow(row, path, image, mark);
         if (QTableWidgetItem* item = list->item(row, 0))
             item->setData(Qt::AccessibleDescriptionRole, text);
     });

@@ -6,9 +6,5 @@
 #include <QIcon>
 #include <QVector>
 
-// The window's own index beside the engine's three: the engine sets a file it
-// could not repair plain again (its work folder is gone), and the window shows
-// that row with this image instead of the plain one of a file never repaired.
-inline constexpr int kRowImageFailed = 3;
-
+// They are indexed as RowImage (jobs/JobUi.h) names them.
 QVector<QIcon> LoadRowImages();

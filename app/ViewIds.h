@@ -12,7 +12,6 @@ inline constexpr int IDC_VESK_STATIC = 9;
 inline constexpr int ID_VESK_BTN_BROWSE = 10;
 inline constexpr int ID_VESK_BTN_STOP = 11;
 inline constexpr int ID_VESK_BTN_EXIT = 12;
-inline constexpr int ID_VESK_SCAN_LIST_CTRL = 13;
 inline constexpr int IDC_VESK_STATIC_PICTURE_CTRL = 15;
 inline constexpr int ID_CHECK_BTN_EXTRACT_FILE_CONTENT = 16;
 inline constexpr int ID_FIRST_PROGRESS_CTRL = 18;

@@ -25,8 +25,7 @@ void CPellamView::OnStopJob()
     // The question is modal but the job runs on: it may end, and another may
     // start, before the answer comes. A Yes stops only the job that asked.
     const unsigned askingJob = m_jobGeneration;
-    std::atomic<bool> answeredYes{true};
-    if (!StopJob(*m_jobUi, answeredYes))
+    if (!AskToStop(*m_jobUi))
         return;
     if (askingJob == m_jobGeneration) {
         m_jobFlag->Flag().store(false);

@@ -45,7 +45,7 @@ bool CPellamView::eventFilter(QObject* watched, QEvent* event)
         // The view's own surface has no text; a move a control ignored travels on
         // to the view and must not wipe the control's text. A dialog the view
         // owns (the file dialog at start) is a window of its own, not a control.
-        if (widget && widget != this && widget != m_entryTable && !widget->isWindow())
+        if (widget && widget != this && !widget->isWindow())
             emit StatusText(WindowTextOf(widget));
     }
     return QWidget::eventFilter(watched, event);

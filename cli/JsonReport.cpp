@@ -142,9 +142,9 @@ void PutLosses(JsonStream& out, const FileLosses& losses, ListCut& cut)
 {
     out.Open('{');
     out.Key("slidesLost");
-    out.Put(losses.slidesLost);
+    out.Put(losses.bodyLost);
     out.Key("slidesKept");
-    out.Put(losses.slidesKept);
+    out.Put(losses.unitsKept);
     out.Key("picturesPlaced");
     out.Put(losses.picturesPlaced);
     const std::pair<const char*, const std::vector<std::string>*> lists[] = {
@@ -180,7 +180,7 @@ json FileObject(const FileResult& result, const ReportContext& context)
     o["entriesFound"] = report.entries.size();
     o["entriesExtracted"] = extracted;
     o["entriesDropped"] = report.entries.size() - extracted;
-    o["content"] = {{"state", ContentStateText(report.content)}, {"slides", report.contentSlides}};
+    o["content"] = {{"state", ContentStateText(report.content)}, {"slides", report.contentUnits}};
     o["contentXml"] = report.content == ContentState::Template ? "template" : "salvaged";
     o["losses"] = nullptr;
     json failures = json::array();

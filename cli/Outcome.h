@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/InputFiles.h"
-#include "engine/SalvageOutcome.h"
+#include "engine/FileOutcome.h"
 #include "engine/SalvageReport.h"
 
 #include <filesystem>

@@ -79,7 +79,7 @@ void PrintDetail(TerminalOutput& out, const FileResult& result)
     for (const std::string& name : result.repair.picturesReplaced)
         out.PrintLine("  empty stand-in for a lost picture: " + ShownName(name));
     if (result.repair.content == ContentState::Template && result.reached && result.repair.workFolderMade)
-        out.PrintLine("  content.xml: the built-in one-slide template");
+        out.PrintLine("  content.xml: " + BuiltInBodyWords(result.repair.type.kind));
     for (const LeftOutEntry& refused : result.leftOut)
         out.PrintLine("  left out of the container: " + ShownName(refused.name) + ": " + LeftOutWords(refused.error));
     if (result.save) {

@@ -112,14 +112,14 @@ Salvaged JudgeSalvagedContent(const std::filesystem::path& path)
 
 } // namespace
 
-bool EnsureContentXml(const std::filesystem::path& workFolder, DocumentKind kind)
+int EnsureContentBody(const std::filesystem::path& workFolder, DocumentKind kind)
 {
     const std::string_view content = ContentTemplate(kind);
     const std::filesystem::path path = workFolder / kContentPath;
     switch (platform::KindOf(path)) {
     case platform::PathKind::File:
         if (JudgeSalvagedContent(path) == Salvaged::Keep)
-            return true;
+            return 0;
         (void)platform::RemoveFile(path); // an unreadable file may not be writable either
         break;
     case platform::PathKind::Other:
@@ -127,15 +127,17 @@ bool EnsureContentXml(const std::filesystem::path& workFolder, DocumentKind kind
         break;
     case platform::PathKind::Folder:
         // A hostile name like content.xml/x made a folder where the document belongs.
-        if (platform::RemoveTree(path) != 0)
-            return false;
+        if (const int rc = platform::RemoveTree(path))
+            return rc;
         break;
     case platform::PathKind::Missing: break;
     }
     platform::FileHandle file;
-    if (platform::CreateForWrite(path, file) != 0)
-        return false;
-    return platform::WriteAll(file.Fd(), content.data(), content.size()) == 0 && file.Close() == 0;
+    if (const int rc = platform::CreateForWrite(path, file))
+        return rc;
+    if (const int rc = platform::WriteAll(file.Fd(), content.data(), content.size()))
+        return rc;
+    return file.Close();
 }
 
 bool ContentIsSalvaged(const std::filesystem::path& workFolder, DocumentKind kind)

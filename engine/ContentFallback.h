@@ -12,8 +12,9 @@
 // template's size stays (the package fallback judges it later); a shorter one
 // stays when it is a whole document, well-formed and holding the office body.
 // Otherwise the template of the kind is written, after removing a link or a
-// folder tree of that name. Never follows a link. False when it cannot be written.
-[[nodiscard]] bool EnsureContentXml(const std::filesystem::path& workFolder, DocumentKind kind);
+// folder tree of that name. Never follows a link. 0, or the errno value of what
+// could not be done.
+[[nodiscard]] int EnsureContentBody(const std::filesystem::path& workFolder, DocumentKind kind);
 
 // Whether content.xml is the salvaged one rather than the kind's built-in template.
 [[nodiscard]] bool ContentIsSalvaged(const std::filesystem::path& workFolder, DocumentKind kind);

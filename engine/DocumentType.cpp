@@ -71,11 +71,6 @@ std::string_view DocumentMediaType(DocumentType type)
     return kMediaTypes[static_cast<std::size_t>(&Known(type) - kKnownTypes.data())];
 }
 
-std::string_view DocumentExtension(DocumentType type)
-{
-    return Known(type).extension;
-}
-
 std::string_view DocumentTypeName(DocumentType type)
 {
     return Known(type).name;

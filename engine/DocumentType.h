@@ -28,9 +28,6 @@ struct DocumentType
 // "application/vnd.oasis.opendocument.text-template" and so on.
 [[nodiscard]] std::string_view DocumentMediaType(DocumentType type);
 
-// The file name extension without its dot: "odp", "ott" …
-[[nodiscard]] std::string_view DocumentExtension(DocumentType type);
-
 // "presentation", "text", "spreadsheet", "drawing", with "-template" after
 // the kind for a template: the name the reports give.
 [[nodiscard]] std::string_view DocumentTypeName(DocumentType type);

@@ -1,15 +1,11 @@
-// Entry extraction: every row of the entry table becomes a file below the work folder.
+// Entry extraction: every row of the entry table becomes a file below the work
+// folder; and the parts of a damaged content.xml before the damage are kept.
 #include "engine/EntryExtraction.h"
 
 #include "archive/Crc32.h"
 #include "archive/RawInflate.h"
 #include "engine/ContentFallback.h"
-#include "engine/ContentTemplate.h"
 #include "engine/ExtractionOutput.h"
-#include "engine/LostPicturesPages.h"
-#include "engine/PackageFallback.h"
-#include "engine/SalvageOutcome.h"
-#include "engine/SalvagedType.h"
 #include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandles.h"
@@ -22,7 +18,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <unordered_map>
 
 namespace {
 
@@ -35,12 +30,6 @@ constexpr std::uint32_t kInflateChunk = 256 * 1024;
 // more cannot inflate and is dropped before anything is written.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::uint16_t kMethodDeflated = 8;
-
-FreeSpaceCheck& SpaceCheck()
-{
-    static FreeSpaceCheck check;
-    return check;
-}
 
 // What became of one row.
 enum class Outcome
@@ -105,8 +94,9 @@ bool Failed(const Status& s)
 class Extractor
 {
 public:
-    Extractor(const IStopRequest& stop, int rootFd, int inputFd, std::string workFolder)
+    Extractor(const IStopRequest& stop, const FreeSpaceCheck& space, int rootFd, int inputFd, std::string workFolder)
         : m_stop(stop)
+        , m_space(space)
         , m_rootFd(rootFd)
         , m_inputFd(inputFd)
         , m_workFolder(std::move(workFolder))
@@ -292,8 +282,7 @@ private:
     {
         if (m_stop.StopRequested())
             return Just(Outcome::Stopped);
-        const FreeSpaceCheck& check = SpaceCheck();
-        const int rc = check ? check(fd, more) : platform::CheckFreeSpace(fd, more);
+        const int rc = m_space ? m_space(fd, more) : platform::CheckFreeSpace(fd, more);
         if (rc == ENOSPC)
             return Status{Outcome::NoSpace, LocalFailure::Kind::NoSpace, ENOSPC};
         if (rc != 0)
@@ -450,19 +439,12 @@ private:
     }
 
     const IStopRequest& m_stop;
+    const FreeSpaceCheck& m_space;
     int m_rootFd;
     int m_inputFd;
     std::string m_workFolder;
     std::uint32_t m_crc = 0;
     std::optional<Status> m_keepFailure;
-};
-
-// Where a content.xml whose data did not come out whole may still hold slides.
-struct ContentSource
-{
-    std::uint64_t offset = 0;
-    std::uint64_t limit = 0; // bytes of input at most
-    std::uint16_t method = 0;
 };
 
 bool IsContentRow(const SalvagedEntry& record)
@@ -477,31 +459,34 @@ EntryReport ReportOf(const SalvagedEntry& record, EntryOutcome outcome)
                        record.source, outcome,       ChecksumState::Unknown};
 }
 
-// Extracts the rows in table order until the end, a stop request or a failure
-// of this machine; the progress shows i after row i. False after a failure of
-// this machine (recorded in the report): the rows after it were not reached.
-bool ExtractRows(const EntryTable& table, Extractor& extractor, ISalvageProgress& progress, std::uint64_t inputLength,
-                 FileReport& report, std::optional<ContentSource>& damagedContent)
+} // namespace
+
+ExtractionResult ExtractEntries(const EntryTable& table, int rootFd, const std::string& workFolder, int inputFd,
+                                const IStopRequest& stop, ISalvageProgress& progress, const FreeSpaceCheck& space)
 {
+    ExtractionResult result;
+    Extractor extractor(stop, space, rootFd, inputFd, workFolder);
+    std::uint64_t inputLength = 0;
+    (void)platform::FileLength(inputFd, inputLength);
     const std::size_t n = table.Count();
-    report.entries.reserve(report.entries.size() + n);
+    result.entries.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const SalvagedEntry& record = table.Record(i);
         const Status s = extractor.ExtractRow(record);
         if (s.outcome == Outcome::Stopped || s.outcome == Outcome::IoFailed || s.outcome == Outcome::NoSpace) {
             if (s.outcome == Outcome::Stopped) {
-                report.stopped = true;
+                result.stopped = true;
             } else {
-                report.failures.push_back(LocalFailure{s.failure, record.name, s.error});
+                result.failure = LocalFailure{s.failure, record.name, s.error};
                 EntryReport failed =
                     ReportOf(record, s.outcome == Outcome::NoSpace ? EntryOutcome::NoSpace : EntryOutcome::IoFailed);
                 failed.error = s.error;
-                report.entries.push_back(std::move(failed));
+                result.entries.push_back(std::move(failed));
                 ++i;
             }
             for (std::size_t j = i; j < n; ++j)
-                report.entries.push_back(ReportOf(table.Record(j), EntryOutcome::NotReached));
-            return s.outcome == Outcome::Stopped;
+                result.entries.push_back(ReportOf(table.Record(j), EntryOutcome::NotReached));
+            return result;
         }
         EntryReport entry = ReportOf(record, EntryOutcome::Extracted);
         if (s.outcome == Outcome::Nothing) {
@@ -509,145 +494,53 @@ bool ExtractRows(const EntryTable& table, Extractor& extractor, ISalvageProgress
             // Its data is cut by the end of the file, or does not inflate whole.
             if ((s.reason == EntryOutcome::DataPastEnd || s.reason == EntryOutcome::Damaged) && IsContentRow(record) &&
                 record.dataOffset < inputLength)
-                damagedContent = ContentSource{
+                result.damagedContent = DamagedStream{
                     record.dataOffset, std::min<std::uint64_t>(record.compressedSize, inputLength - record.dataOffset),
                     record.method};
         } else if (record.crcKnown) {
             entry.checksum = extractor.Crc() == record.crc ? ChecksumState::Matched : ChecksumState::Mismatched;
         }
-        report.entries.push_back(std::move(entry));
+        result.entries.push_back(std::move(entry));
         progress.EntriesDone(i);
     }
-    return true;
+    return result;
 }
 
-// When content.xml did not come out whole, or is not well-formed, the slides
-// before the damage take its place; the slides kept, 0 when none.
-std::size_t KeepSlidesBeforeDamage(Extractor& extractor, int rootFd, const std::optional<ContentSource>& damaged,
-                                   const std::optional<UnsizedStream>& unsized)
+std::vector<EntryReport> NotReachedEntries(const EntryTable& table)
 {
-    platform::FileHandle content;
-    platform::OpenFileInfo info;
-    if (platform::OpenForReadAt(rootFd, "content.xml", content) == 0 && platform::InfoOf(content.Fd(), info) == 0 &&
-        info.regular) {
-        if (SurveyContent(content.Fd()).wellFormed)
-            return 0;
-        if (const std::size_t slides = extractor.KeepSlidesFromFile(content.Fd()))
-            return slides;
-    }
-    (void)content.Close();
-    if (damaged) {
-        if (const std::size_t slides = extractor.KeepSlidesFromStream(damaged->offset, damaged->limit, damaged->method))
-            return slides;
-    }
-    if (unsized)
-        return extractor.KeepSlidesFromStream(unsized->offset, unsized->end - unsized->offset, kMethodDeflated);
-    return 0;
+    std::vector<EntryReport> entries;
+    for (std::size_t i = 0; i < table.Count(); ++i)
+        entries.push_back(ReportOf(table.Record(i), EntryOutcome::NotReached));
+    return entries;
 }
 
-} // namespace
-
-void SetFreeSpaceCheckForTesting(FreeSpaceCheck check)
+KeptContent KeepContentBeforeDamage(int rootFd, const std::string& workFolder, int inputFd, const IStopRequest& stop,
+                                    const std::optional<DamagedStream>& damaged,
+                                    const std::optional<UnsizedStream>& unsized, const FreeSpaceCheck& space)
 {
-    SpaceCheck() = std::move(check);
-}
-
-namespace {
-
-// Rows whose files the package fallback removed say so.
-void NoteRemovals(const PackageFallbackReport& package, FileReport& report)
-{
-    std::unordered_map<std::string, EntryOutcome> removed;
-    for (const std::string& name : package.removedRefusedNames)
-        removed.emplace(name, EntryOutcome::RemovedName);
-    for (const std::string& name : package.removedMalformedParts)
-        removed.emplace(name, EntryOutcome::RemovedXml);
-    if (removed.empty())
-        return;
-    for (EntryReport& entry : report.entries) {
-        if (entry.outcome != EntryOutcome::Extracted)
-            continue;
-        const auto it = removed.find(EntryTreePath(entry.name));
-        if (it != removed.end())
-            entry.outcome = it->second;
-    }
-}
-
-int ErrorOr(int fallback)
-{
-    return errno != 0 ? errno : fallback;
-}
-
-} // namespace
-
-void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFolder, int inputFd,
-                    const IStopRequest& stop, ISalvageProgress& progress, FileReport& report,
-                    const std::optional<UnsizedStream>& unsizedContent)
-{
-    const std::size_t n = table.Count();
-    progress.EntriesStarted(n);
-    progress.EntriesDone(0);
-
-    // Every file and folder is made below this one descriptor, so a link planted
-    // anywhere in the tree, or in place of the work folder, is never followed.
-    platform::FileHandle root;
-    if (const int rc = platform::OpenFolder(workFolder, root)) {
-        // Nothing is written at all: the fallbacks work by path and would follow a link there.
-        report.failures.push_back(LocalFailure{LocalFailure::Kind::WorkFolder, {}, rc});
-        for (std::size_t i = 0; i < n; ++i)
-            report.entries.push_back(ReportOf(table.Record(i), EntryOutcome::NotReached));
-        progress.EntriesDone(n);
-        return;
-    }
-    Extractor extractor(stop, root.Fd(), inputFd, workFolder.native());
-    std::uint64_t inputLength = 0;
-    (void)platform::FileLength(inputFd, inputLength);
-    std::optional<ContentSource> damagedContent;
-    if (!ExtractRows(table, extractor, progress, inputLength, report, damagedContent)) {
-        progress.EntriesDone(n);
-        return;
-    }
-    report.type = SalvagedDocumentType(root.Fd(), report.type);
-    const DocumentKind kind = report.type.kind;
-    const std::size_t partialSlides = KeepSlidesBeforeDamage(extractor, root.Fd(), damagedContent, unsizedContent);
-    if (const std::optional<Status>& failed = extractor.KeepFailure()) {
-        report.failures.push_back(LocalFailure{failed->failure, "content.xml", failed->error});
-        progress.EntriesDone(n);
-        return;
-    }
-    (void)root.Close();
-    errno = 0;
-    if (!EnsureContentXml(workFolder, kind)) {
-        report.failures.push_back(LocalFailure{LocalFailure::Kind::Fallback, "content.xml", ErrorOr(EIO)});
-        progress.EntriesDone(n);
-        return;
-    }
-    const bool salvaged = ContentIsSalvaged(workFolder, kind);
-    report.picturesPlaced =
-        PlaceLostPictures(workFolder, kind, n, [&table](std::size_t row) { return table.Record(row).name; });
-    PackageFallbackReport package;
-    errno = 0;
-    if (!EnsurePackageFiles(workFolder, report.type, &package))
-        report.failures.push_back(LocalFailure{LocalFailure::Kind::Fallback, {}, ErrorOr(EIO)});
-    progress.EntriesDone(n);
-    NoteRemovals(package, report);
-    report.picturesReplaced = std::move(package.placeholders);
-    const bool contentReplaced = std::find(package.removedMalformedParts.begin(), package.removedMalformedParts.end(),
-                                           "content.xml") != package.removedMalformedParts.end();
-    if (!salvaged || contentReplaced || report.picturesPlaced != 0) {
-        report.content = ContentState::Template;
-        report.contentSlides = 1;
-    } else {
-        report.content = partialSlides != 0 ? ContentState::Partial : ContentState::Complete;
+    Extractor extractor(stop, space, rootFd, inputFd, workFolder);
+    KeptContent kept;
+    kept.units = [&]() -> std::size_t {
         platform::FileHandle content;
-        if (platform::OpenForRead(workFolder / "content.xml", content) == 0)
-            report.contentSlides = SurveyContent(content.Fd()).units;
-    }
-    // A content.xml row that was written but is not what the folder holds now.
-    if (report.content != ContentState::Complete) {
-        for (EntryReport& entry : report.entries) {
-            if (entry.outcome == EntryOutcome::Extracted && IsContentEntry(entry.name))
-                entry.outcome = EntryOutcome::RemovedXml;
+        platform::OpenFileInfo info;
+        if (platform::OpenForReadAt(rootFd, "content.xml", content) == 0 && platform::InfoOf(content.Fd(), info) == 0 &&
+            info.regular) {
+            if (SurveyContent(content.Fd()).wellFormed)
+                return 0;
+            if (const std::size_t units = extractor.KeepSlidesFromFile(content.Fd()))
+                return units;
         }
-    }
+        (void)content.Close();
+        if (damaged) {
+            if (const std::size_t units =
+                    extractor.KeepSlidesFromStream(damaged->offset, damaged->limit, damaged->method))
+                return units;
+        }
+        if (unsized)
+            return extractor.KeepSlidesFromStream(unsized->offset, unsized->end - unsized->offset, kMethodDeflated);
+        return 0;
+    }();
+    if (const std::optional<Status>& failed = extractor.KeepFailure())
+        kept.failure = LocalFailure{failed->failure, "content.xml", failed->error};
+    return kept;
 }

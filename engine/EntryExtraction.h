@@ -1,6 +1,6 @@
 // Writes the salvaged entries of one file below its work folder: stored entries
-// copied, all others inflated; then makes sure the tree is a package that office
-// applications open.
+// copied, all others inflated; and keeps what a damaged content.xml holds before
+// the damage.
 #pragma once
 
 #include "engine/EntryTable.h"
@@ -9,33 +9,52 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
+
+// Where the data of a content.xml that did not come out whole lies: at most
+// limit bytes of input from offset, stored or deflated.
+struct DamagedStream
+{
+    std::uint64_t offset = 0;
+    std::uint64_t limit = 0;
+    std::uint16_t method = 0;
+};
+
+struct ExtractionResult
+{
+    std::vector<EntryReport> entries;            // one per row, in table order
+    bool stopped = false;                        // a stop request came before every row was out
+    std::optional<LocalFailure> failure;         // a failure of this machine ended it: the later rows not reached
+    std::optional<DamagedStream> damagedContent; // content.xml's data, cut by the end of the file or broken
+};
 
 // Extracts every row of table, in table order, reading each entry through
-// inputFd (the file the scan read), then runs the content and package fallbacks.
-// Files and folders are made below the work folder through folder descriptors
-// and never through a link. Damaged data costs only its own row. A failure of
-// this machine (an input/output error, the free-space reserve, memory) ends the
-// extraction: it is added to report.failures and the later rows are not reached.
-// A stop request abandons the entry in progress and the rows after it. Every
-// row gets its entry in report.entries; the content's state, the pictures
-// replaced and the parts the package fallback removed are told there too.
-//
-// Once the rows are out, report.type (on entry: what the input's name says)
-// becomes what the salvaged mimetype or manifest says, and the fallbacks
-// follow it. A content.xml that did not come out whole (its data cut by the
-// end of the file, or its stream broken), or that is not well-formed, gives
-// way to the parts of its body before the damage (slides, paragraphs, rows)
-// when at least one is complete; unsizedContent is where the stream of a
-// content.xml without sizes (and so without a row) lies.
-void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFolder, int inputFd,
-                    const IStopRequest& stop, ISalvageProgress& progress, FileReport& report,
-                    const std::optional<UnsizedStream>& unsizedContent = std::nullopt);
+// inputFd (the file the scan read), below the work folder open at rootFd
+// (workFolder names it, for messages). Files and folders are made through
+// folder descriptors and never through a link. Damaged data costs only its own
+// row. A failure of this machine (an input/output error, the free-space
+// reserve, memory) ends the extraction and the later rows are not reached; a
+// stop request abandons the entry in progress and the rows after it. The
+// progress is told row i as done after row i.
+[[nodiscard]] ExtractionResult ExtractEntries(const EntryTable& table, int rootFd, const std::string& workFolder,
+                                              int inputFd, const IStopRequest& stop, ISalvageProgress& progress,
+                                              const FreeSpaceCheck& space = {});
+// Every row of table as not reached, for a work folder that could not be used.
+[[nodiscard]] std::vector<EntryReport> NotReachedEntries(const EntryTable& table);
 
-// The free-space test extraction makes before and while writing: 0 when `more`
-// bytes can be written to the file system of fd, ENOSPC when they would go below
-// the reserve, another errno value when it cannot be asked. For tests; an empty
-// function restores platform::CheckFreeSpace.
-using FreeSpaceCheck = std::function<int(int fd, std::uint64_t more)>;
-void SetFreeSpaceCheckForTesting(FreeSpaceCheck check);
+struct KeptContent
+{
+    std::size_t units = 0;               // the units of the body kept (0: none, content.xml stays as it is)
+    std::optional<LocalFailure> failure; // a failure of this machine while they were written
+};
+
+// When the extracted content.xml is not well-formed, or its data did not come
+// out whole (damaged), or it had no row (unsized: where the stream of a
+// content.xml without sizes lies), the parts of its body before the damage
+// (slides, paragraphs, rows) take its place when at least one is complete.
+[[nodiscard]] KeptContent KeepContentBeforeDamage(int rootFd, const std::string& workFolder, int inputFd,
+                                                  const IStopRequest& stop, const std::optional<DamagedStream>& damaged,
+                                                  const std::optional<UnsizedStream>& unsized,
+                                                  const FreeSpaceCheck& space = {});

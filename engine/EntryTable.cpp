@@ -1,12 +1,7 @@
-// The texts of a salvaged entry, made from its record when asked for.
+// The text of a salvaged entry's name.
 #include "engine/EntryTable.h"
 
-#include "engine/EntryTime.h"
 #include "platform/Text.h"
-
-namespace {
-
-} // namespace
 
 std::u16string EntryNameText(std::string_view nameBytes, char16_t separator)
 {
@@ -19,9 +14,4 @@ std::u16string EntryNameText(std::string_view nameBytes, char16_t separator)
         }
     }
     return text;
-}
-
-std::u16string EntryTimeText(const SalvagedEntry& entry)
-{
-    return FormatEntryTime(entry.dosDate, entry.dosTime);
 }

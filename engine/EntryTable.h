@@ -51,9 +51,6 @@ struct UnsizedStream
 // byte the character of the same code). separator replaces "/" and "\" when given.
 std::u16string EntryNameText(std::string_view nameBytes, char16_t separator = u'\0');
 
-// The entry's time text, made from its DOS fields when asked for.
-std::u16string EntryTimeText(const SalvagedEntry& entry);
-
 // Owns its records, each holding its name once; clearing releases them. Two rows
 // may carry the same name.
 class EntryTable

@@ -22,7 +22,6 @@ inline constexpr std::u16string_view kEntry = u" entry ";
 inline constexpr std::u16string_view kCouldNotBeRead = u" could not be read: ";
 inline constexpr std::u16string_view kCouldNotBeWritten = u" could not be written: ";
 inline constexpr std::u16string_view kLeftOutForSpace = u" was left out, as ";
-inline constexpr std::u16string_view kInputShrank = u"the file became shorter while it was read";
 inline constexpr std::u16string_view kReasonEnd = u"....\r\n";
 
 inline constexpr std::u16string_view kPreviewAvailable = u" preview of file is available....\r\n";

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -280,11 +281,21 @@ bool RunFallback(const std::filesystem::path& workFolder, DocumentType type, Pac
 bool EnsurePackageFiles(const std::filesystem::path& workFolder, DocumentType type, PackageFallbackReport* report)
 {
     PackageFallbackReport ignored;
+    PackageFallbackReport& told = report != nullptr ? *report : ignored;
     try {
-        if (platform::KindOf(workFolder) != PathKind::Folder)
+        if (platform::KindOf(workFolder) != PathKind::Folder) {
+            told.error = ENOTDIR;
             return false;
-        return RunFallback(workFolder, type, report != nullptr ? *report : ignored);
+        }
+        errno = 0;
+        if (RunFallback(workFolder, type, told))
+            return true;
+        // The change that failed left its reason as the system gave it.
+        told.error = errno != 0 ? errno : EIO;
+    } catch (const std::bad_alloc&) {
+        told.error = ENOMEM;
     } catch (...) {
-        return false;
+        told.error = EIO;
     }
+    return false;
 }

@@ -16,6 +16,7 @@ struct PackageFallbackReport
     std::vector<std::string> removedRefusedNames;   // stray META-INF files, names XML cannot carry
     std::vector<std::string> removedMalformedParts; // XML parts that were not well-formed (content.xml replaced)
     std::vector<std::string> placeholders;          // empty files made for pictures the tree lacked
+    int error = 0; // when it returned false: the errno value of the change it could not make
 };
 
 // Over the work folder, in this order: removes the files whose names make a
@@ -28,6 +29,7 @@ struct PackageFallbackReport
 // media type. A folder where a package file belongs, or a file
 // named META-INF, is removed and the file's own rule applies. Never follows or
 // creates a link. False when the work folder is not a folder or a change it had
-// to make could not be made; it never throws. report, when given, says what changed.
+// to make could not be made (report->error says why); it never throws. report,
+// when given, says what changed.
 [[nodiscard]] bool EnsurePackageFiles(const std::filesystem::path& workFolder, DocumentType type,
                                       PackageFallbackReport* report = nullptr);

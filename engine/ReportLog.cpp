@@ -98,7 +98,7 @@ void LogLosses(IJobLog& log, std::u16string_view path, const FileLosses& losses)
     if (losses.stopped)
         AppendFileLine(log, path, joblog::kExtractionStopped, kLogRed);
     const KindUnitWords words = UnitWordsOf(losses.kind);
-    if (losses.slidesLost) {
+    if (losses.bodyLost) {
         AppendFileLine(log, path,
                        std::u16string(joblog::kUnitsLostStart) + Ascii(words.units) +
                            std::u16string(joblog::kUnitsLostMiddle) + Ascii(words.emptyUnit) +
@@ -115,11 +115,10 @@ void LogLosses(IJobLog& log, std::u16string_view path, const FileLosses& losses)
                                std::u16string(one ? joblog::kPicturePlacedEnd : joblog::kPicturesPlacedEnd),
                            kLogBlack);
         }
-    } else if (losses.slidesKept != 0) {
+    } else if (losses.unitsKept != 0) {
         AppendFileLine(log, path,
-                       u" " + Number(losses.slidesKept) + u" " +
-                           Ascii(losses.slidesKept == 1 ? words.unit : words.units) +
-                           std::u16string(joblog::kUnitsKept),
+                       u" " + Number(losses.unitsKept) + u" " +
+                           Ascii(losses.unitsKept == 1 ? words.unit : words.units) + std::u16string(joblog::kUnitsKept),
                        kLogRed);
     }
     NamesLine(log, path, joblog::kPartsLost, losses.partsLost);

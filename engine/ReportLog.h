@@ -3,8 +3,8 @@
 // start and end lines where the log's texts are written.
 #pragma once
 
+#include "engine/FileOutcome.h"
 #include "engine/JobLog.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/SalvageReport.h"
 
 #include <string_view>

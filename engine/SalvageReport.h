@@ -88,7 +88,7 @@ struct FileReport
     ContentState content = ContentState::Template;
     // The units of content.xml's body: the slides of a presentation, the pages
     // of a drawing, the paragraphs of a text document, the rows of a spreadsheet.
-    std::size_t contentSlides = 0;
+    std::size_t contentUnits = 0;
     std::vector<std::string> picturesReplaced; // empty stand-ins for pictures the package lacked
     std::size_t picturesPlaced = 0;            // surviving pictures put on pages (paragraphs) of their own
     std::vector<LocalFailure> failures;

@@ -1,9 +1,11 @@
 // The small interfaces a salvage or a save is driven through: whether to stop,
-// and how far it has come.
+// how far it has come, and whether the disk has room.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 class IStopRequest
 {
@@ -49,3 +51,9 @@ public:
 class NoProgress final : public ISalvageProgress
 {
 };
+
+// The free-space test extraction makes before and while writing: 0 when `more`
+// bytes can be written to the file system of fd, ENOSPC when they would go below
+// the reserve, another errno value when it cannot be asked. An empty one is the
+// file system's own (platform::CheckFreeSpace); a test gives its own disk.
+using FreeSpaceCheck = std::function<int(int fd, std::uint64_t more)>;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/JobLog.h"
+#include "engine/StopRequest.h"
 #include "platform/ColorRef.h"
 
 #include <atomic>
@@ -18,9 +19,10 @@
 // Row images of the file list.
 enum RowImage : int
 {
-    RowImageNotRepaired = 0, // red repair mark: a job was stopped
-    RowImageRepaired = 1,    // green tick
-    RowImagePlain = 2,       // every new row
+    RowImageStopped = 0,  // red repair mark: the repair job was stopped before the file
+    RowImageRepaired = 1, // green tick
+    RowImagePlain = 2,    // every new row
+    RowImageFailed = 3,   // the plain document crossed out: a repair could not repair it (its work folder is gone)
 };
 
 // Message styles and answers.
@@ -143,6 +145,8 @@ struct JobThreadParams
     IJobUi* view = nullptr;
     // The folder below which each listed file has its work folder.
     std::filesystem::path workRoot;
+    // The free-space test of extraction; empty: the file system's own.
+    FreeSpaceCheck freeSpace;
 };
 
 inline bool JobRunning(const JobThreadParams& params)

@@ -2,9 +2,9 @@
 // file and tells the window what each salvage did, and Stop.
 #include "jobs/RepairJob.h"
 
+#include "engine/FileOutcome.h"
 #include "engine/ReportLog.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/WorkArea.h"
 #include "jobs/WorkAreaClearing.h"
 #include "platform/FileSystem.h"
@@ -39,7 +39,7 @@ void RepairFile(const JobThreadParams& params, int row, const std::u16string& pa
     LogLines lines;
     FileBarProgress progress(view, lines, path);
     const FileReport report = SalvageFile(platform::ToPath(path), WorkFolderOf(params.workRoot, path, row),
-                                          RunningFlagStop(*params.jobRunning), progress);
+                                          RunningFlagStop(*params.jobRunning), progress, params.freeSpace);
     const FileOutcome outcome = OutcomeOf(report);
     if (outcome.failure == FailureKind::OpenInput)
         view.Message(platform::EscapeMarkup(path) + u"<br>" + platform::FromUtf8(OpenErrorWords(report.openError)),
@@ -130,7 +130,7 @@ FileRow RowOf(const FileOutcome& outcome)
         return FileRow{RowImageRepaired, 1, description};
     // A file the job stopped before it reached keeps the repair mark; one that
     // failed is plain again, as its work folder of an earlier run is gone.
-    return FileRow{outcome.failure == FailureKind::Stopped ? RowImageNotRepaired : RowImagePlain, 0, description};
+    return FileRow{outcome.failure == FailureKind::Stopped ? RowImageStopped : RowImageFailed, 0, description};
 }
 
 FileBarProgress::FileBarProgress(IJobUi& view, IJobLog& lines, std::u16string_view path)
@@ -201,11 +201,10 @@ int RepairJobProc(JobThreadParams params)
     return 1;
 }
 
-bool StopJob(IJobUi& view, std::atomic<bool>& jobRunning)
+bool AskToStop(IJobUi& view)
 {
     if (view.Message(kStopQuestion, kStyleQuestionYesNo) != kAnswerYes)
         return false;
     view.EnableControl(JobControl::Stop, false);
-    jobRunning.store(false);
     return true;
 }

@@ -2,7 +2,7 @@
 // then its row and its log lines tell its outcome, on a worker thread.
 #pragma once
 
-#include "engine/SalvageOutcome.h"
+#include "engine/FileOutcome.h"
 #include "engine/StopRequest.h"
 #include "jobs/JobUi.h"
 
@@ -40,6 +40,6 @@ void StartRepairJob(IJobUi& view, const JobThreadParams& params);
 // The worker procedure; its last call on the view is JobFinished. Returns 1.
 int RepairJobProc(JobThreadParams params);
 
-// The Stop command, on the window thread: asks for confirmation and, on Yes,
-// disables Stop and clears the job-running flag. Returns whether it did.
-[[nodiscard]] bool StopJob(IJobUi& view, std::atomic<bool>& jobRunning);
+// The Stop command's question, on the window thread: on Yes, disables Stop and
+// returns true; the caller then clears the flag of the job that asked.
+[[nodiscard]] bool AskToStop(IJobUi& view);

@@ -73,15 +73,6 @@ int CreateForWrite(const Path& path, FileHandle& out)
     return 0;
 }
 
-int CreateNewFile(const Path& path, FileHandle& out)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    out = FileHandle(fd);
-    return 0;
-}
-
 int CreateUniqueFile(const Path& folder, const std::string& prefix, Path& created, FileHandle& out)
 {
     std::string pattern = (folder / (prefix + "XXXXXX")).native();
@@ -220,44 +211,6 @@ int EnumerateFolder(const Path& folder, const std::function<bool(const FolderEnt
     return EnumerateFolderAt(handle.Fd(), visit);
 }
 
-int CopyFile(const Path& from, const Path& to)
-{
-    FileHandle source;
-    if (const int rc = OpenForRead(from, source))
-        return rc == EINVAL ? ELOOP : rc;
-    if (KindOf(to) == PathKind::Other || KindOf(to) == PathKind::Folder)
-        return KindOf(to) == PathKind::Folder ? EISDIR : ELOOP;
-    FileHandle target;
-    if (const int rc = CreateForWrite(to, target))
-        return rc;
-    std::uint64_t length = 0;
-    if (const int rc = FileLength(source.Fd(), length))
-        return rc;
-    // The kernel copies within the page cache; fall back to read and write where
-    // the file systems do not support that.
-    std::uint64_t copied = 0;
-    while (copied < length) {
-        const ssize_t n = ::copy_file_range(source.Fd(), nullptr, target.Fd(), nullptr, length - copied, 0);
-        if (n <= 0)
-            break;
-        copied += static_cast<std::uint64_t>(n);
-    }
-    if (copied < length) {
-        std::vector<unsigned char> buffer(kCopyChunk);
-        for (;;) {
-            const std::int64_t n = ReadAt(source.Fd(), buffer.data(), buffer.size(), copied);
-            if (n < 0)
-                return errno;
-            if (n == 0)
-                break;
-            if (const int rc = WriteAllAt(target.Fd(), buffer.data(), static_cast<std::size_t>(n), copied))
-                return rc;
-            copied += static_cast<std::uint64_t>(n);
-        }
-    }
-    return target.Close();
-}
-
 int PrivateTempFolder(Path& out)
 {
     const char* base = std::getenv("TMPDIR");
@@ -278,14 +231,6 @@ int PrivateTempFolder(Path& out)
         return errno;
     out = folder;
     return 0;
-}
-
-int CreateOpcTempFile(Path& created, FileHandle& out)
-{
-    Path folder;
-    if (const int rc = PrivateTempFolder(folder))
-        return rc;
-    return CreateUniqueFile(folder, "OPC", created, out);
 }
 
 } // namespace platform

@@ -30,8 +30,6 @@ std::string ErrorText(int error);
 [[nodiscard]] int OpenForRead(const Path& path, FileHandle& out);
 // Creates or truncates a regular file for writing (mode 0644 before umask).
 [[nodiscard]] int CreateForWrite(const Path& path, FileHandle& out);
-// Creates a new file that must not exist yet (mode 0666 before umask).
-[[nodiscard]] int CreateNewFile(const Path& path, FileHandle& out);
 // Creates a new file with a unique name "<prefix>XXXXXX" in folder, for writing.
 [[nodiscard]] int CreateUniqueFile(const Path& folder, const std::string& prefix, Path& created, FileHandle& out);
 
@@ -75,15 +73,9 @@ struct FolderEntry
 // The same over a folder already open; its descriptor stays open.
 [[nodiscard]] int EnumerateFolderAt(int folderFd, const std::function<bool(const FolderEntry&)>& visit);
 
-// Copies a regular file, replacing a file at the destination. A link at either
-// end is refused (ELOOP).
-[[nodiscard]] int CopyFile(const Path& from, const Path& to);
-
 // The private per-user temporary folder: $TMPDIR (default /tmp) plus
 // "/tavrel-deckmend-<uid>", created with mode 0700 and refused when it is a
 // link, not a folder, or owned by someone else.
 [[nodiscard]] int PrivateTempFolder(Path& out);
-// A new empty temporary file named "OPC…" in the private temporary folder.
-[[nodiscard]] int CreateOpcTempFile(Path& created, FileHandle& out);
 
 } // namespace platform

@@ -15,13 +15,14 @@
 #include "bench/common/DamagedContainer.h"
 #include "bench/common/PictureContainer.h"
 #include "engine/EntryExtraction.h"
+#include "engine/FileOutcome.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/SalvageScanner.h"
 #include "engine/SaveContainer.h"
 #include "engine/WorkArea.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandles.h"
 #include "platform/FolderTree.h"
 #include "platform/NotedChecksum.h"
 
@@ -128,13 +129,18 @@ int MeasureParts(const fs::path& file, const fs::path& work, std::uint64_t store
     fs::create_directories(work / "stored");
     fs::create_directories(work / "inflated");
     NoProgress progress;
-    FileReport storedReport;
+    platform::FileHandle storedRoot;
+    platform::FileHandle inflatedRoot;
+    if (platform::OpenFolder(work / "stored", storedRoot) != 0 ||
+        platform::OpenFolder(work / "inflated", inflatedRoot) != 0)
+        return 1;
     t = Clock::now();
-    ExtractEntries(storedRows, work / "stored", input.Fd(), NeverStop{}, progress, storedReport);
+    const ExtractionResult storedResult =
+        ExtractEntries(storedRows, storedRoot.Fd(), (work / "stored").native(), input.Fd(), NeverStop{}, progress);
     const double stored = Seconds(t);
-    FileReport inflatedReport;
     t = Clock::now();
-    ExtractEntries(inflatedRows, work / "inflated", input.Fd(), NeverStop{}, progress, inflatedReport);
+    const ExtractionResult inflatedResult = ExtractEntries(
+        inflatedRows, inflatedRoot.Fd(), (work / "inflated").native(), input.Fd(), NeverStop{}, progress);
     const double inflated = Seconds(t);
     std::printf("scan:              %8.0f MB/s  (%.0f MB in %.3f s, %zu entries)\n", MB(fs::file_size(file)) / scan,
                 MB(fs::file_size(file)), scan, table.Count());
@@ -143,7 +149,7 @@ int MeasureParts(const fs::path& file, const fs::path& work, std::uint64_t store
     std::printf("inflated output:   %8.0f MB/s  (%.0f MB in %.3f s)\n", MB(textBytes) / inflated, MB(textBytes),
                 inflated);
     // A figure of a failed extraction would measure nothing.
-    return storedReport.failures.empty() && inflatedReport.failures.empty() ? 0 : 1;
+    return !storedResult.failure && !inflatedResult.failure ? 0 : 1;
 }
 
 // Child: the signature search alone, over a file that holds no local header at all.

@@ -44,7 +44,7 @@ TEST_F(ViewFixture, RepairOfThreeWithTheSecondUnopenable)
     EXPECT_EQ(List().RowImage(0), 1);
     EXPECT_EQ(List().RowData(0), 1);
     // Not repaired: crossed out, not the plain look of a file never repaired.
-    EXPECT_EQ(List().RowImage(1), kRowImageFailed);
+    EXPECT_EQ(List().RowImage(1), RowImageFailed);
     EXPECT_EQ(List().RowData(1), 0);
     const QImage failedLook = List().item(1, 0)->icon().pixmap(20, 20).toImage();
     const QImage plainLook = LoadRowImages().value(RowImagePlain).pixmap(20, 20).toImage();

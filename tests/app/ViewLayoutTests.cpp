@@ -41,26 +41,13 @@ TEST_F(ViewFixture, StartStateMatchesTheTable)
     for (QObject* child : v.children())
         if (child->isWidgetType())
             names << child->objectName();
-    EXPECT_EQ(names, (QStringList{"ID_VESK_LIST_CTRL",
-                                  "ID_VESK_BTN_SELECT_FILES",
-                                  "ID_VESK_BTN_REMOVE_FILES",
-                                  "ID_VESK_BTN_RECOVER_FILES",
-                                  "ID_VESK_BTN_SAVE_FILES",
-                                  "ID_VESK_BTN_STOP",
-                                  "ID_VESK_BTN_EXIT",
-                                  "IDC_VESK_STATIC",
-                                  "IDC_VESK_STATIC_PICTURE_CTRL",
-                                  "ID_VESK_EDIT_CTRL",
-                                  "ID_VESK_RICH_EDIT_CTRL",
-                                  "ID_VESK_BROWSE_EDIT_CTRL",
-                                  "ID_VESK_BTN_BROWSE",
-                                  "IDC_VESK_STATIC",
-                                  "ID_VESK_SCAN_LIST_CTRL",
-                                  "ID_CHECK_BTN_EXTRACT_FILE_CONTENT",
-                                  "IDC_VESK_STATIC",
-                                  "IDC_VESK_STATIC",
-                                  "ID_FIRST_PROGRESS_CTRL",
-                                  "ID_SECOND_PROGRESS_CTRL"}));
+    EXPECT_EQ(names,
+              (QStringList{"ID_VESK_LIST_CTRL", "ID_VESK_BTN_SELECT_FILES", "ID_VESK_BTN_REMOVE_FILES",
+                           "ID_VESK_BTN_RECOVER_FILES", "ID_VESK_BTN_SAVE_FILES", "ID_VESK_BTN_STOP",
+                           "ID_VESK_BTN_EXIT", "IDC_VESK_STATIC", "IDC_VESK_STATIC_PICTURE_CTRL", "ID_VESK_EDIT_CTRL",
+                           "ID_VESK_RICH_EDIT_CTRL", "ID_VESK_BROWSE_EDIT_CTRL", "ID_VESK_BTN_BROWSE",
+                           "IDC_VESK_STATIC", "ID_CHECK_BTN_EXTRACT_FILE_CONTENT", "IDC_VESK_STATIC", "IDC_VESK_STATIC",
+                           "ID_FIRST_PROGRESS_CTRL", "ID_SECOND_PROGRESS_CTRL"}));
 }
 
 TEST_F(ViewFixture, ControlsFollowTheFormulas)

@@ -910,6 +910,27 @@ TEST_F(CliOutcomeTest, EveryTypeOfTheFamilyIsWalkedToldAndKeepsItsExtension)
     ASSERT_EQ(report["files"].size(), kinds.size()) << json.out;
     for (std::size_t i = 0; i < kinds.size(); ++i)
         EXPECT_EQ(report["files"][i]["type"], kinds[i].json) << kinds[i].name;
+
+    // A lost body is told as the type's own built-in one, never a slide of a spreadsheet.
+    const struct
+    {
+        const char* name;
+        const char* subtype;
+        const char* body;
+    } lost[] = {{"sums.ods", "spreadsheet", "one-sheet"},
+                {"letter.odt", "text", "one-paragraph"},
+                {"plan.odg", "graphics", "one-page"},
+                {"deck.odp", "presentation", "one-slide"}};
+    for (const auto& l : lost) {
+        ZipBytes z;
+        z.Stored("mimetype", std::string("application/vnd.oasis.opendocument.") + l.subtype);
+        z.Deflated("styles.xml", "<office:document-styles/>");
+        WriteFileBytes(m_dir / l.name, z.Bytes());
+        const CliRun verbose = RunCli({"-v", (m_dir / l.name).string()}, m_tmp);
+        EXPECT_NE(verbose.out.find(std::string("\n  content.xml: the built-in ") + l.body + " template\n"),
+                  std::string::npos)
+            << verbose.out;
+    }
 }
 
 TEST_F(CliOutcomeTest, StandardInputIsRepairedFromAPrivateCopy)

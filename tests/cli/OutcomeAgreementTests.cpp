@@ -54,7 +54,7 @@ FileReport Whole(DocumentKind kind = DocumentKind::Presentation)
     report.localHeaders = 3;
     report.workFolderMade = true;
     report.content = ContentState::Complete;
-    report.contentSlides = 4;
+    report.contentUnits = 4;
     for (const char* name : {"mimetype", "content.xml", "styles.xml"})
         report.entries.push_back(Entry(name, EntryOutcome::Extracted));
     return report;
@@ -91,7 +91,7 @@ const std::vector<Case>& Cases()
          [] {
              FileReport r = Whole();
              r.content = ContentState::Partial;
-             r.contentSlides = 9;
+             r.contentUnits = 9;
              return r;
          },
          "repaired with losses: slides after slide 9 lost", 3},
@@ -115,7 +115,7 @@ const std::vector<Case>& Cases()
          [] {
              FileReport r = Whole(DocumentKind::Spreadsheet);
              r.content = ContentState::Partial;
-             r.contentSlides = 209;
+             r.contentUnits = 209;
              return r;
          },
          "repaired with losses: rows after row 209 lost", 3},
@@ -240,7 +240,7 @@ TEST(OutcomeAgreement, StoppedAndSavedFilesToo)
     FileResult stopped;
     stopped.file.given = stopped.file.shown = "talk.odp";
     ExpectEveryFrontEndSays(stopped, "not repaired: stopped", 1);
-    EXPECT_EQ(RowOf(stopped.outcome).image, RowImageNotRepaired);
+    EXPECT_EQ(RowOf(stopped.outcome).image, RowImageStopped);
 
     const NameShown plain = [](std::string_view bytes) { return std::string(bytes); };
     FileResult whole = ResultOf(Whole());

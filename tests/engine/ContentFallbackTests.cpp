@@ -55,7 +55,7 @@ TEST(ContentFallback, ThresholdTable)
         TempDir work;
         if (c.existing)
             WriteFileBytes(work / "content.xml", *c.existing);
-        EXPECT_TRUE(EnsureContentXml(work.Path(), DocumentKind::Presentation));
+        EXPECT_EQ(EnsureContentBody(work.Path(), DocumentKind::Presentation), 0);
         EXPECT_EQ(ReadFileBytes(work / "content.xml"), c.keeps ? *c.existing : std::string(tmpl));
     }
 }
@@ -94,7 +94,7 @@ TEST(ContentFallback, ShortWholeDocumentIsKeptAndOnlyAShortCutOneReplaced)
         ASSERT_LT(c.bytes.size(), kContentTemplateSize) << c.name;
         TempDir work;
         WriteFileBytes(work / "content.xml", c.bytes);
-        EXPECT_TRUE(EnsureContentXml(work.Path(), DocumentKind::Presentation)) << c.name;
+        EXPECT_EQ(EnsureContentBody(work.Path(), DocumentKind::Presentation), 0) << c.name;
         EXPECT_EQ(ReadFileBytes(work / "content.xml"),
                   c.keeps ? c.bytes : std::string(ContentTemplate(DocumentKind::Presentation)))
             << c.name;
@@ -115,7 +115,7 @@ TEST(ContentFallback, FolderInContentsPlaceIsRemovedAndTheTemplateWritten)
     fs::create_symlink(dir / "outside.xml", work / "content.xml" / "link.xml");
     fs::create_symlink(dir / "outside", work / "content.xml" / "x" / "folder-link");
 
-    EXPECT_TRUE(EnsureContentXml(work, DocumentKind::Presentation));
+    EXPECT_EQ(EnsureContentBody(work, DocumentKind::Presentation), 0);
 
     EXPECT_EQ(ReadFileBytes(work / "content.xml"), std::string(ContentTemplate(DocumentKind::Presentation)));
     EXPECT_FALSE(ContentIsSalvaged(work, DocumentKind::Presentation));
@@ -129,7 +129,7 @@ TEST(ContentFallback, NeverWritesThroughALink)
     fs::create_directory(dir / "work");
     WriteFileBytes(dir / "outside.xml", "keep me");
     fs::create_symlink(dir / "outside.xml", dir / "work/content.xml");
-    EXPECT_TRUE(EnsureContentXml(dir / "work", DocumentKind::Presentation));
+    EXPECT_EQ(EnsureContentBody(dir / "work", DocumentKind::Presentation), 0);
     EXPECT_EQ(ReadFileBytes(dir / "outside.xml"), "keep me");
     EXPECT_FALSE(fs::is_symlink(dir / "work/content.xml"));
     EXPECT_EQ(ReadFileBytes(dir / "work/content.xml").size(), 3459u);

@@ -5,8 +5,8 @@
 #include "engine/ContentFallback.h"
 #include "engine/ContentTemplate.h"
 #include "engine/DocumentType.h"
+#include "engine/FileOutcome.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "platform/FileHandle.h"
 #include "platform/FileSystem.h"
 #include "tests/engine/ReportSupport.h"
@@ -235,7 +235,7 @@ TEST(DocumentFamily, ACutInsideTheBodyKeepsTheWholeUnitsBeforeIt)
 
         EXPECT_EQ(s->report.type, k.type) << k.fileName;
         EXPECT_EQ(s->report.content, ContentState::Partial) << k.fileName;
-        EXPECT_EQ(s->report.contentSlides, 3u) << k.fileName;
+        EXPECT_EQ(s->report.contentUnits, 3u) << k.fileName;
         EXPECT_EQ(s->Read("content.xml"), body.xml.substr(0, body.unitEnds[2]) + body.closings[2]) << k.fileName;
         EXPECT_EQ(UnitsOf(s->Work() / "content.xml"), 3u) << k.fileName;
         EXPECT_EQ(s->Read("mimetype"), DocumentMediaType(k.type)) << k.fileName;
@@ -307,7 +307,7 @@ TEST(DocumentFamily, AGarbledMimetypeTakesTheTypeOfTheManifest)
         EXPECT_EQ(s->Read("mimetype"), DocumentMediaType(k.type)) << k.fileName;
         EXPECT_EQ(s->report.content, ContentState::Complete) << k.fileName;
         EXPECT_EQ(s->Read("content.xml"), body.xml) << k.fileName;
-        EXPECT_EQ(s->report.contentSlides, body.unitEnds.size()) << k.fileName;
+        EXPECT_EQ(s->report.contentUnits, body.unitEnds.size()) << k.fileName;
     }
 }
 

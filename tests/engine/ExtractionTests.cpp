@@ -5,8 +5,8 @@
 
 #include "engine/ContentTemplate.h"
 #include "engine/EntryExtraction.h"
+#include "engine/FileOutcome.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "platform/FolderTree.h"
 #include "platform/TemporaryFiles.h"
 #include "tests/engine/ReportSupport.h"
@@ -44,14 +44,6 @@ const std::string kLongXml = [] {
     return s + "</office:document-content>";
 }();
 
-// Replaces the free-space test for the life of the object.
-class SpaceCheckOverride
-{
-public:
-    explicit SpaceCheckOverride(FreeSpaceCheck check) { SetFreeSpaceCheckForTesting(std::move(check)); }
-    ~SpaceCheckOverride() { SetFreeSpaceCheckForTesting({}); }
-};
-
 // The path an open descriptor names.
 std::string PathOf(int fd)
 {
@@ -62,27 +54,29 @@ std::string PathOf(int fd)
 // Extracts the scanned rows into work, reading them through inputFd. The report
 // starts as the salvage starts it: the scan's local headers, the work folder made.
 FileReport ExtractInto(const ScannedFile& scanned, const fs::path& work, int inputFd,
-                       const IStopRequest& stop = NeverStop{}, ISalvageProgress* progress = nullptr)
+                       const IStopRequest& stop = NeverStop{}, ISalvageProgress* progress = nullptr,
+                       const FreeSpaceCheck& space = {})
 {
     NoProgress none;
     FileReport report;
     report.localHeaders = scanned.summary.localHeaders;
     report.workFolderMade = true;
-    ExtractEntries(scanned.table, work, inputFd, stop, progress != nullptr ? *progress : none, report,
-                   scanned.summary.unsizedContent);
+    SalvageIntoWorkFolder(scanned.table, work, inputFd, stop, progress != nullptr ? *progress : none, report,
+                          scanned.summary.unsizedContent, space);
     return report;
 }
 
 // Scans source, written with bytes, as a damaged file and extracts its rows into
 // work through the scan's descriptor.
 FileReport ScanAndExtract(const fs::path& source, const fs::path& work, const std::string& bytes,
-                          const IStopRequest& stop = NeverStop{}, ISalvageProgress* progress = nullptr)
+                          const IStopRequest& stop = NeverStop{}, ISalvageProgress* progress = nullptr,
+                          const FreeSpaceCheck& space = {})
 {
     WriteFileBytes(source, bytes);
     const ScannedFile scanned = ScanFile(source, stop);
     EXPECT_EQ(scanned.openError, 0);
     fs::create_directory(work);
-    return ExtractInto(scanned, work, scanned.input.Fd(), stop, progress);
+    return ExtractInto(scanned, work, scanned.input.Fd(), stop, progress, space);
 }
 
 // The per-file progress calls, in order.
@@ -633,12 +627,12 @@ TEST(ExtractionFreeSpace, EntryThatWouldGoPastTheReserveEndsTheExtraction)
     };
     for (const Case& c : cases) {
         int calls = 0;
-        SpaceCheckOverride override([&](int fd, std::uint64_t more) { return c.check(fd, more, ++calls); });
+        const FreeSpaceCheck space([&](int fd, std::uint64_t more) { return c.check(fd, more, ++calls); });
         TempDir dir;
         const fs::path work = dir / "work";
         ZipBytes z;
         z.Stored("big.bin", big).Deflated("text.xml", text).Stored("small.txt", "small");
-        const FileReport report = ScanAndExtract(dir / "in.odp", work, z.Bytes());
+        const FileReport report = ScanAndExtract(dir / "in.odp", work, z.Bytes(), NeverStop{}, nullptr, space);
         EXPECT_EQ(OutcomesOf(report), c.outcomes) << c.what;
         ASSERT_EQ(report.failures.size(), 1u) << c.what;
         EXPECT_EQ(report.failures[0].kind, c.failure.kind) << c.what;
@@ -671,7 +665,7 @@ TEST(ExtractionFreeSpace, KeptSlidesCountTooAndTheirFailureIsNoLoss)
         int calls = 0;
         int extractionCalls = -1;
         // Every look at the disk after the rows' own fails.
-        SpaceCheckOverride override([&](int, std::uint64_t) { return ++calls > extractionCalls ? error : 0; });
+        const FreeSpaceCheck space([&](int, std::uint64_t) { return ++calls > extractionCalls ? error : 0; });
         ZipBytes z;
         z.Deflated("content.xml", content);
         WriteFileBytes(dir / "in.odp", z.Bytes());
@@ -679,10 +673,10 @@ TEST(ExtractionFreeSpace, KeptSlidesCountTooAndTheirFailureIsNoLoss)
         fs::create_directory(dir / "work");
         // The rows' own looks: a deflated entry of one chunk looks twice.
         extractionCalls = 2;
-        const FileReport report = ExtractInto(scanned, dir / "work", scanned.input.Fd());
+        const FileReport report = ExtractInto(scanned, dir / "work", scanned.input.Fd(), NeverStop{}, nullptr, space);
         if (error == 0) {
             EXPECT_EQ(report.content, ContentState::Partial);
-            EXPECT_EQ(report.contentSlides, 3u);
+            EXPECT_EQ(report.contentUnits, 3u);
             EXPECT_GT(calls, extractionCalls) << "the kept slides were written under the reserve";
             continue;
         }
@@ -828,13 +822,14 @@ TEST(ExtractionStop, StopAbandonsTheEntryInProgressAndTheRowsAfterIt)
         std::atomic<bool> running{true};
         int calls = 0;
         // The third look at the disk during the long entry comes with a stop request.
-        SpaceCheckOverride override([&](int, std::uint64_t) {
+        const FreeSpaceCheck space([&](int, std::uint64_t) {
             if (++calls == 4)
                 running.store(false);
             return 0;
         });
         RecordingProgress progress;
-        const FileReport report = ScanAndExtract(dir / "in.odp", work, z.Bytes(), RunningFlagStop(running), &progress);
+        const FileReport report =
+            ScanAndExtract(dir / "in.odp", work, z.Bytes(), RunningFlagStop(running), &progress, space);
         const char* what = deflated ? "deflated" : "stored";
         EXPECT_TRUE(report.stopped) << what;
         using enum EntryOutcome;
@@ -865,7 +860,7 @@ TEST(ExtractionStop, StopTakesEffectWithinASecondInsideALongEntry)
         std::atomic<bool> running{true};
         // A slow disk: every chunk takes 100 ms, so the whole entry would take about a second or more.
         std::atomic<bool> writing{false};
-        SpaceCheckOverride override([&](int, std::uint64_t) {
+        const FreeSpaceCheck space([&](int, std::uint64_t) {
             writing.store(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return 0;
@@ -878,7 +873,8 @@ TEST(ExtractionStop, StopTakesEffectWithinASecondInsideALongEntry)
             stoppedAt = std::chrono::steady_clock::now();
             running.store(false);
         });
-        const FileReport report = ScanAndExtract(dir / "in.odp", work, z.Bytes(), RunningFlagStop(running));
+        const FileReport report =
+            ScanAndExtract(dir / "in.odp", work, z.Bytes(), RunningFlagStop(running), nullptr, space);
         const auto finished = std::chrono::steady_clock::now();
         stopper.join();
         const char* what = deflated ? "deflated" : "stored";
@@ -901,7 +897,7 @@ TEST(ExtractionTemporaries, HoldTheOwnersLockAndAreRegistered)
         std::set<std::string> seen;
         std::map<std::string, bool> locked;
         std::map<std::string, bool> removed;
-        SpaceCheckOverride override([&](int fd, std::uint64_t) {
+        const FreeSpaceCheck space([&](int fd, std::uint64_t) {
             const std::string path = PathOf(fd);
             if (path.ends_with(" (deleted)") || !seen.insert(path).second)
                 return 0;
@@ -917,7 +913,7 @@ TEST(ExtractionTemporaries, HoldTheOwnersLockAndAreRegistered)
             z.Deflated("b.xml", kLongXml);
         else
             z.Stored("a.bin", "stored");
-        const FileReport report = ScanAndExtract(dir / "in.odp", work, z.Bytes());
+        const FileReport report = ScanAndExtract(dir / "in.odp", work, z.Bytes(), NeverStop{}, nullptr, space);
         ASSERT_EQ(seen.size(), 1u) << what;
         const std::string& path = *seen.begin();
         EXPECT_EQ(fs::path(path).filename().string().rfind(".deckmend-partial-", 0), 0u) << what << ": " << path;

@@ -4,8 +4,8 @@
 // descriptor or no data, and the CRC-32 check of every extracted entry.
 
 #include "engine/ContentTemplate.h"
+#include "engine/FileOutcome.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "tests/engine/ReportSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
@@ -181,7 +181,7 @@ TEST(CentralDirectoryAssistance, ZeroedContentSignatureWithIntactDirectoryLosesN
     EXPECT_EQ(r->report.entries[2].outcome, EntryOutcome::Extracted);
     EXPECT_EQ(r->content, c.xml);
     EXPECT_EQ(r->report.content, ContentState::Complete);
-    EXPECT_EQ(r->report.contentSlides, 3u);
+    EXPECT_EQ(r->report.contentUnits, 3u);
     ASSERT_NE(EntryNamed(r->report, "content.xml"), nullptr);
     EXPECT_EQ(EntryNamed(r->report, "content.xml")->checksum, ChecksumState::Matched);
     EXPECT_EQ(VerdictOf(r->report), FileVerdict::Repaired);
@@ -320,7 +320,7 @@ TEST(SlidesBeforeTheDamage, ContentCutByTheEndOfTheFile)
             .Local(Fields("content.xml", 8, c.xml, full.size()), DeflatePrefix(c.xml, k.cutAt));
         const auto r = Repair(z.Bytes());
         EXPECT_EQ(r->report.content, k.state) << k.what;
-        EXPECT_EQ(r->report.contentSlides, k.slides) << k.what;
+        EXPECT_EQ(r->report.contentUnits, k.slides) << k.what;
         EXPECT_TRUE(WellFormed(r->content)) << k.what;
         if (k.state == ContentState::Partial) {
             EXPECT_EQ(r->content.substr(0, c.ends[k.slides - 1]), c.xml.substr(0, c.ends[k.slides - 1])) << k.what;
@@ -347,7 +347,7 @@ TEST(SlidesBeforeTheDamage, BrokenStreamUnsizedStreamAndMalformedDocument)
         z.Local(Fields("content.xml", 8, c.xml, broken.size()), broken).Stored("styles.xml", kStyles);
         const auto r = Repair(z.Bytes());
         EXPECT_EQ(r->report.content, ContentState::Partial);
-        EXPECT_EQ(r->report.contentSlides, 2u);
+        EXPECT_EQ(r->report.contentUnits, 2u);
         EXPECT_EQ(EntryNamed(r->report, "content.xml")->outcome, EntryOutcome::Damaged);
         EXPECT_TRUE(fs::exists(r->Work() / "styles.xml"));
     }
@@ -364,7 +364,7 @@ TEST(SlidesBeforeTheDamage, BrokenStreamUnsizedStreamAndMalformedDocument)
         EXPECT_EQ(r->report.entries[1].name, "content.xml");
         EXPECT_EQ(r->report.entries[1].outcome, EntryOutcome::Damaged);
         EXPECT_EQ(r->report.content, ContentState::Partial);
-        EXPECT_EQ(r->report.contentSlides, 2u);
+        EXPECT_EQ(r->report.contentUnits, 2u);
         EXPECT_TRUE(WellFormed(r->content));
     }
     {
@@ -375,7 +375,7 @@ TEST(SlidesBeforeTheDamage, BrokenStreamUnsizedStreamAndMalformedDocument)
         z.Deflated("content.xml", bad);
         const auto r = Repair(z.Bytes());
         EXPECT_EQ(r->report.content, ContentState::Partial);
-        EXPECT_EQ(r->report.contentSlides, 2u);
+        EXPECT_EQ(r->report.contentUnits, 2u);
         EXPECT_EQ(r->content.substr(0, c.ends[1]), c.xml.substr(0, c.ends[1]));
         EXPECT_EQ(EntryNamed(r->report, "content.xml")->outcome, EntryOutcome::RemovedXml)
             << "written, then replaced by its slides before the error";
@@ -387,7 +387,7 @@ TEST(SlidesBeforeTheDamage, WholeDocumentIsCompleteWithItsSlideCount)
     const Content c = MakeContent(3);
     const auto r = Repair(WholeContainer(c));
     EXPECT_EQ(r->report.content, ContentState::Complete);
-    EXPECT_EQ(r->report.contentSlides, 3u);
+    EXPECT_EQ(r->report.contentUnits, 3u);
     EXPECT_EQ(r->content, c.xml);
 }
 

@@ -2,8 +2,8 @@
 // log lines the report makes.
 #pragma once
 
+#include "engine/FileOutcome.h"
 #include "engine/ReportLog.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/SalvageReport.h"
 #include "platform/Text.h"
 

@@ -2,9 +2,8 @@
 // rows, with which sizes, names and data offsets; and how the salvage of a file
 // opens it, holds it and tells a file it cannot open or read.
 
-#include "engine/EntryTime.h"
+#include "engine/FileOutcome.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/SalvageScanner.h"
 #include "engine/ScanReader.h"
 #include "tests/engine/ReportSupport.h"
@@ -453,7 +452,6 @@ TEST(SalvageScanner, RecordKeepsTheMethodAndTheDosTime)
     EXPECT_EQ(r.records[1].method, 8);
     EXPECT_EQ(r.records[1].dosDate, 0x3D70);
     EXPECT_EQ(r.records[1].dosTime, 0x7D86);
-    EXPECT_EQ(EntryTimeText(r.records[1]), u"Tuesday, November 16, 2010 03:44:12 PM ");
 }
 
 // The salvage reads every entry through the one descriptor it opened, under its
@@ -632,31 +630,6 @@ TEST(SalvageScanner, StopFromAnotherThreadEndsALongScan)
     EXPECT_EQ(scanned.table.Name(0), u"start");
     EXPECT_TRUE(scanned.summary.stopped);
     EXPECT_EQ(scanned.summary.readError, 0);
-}
-
-TEST(FormatEntryTime, FormatsAndRejects)
-{
-    struct Case
-    {
-        std::uint16_t date, time;
-        const char16_t* text;
-    };
-    const Case cases[] = {
-        {(30 << 9) | (11 << 5) | 16, (15 << 11) | (45 << 5) | 6, u"Tuesday, November 16, 2010 03:45:12 PM "},
-        {(0 << 9) | (1 << 5) | 1, 0, u"Tuesday, January 01, 1980 12:00:00 AM "},
-        {(20 << 9) | (2 << 5) | 29, (12 << 11) | (5 << 5) | 29, u"Tuesday, February 29, 2000 12:05:58 PM "},
-        {(21 << 9) | (2 << 5) | 29, 0, u""},       // not a leap year
-        {(30 << 9) | (2 << 5) | 30, 0, u""},       // 30 February
-        {(30 << 9) | (13 << 5) | 1, 0, u""},       // month 13
-        {(30 << 9) | (0 << 5) | 1, 0, u""},        // month 0
-        {(30 << 9) | (1 << 5) | 0, 0, u""},        // day 0
-        {(30 << 9) | (1 << 5) | 1, 24 << 11, u""}, // hour 24
-        {(30 << 9) | (1 << 5) | 1, 60 << 5, u""},  // minute 60
-        {(30 << 9) | (1 << 5) | 1, 30, u""},       // seconds 60
-        {(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29, u"Saturday, December 31, 2107 11:59:58 PM "},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FormatEntryTime(c.date, c.time), c.text) << c.date << " " << c.time;
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // signature and with 32- or 64-bit sizes; every entry comes back byte for byte,
 // with or without the central directory.
 
+#include "engine/FileOutcome.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "tests/engine/ReportSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"

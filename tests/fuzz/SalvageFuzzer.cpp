@@ -7,9 +7,9 @@
 // whole ZIP file of the tree.
 
 #include "engine/ContentFallback.h"
+#include "engine/FileOutcome.h"
 #include "engine/MediaExport.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/SaveContainer.h"
 #include "platform/FileSystem.h"
 #include "tests/engine/ScanSupport.h"
@@ -166,7 +166,7 @@ void CheckReport(const FileReport& report, const ScannedFile& scanned, const fs:
         if (platform::OpenForRead(work / "content.xml", content) != 0)
             Fail("partial content.xml missing", work);
         const ContentSurvey survey = SurveyContent(content.Fd());
-        if (!survey.wellFormed || !survey.hasBody || survey.units == 0 || survey.units != report.contentSlides)
+        if (!survey.wellFormed || !survey.hasBody || survey.units == 0 || survey.units != report.contentUnits)
             Fail("partial content.xml that does not parse or miscounts its slides", work);
     }
 }

@@ -185,9 +185,10 @@ private:
     static std::string ImageName(int image)
     {
         switch (image) {
-        case RowImageNotRepaired: return "not-repaired";
+        case RowImageStopped: return "stopped";
         case RowImageRepaired: return "repaired";
         case RowImagePlain: return "plain";
+        case RowImageFailed: return "failed";
         }
         return std::to_string(image);
     }

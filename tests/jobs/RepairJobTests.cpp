@@ -40,16 +40,6 @@ const std::vector<std::string> kRepairedBlock = {" file is open....\r\n", " file
                                                  " file is closed....\r\n", " preview of file is available....\r\n",
                                                  "  Repaired....\r\n"};
 
-// Stands in for the free-space test of extraction while it lives.
-class SpaceCheckOverride
-{
-public:
-    explicit SpaceCheckOverride(FreeSpaceCheck check) { SetFreeSpaceCheckForTesting(std::move(check)); }
-    ~SpaceCheckOverride() { SetFreeSpaceCheckForTesting({}); }
-    SpaceCheckOverride(const SpaceCheckOverride&) = delete;
-    SpaceCheckOverride& operator=(const SpaceCheckOverride&) = delete;
-};
-
 // Also tells the test of every progress position, e.g. to press Stop in the
 // middle of a file's extraction.
 class ProgressWatchingUi : public RecordingJobUi
@@ -86,7 +76,7 @@ protected:
         z.CentralDirectory();
         return Write(name, z.Bytes());
     }
-    JobThreadParams Params(RecordingJobUi& ui) { return JobThreadParams{&m_running, &ui, m_root}; }
+    JobThreadParams Params(RecordingJobUi& ui) { return JobThreadParams{&m_running, &ui, m_root, m_space}; }
     void Run(RecordingJobUi& ui)
     {
         StartRepairJob(ui, Params(ui));
@@ -107,6 +97,8 @@ protected:
     TempDir m_dir;
     fs::path m_root = m_dir / "ImpTmp";
     std::atomic<bool> m_running{false};
+    // The disk the salvage sees: empty for the file system's own.
+    FreeSpaceCheck m_space;
 };
 
 // The whole script of a repair job over one clean file, call by call: each
@@ -222,7 +214,7 @@ TEST_F(RepairJobTest, UnopenableFileInTheMiddle)
                                                      "repaired"}));
     EXPECT_EQ(ui.rows[0].image, RowImageRepaired);
     EXPECT_EQ(ui.rows[0].mark, 1);
-    EXPECT_EQ(ui.rows[1].image, RowImagePlain) << "its old work folder is gone";
+    EXPECT_EQ(ui.rows[1].image, RowImageFailed) << "its old work folder is gone";
     EXPECT_EQ(ui.rows[1].mark, 0);
     EXPECT_EQ(ui.rows[2].mark, 1);
     std::vector<std::string> folders;
@@ -243,7 +235,9 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
     ui.onProgress = [&](ProgressBar bar, int) {
         std::error_code ec;
         if (bar == ProgressBar::File && m_running.load() && fs::exists(m_root / "2.odp1/mimetype", ec)) {
-            EXPECT_TRUE(StopJob(ui, m_running));
+            // As the window does on Yes: the flag of the job that asked is cleared.
+            ASSERT_TRUE(AskToStop(ui));
+            m_running = false;
         }
     };
     Run(ui);
@@ -262,7 +256,7 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
         EXPECT_EQ(ui.LogFor(paths[static_cast<std::size_t>(i)]),
                   (std::vector<std::string>{" file is not extracting as process has been stop by the user.... \r\n",
                                             " not Repaired....\r\n"}));
-        EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].image, RowImageNotRepaired);
+        EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].image, RowImageStopped);
         EXPECT_EQ(ui.rows[static_cast<std::size_t>(i)].mark, 0);
         EXPECT_EQ(ui.outcomes[static_cast<std::size_t>(i)], "not repaired: stopped");
     }
@@ -278,9 +272,7 @@ TEST_F(RepairJobTest, StopAnsweredNoChangesNothing)
 {
     RecordingJobUi ui;
     ui.messageAnswer = kAnswerNo;
-    m_running = true;
-    EXPECT_FALSE(StopJob(ui, m_running));
-    EXPECT_TRUE(m_running.load());
+    EXPECT_FALSE(AskToStop(ui));
     EXPECT_EQ(ui.calls, std::vector<std::string>{"Message Are you sure to stop the running process? question"});
 }
 
@@ -336,7 +328,7 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
                                    " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
                                    " nothing could be salvaged, the file holds no entry of a presentation....\r\n",
                                    " not Repaired....\r\n"}));
-    EXPECT_EQ(ui.rows[0].image, RowImagePlain);
+    EXPECT_EQ(ui.rows[0].image, RowImageFailed);
     EXPECT_EQ(ui.rows[0].mark, 0);
     EXPECT_EQ(ui.outcomes[0], "nothing could be salvaged: no part of a presentation found");
     EXPECT_FALSE(fs::exists(m_root / "notes.odp0")) << "no work folder is left";
@@ -469,13 +461,12 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
         const std::string path = Presentation(c.name);
         RecordingJobUi ui({path});
         const fs::path mimetype = m_root / (std::string(c.name) + "0") / "mimetype";
-        {
-            const SpaceCheckOverride full([&](int, std::uint64_t) {
-                std::error_code ec;
-                return c.mimetypeFirst && fs::file_size(mimetype, ec) != kMimetype.size() ? 0 : ENOSPC;
-            });
-            Run(ui);
-        }
+        m_space = [&](int, std::uint64_t) {
+            std::error_code ec;
+            return c.mimetypeFirst && fs::file_size(mimetype, ec) != kMimetype.size() ? 0 : ENOSPC;
+        };
+        Run(ui);
+        m_space = {};
         EXPECT_EQ(ui.LogFor(path),
                   (std::vector<std::string>{
                       " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
@@ -486,7 +477,7 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
         EXPECT_EQ(ui.logColours[at - 1], kLogRed);
         EXPECT_EQ(ui.logColours[at], kLogRed);
         EXPECT_EQ(ui.log[at + 1], kSep);
-        EXPECT_EQ(ui.rows[0].image, RowImagePlain);
+        EXPECT_EQ(ui.rows[0].image, RowImageFailed);
         EXPECT_EQ(ui.rows[0].mark, 0);
         if (c.mimetypeFirst) {
             EXPECT_TRUE(fs::exists(mimetype)) << "its work folder holds a part, which no save may pack";

@@ -1,9 +1,9 @@
 // The save job: containers and media folders in the destination, the log, Stop,
 // and failures that must neither lie nor destroy an earlier file.
 
+#include "engine/FileOutcome.h"
 #include "engine/ReportLog.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/SaveContainer.h"
 #include "engine/WorkArea.h"
 #include "jobs/SaveJob.h"

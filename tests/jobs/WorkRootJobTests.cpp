@@ -53,7 +53,7 @@ TEST(WorkRootFaults, NoWorkRootFailsEveryFileWithAClearMessage)
         EXPECT_EQ(ui.outcomes, std::vector<std::string>(2, "not repaired: there is no work folder: " + reason));
         for (const RecordingJobUi::Row& row : ui.rows) {
             EXPECT_EQ(row.mark, 0);
-            EXPECT_EQ(row.image, RowImagePlain);
+            EXPECT_EQ(row.image, RowImageFailed);
         }
         EXPECT_FALSE(fs::exists("talk.odp0")) << "nothing in the current directory";
         EXPECT_FALSE(running.load());

@@ -51,12 +51,6 @@ TEST_F(PrivateTempFolderTest, CreatedPrivateAndReused)
     ASSERT_EQ(platform::PrivateTempFolder(folder), 0);
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "opened up by someone: made private again";
-
-    platform::Path opc;
-    platform::FileHandle file;
-    ASSERT_EQ(platform::CreateOpcTempFile(opc, file), 0);
-    EXPECT_EQ(opc.parent_path(), Expected());
-    EXPECT_EQ(opc.filename().string().rfind("OPC", 0), 0u);
 }
 
 TEST_F(PrivateTempFolderTest, RefusesALinkOrAFile)
@@ -79,18 +73,11 @@ TEST(FileSystem, LinksAreNeverFollowed)
     EXPECT_NE(platform::OpenForRead(dir / "link", handle), 0);
     EXPECT_NE(platform::CreateForWrite(dir / "link", handle), 0);
     EXPECT_EQ(platform::KindOf(dir / "link"), platform::PathKind::Other);
-    EXPECT_EQ(platform::CopyFile(dir / "link", dir / "copy"), ELOOP);
-    EXPECT_EQ(platform::CopyFile(dir / "real", dir / "link"), ELOOP);
     EXPECT_EQ(ReadFileBytes(dir / "real"), "data");
     EXPECT_EQ(platform::CreateFolder(dir / "link"), ENOTDIR);
     EXPECT_EQ(platform::CreateFolder(dir / "real"), ENOTDIR);
     fs::create_directory(dir / "sub");
     EXPECT_EQ(platform::CreateFolder(dir / "sub"), EEXIST);
-
-    ASSERT_EQ(platform::CopyFile(dir / "real", dir / "copy"), 0);
-    WriteFileBytes(dir / "real", "new data, longer");
-    ASSERT_EQ(platform::CopyFile(dir / "real", dir / "copy"), 0);
-    EXPECT_EQ(ReadFileBytes(dir / "copy"), "new data, longer");
 }
 
 TEST(FileSystem, RenameNotReplacingKeepsWhatHasTheName)

@@ -18,6 +18,9 @@ and each run's output of the old build, with the mended differences applied
 --mend open-error: the command line used to say "could not be read: REASON"
 of a file that could not be opened, where the window says "not repaired: could
 not be opened: REASON"; the new build says the window's words everywhere.
+--mend built-in-body: -v used to call a lost body "the built-in one-slide
+template" whatever the type; it now says "one-paragraph", "one-sheet" or
+"one-page" for a text document, a spreadsheet or a drawing.
 
 Exit status: 0 when every run agrees, 1 otherwise. Corpus folders are only
 read; the copies live in a temporary folder."""
@@ -89,7 +92,7 @@ def make_batches(corpora, folder):
     return batches
 
 
-def containers(out):
+def containers(out, any_order=False):
     """Each saved container's entries (name and bytes), and every other file's bytes."""
     found = {}
     for folder, _, files in os.walk(out):
@@ -98,17 +101,18 @@ def containers(out):
             rel = os.path.relpath(path, out)
             try:
                 with zipfile.ZipFile(path) as z:
-                    found[rel] = [(i.filename, i.compress_type, z.read(i)) for i in z.infolist()]
+                    entries = [(i.filename, i.compress_type, z.read(i)) for i in z.infolist()]
+                    found[rel] = sorted(entries) if any_order else entries
             except (zipfile.BadZipFile, IsADirectoryError):
                 found[rel] = open(path, "rb").read()
     return found
 
 
-def run(cli, mode, files, out):
+def run(cli, mode, files, out, any_order=False):
     shutil.rmtree(out, ignore_errors=True)
     args = [cli] + [a.replace("{out}", out) for a in mode] + files
     done = subprocess.run(args, capture_output=True, timeout=600, env=dict(os.environ, NO_COLOR="1"))
-    saved = containers(out) if os.path.isdir(out) else {}
+    saved = containers(out, any_order) if os.path.isdir(out) else {}
     return done.stdout, done.stderr, done.returncode, saved
 
 
@@ -117,7 +121,21 @@ def mend_open_error(text):
     return re.sub(rb'("outcome": )"could not be read",(\s*"detail": )"', rb'\1"not repaired",\2"could not be opened: ', text)
 
 
-MENDS = {"open-error": mend_open_error}
+def mend_built_in_body(text):
+    """-v said "the built-in one-slide template" of every type; it now names the type's own body."""
+    bodies = {b"text document": b"one-paragraph", b"spreadsheet": b"one-sheet", b"drawing": b"one-page"}
+    lines = text.split(b"\n")
+    kind = None
+    for i, line in enumerate(lines):
+        found = re.search(rb" \((presentation|text document|spreadsheet|drawing)( template)?\): ", line)
+        if found:
+            kind = found.group(1)
+        if line == b"  content.xml: the built-in one-slide template" and kind in bodies:
+            lines[i] = b"  content.xml: the built-in " + bodies[kind] + b" template"
+    return b"\n".join(lines)
+
+
+MENDS = {"open-error": mend_open_error, "built-in-body": mend_built_in_body}
 
 
 def first_difference(a, b):
@@ -134,6 +152,9 @@ def main():
     parser.add_argument("--new", required=True, help="deckmend-cli after the change")
     parser.add_argument("--mend", action="append", default=[], choices=sorted(MENDS),
                         help="a difference the change means to make, applied to the old output")
+    parser.add_argument("--any-entry-order", action="store_true",
+                        help="compare each container's entries whatever their order (it follows the work "
+                             "folder's listing, which a change to the tree walk alters)")
     parser.add_argument("corpus", nargs="+", help="folders of intact documents")
     args = parser.parse_args()
     base = tempfile.mkdtemp(prefix="outcome-parity-")
@@ -147,8 +168,8 @@ def main():
             files += len(batch)
             for mode in MODES:
                 runs += 1
-                old = list(run(args.old, mode, batch, out))
-                new = list(run(args.new, mode, batch, out))
+                old = list(run(args.old, mode, batch, out, args.any_entry_order))
+                new = list(run(args.new, mode, batch, out, args.any_entry_order))
                 for mend in args.mend:
                     old[0] = MENDS[mend](old[0])
                 what = [n for n, a, b in zip(("stdout", "stderr", "exit status", "containers"), old, new) if a != b]

@@ -42,15 +42,16 @@ enum class FailureKind : std::uint8_t
     SaveFailed,  // its container could not be written
 };
 
-// Every loss of a repaired file, by kind. Names are entry names' bytes.
-// The slides of a presentation stand for the units of every kind (see
-// FileReport::contentSlides); kind names them.
+// Every loss of a repaired file, by kind. Names are entry names' bytes. The
+// body's units are a presentation's slides, a drawing's pages, a text
+// document's paragraphs, a spreadsheet's rows (see FileReport::contentUnits);
+// kind names them.
 struct FileLosses
 {
     DocumentKind kind = DocumentKind::Presentation;
-    bool slidesLost = false;                     // content.xml is the built-in template
-    std::size_t slidesKept = 0;                  // content.xml was cut: the units before the damage (0: not cut)
-    std::size_t picturesPlaced = 0;              // with slidesLost: surviving pictures placed on their own
+    bool bodyLost = false;                       // content.xml is the built-in template
+    std::size_t unitsKept = 0;                   // content.xml was cut: the units before the damage (0: not cut)
+    std::size_t picturesPlaced = 0;              // with bodyLost: surviving pictures placed on their own
     std::vector<std::string> partsLost;          // file entries that could not be salvaged
     std::vector<std::string> checksumMismatches; // kept as they are
     std::vector<std::string> partsRemoved;       // salvaged, then removed as damaged
@@ -59,7 +60,7 @@ struct FileLosses
 
     bool Any() const
     {
-        return slidesLost || slidesKept != 0 || !partsLost.empty() || !checksumMismatches.empty() ||
+        return bodyLost || unitsKept != 0 || !partsLost.empty() || !checksumMismatches.empty() ||
                !partsRemoved.empty() || !picturesReplaced.empty() || stopped;
     }
 };
@@ -131,6 +132,10 @@ struct KindUnitWords
     const char* document;    // "presentation", "text document" …
 };
 [[nodiscard]] KindUnitWords UnitWordsOf(DocumentKind kind);
+
+// The built-in body of a kind, in plain words: "the built-in one-slide
+// template", "the built-in one-sheet template" …
+[[nodiscard]] std::string BuiltInBodyWords(DocumentKind kind);
 
 // What a file is, in plain words: "presentation", "text document template" …
 [[nodiscard]] std::string DocumentTypeWords(DocumentType type);

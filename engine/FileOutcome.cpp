@@ -1,5 +1,5 @@
 // A file's outcome from its report (and its save's), and the one table of its words.
-#include "engine/SalvageOutcome.h"
+#include "engine/FileOutcome.h"
 
 #include "engine/ExtractionOutput.h"
 #include "engine/SalvageReport.h"
@@ -39,6 +39,8 @@ constexpr const char* kShortened = " (a shorter name, as its own is too long for
 constexpr const char* kLockedInput = "it is locked by another program; close it there, then try again";
 constexpr const char* kNotAFile = "it is not a regular file but a folder, a device or a pipe; choose the file itself";
 constexpr const char* kInputShrank = "the file became shorter while it was read";
+constexpr const char* kBuiltInBodyStart = "the built-in one-";
+constexpr const char* kBuiltInBodyEnd = " template";
 constexpr const char* kEmptyFile = "the file is empty";
 constexpr const char* kRaiseOpenFiles = "; raise the open-files limit (ulimit -n)";
 constexpr const char* kWorkAreaFullStart = "the work area's file system (";
@@ -138,9 +140,9 @@ FileLosses LossesOf(const FileReport& report)
 {
     FileLosses losses;
     losses.kind = report.type.kind;
-    losses.slidesLost = report.content == ContentState::Template;
-    losses.slidesKept = report.content == ContentState::Partial ? report.contentSlides : 0;
-    losses.picturesPlaced = losses.slidesLost ? report.picturesPlaced : 0;
+    losses.bodyLost = report.content == ContentState::Template;
+    losses.unitsKept = report.content == ContentState::Partial ? report.contentUnits : 0;
+    losses.picturesPlaced = losses.bodyLost ? report.picturesPlaced : 0;
     losses.stopped = report.stopped;
     losses.picturesReplaced = report.picturesReplaced;
     // A name another row brought back is not lost; content.xml is told by its state.
@@ -339,13 +341,13 @@ std::string LossWords(const FileLosses& losses)
 {
     std::string text;
     const KindWords& kind = WordsOf(losses.kind);
-    if (losses.slidesLost) {
+    if (losses.bodyLost) {
         std::string body = kind.allLost;
         if (losses.picturesPlaced != 0)
             body += " and " + Count(losses.picturesPlaced, kind.placedOne, kind.placedMany);
         Add(text, body);
-    } else if (losses.slidesKept != 0) {
-        Add(text, std::string(kind.units) + " after " + kind.unit + " " + std::to_string(losses.slidesKept) + " lost");
+    } else if (losses.unitsKept != 0) {
+        Add(text, std::string(kind.units) + " after " + kind.unit + " " + std::to_string(losses.unitsKept) + " lost");
     }
     if (!losses.partsLost.empty())
         Add(text, Count(losses.partsLost.size(), words::kPartLost));
@@ -371,6 +373,11 @@ KindUnitWords UnitWordsOf(DocumentKind kind)
     case DocumentKind::Drawing: break;
     }
     return {kindWords.unit, kindWords.units, kindWords.unit, "page", "pages", kindWords.document};
+}
+
+std::string BuiltInBodyWords(DocumentKind kind)
+{
+    return words::kBuiltInBodyStart + std::string(UnitWordsOf(kind).emptyUnit) + words::kBuiltInBodyEnd;
 }
 
 std::string DocumentTypeWords(DocumentType type)
