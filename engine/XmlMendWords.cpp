@@ -71,8 +71,7 @@ std::string XmlMendWords(const XmlMend& mend)
                                     : "the part read as " + subject + " and declared UTF-8";
     case XmlMendKind::UndeclaredPrefix:
         return "prefix " + subject + ", declared nowhere, declared as " + Quoted(mend.detail);
-    case XmlMendKind::BadNamespaceDeclaration:
-        return "namespace declaration " + subject + ", which XML forbids, removed";
+    case XmlMendKind::BadNamespaceDeclaration: return "unusable namespace declaration " + subject + " removed";
     case XmlMendKind::BadComment: return "\"--\" inside a comment spaced";
     }
     return "mended";

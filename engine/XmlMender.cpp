@@ -110,7 +110,7 @@ void Locate(std::string_view part, std::vector<XmlMend>& mends)
 // with at most kMaxOpenElements elements open at once.
 bool Parses(std::string_view part, bool namespaces)
 {
-    ExpatParserPtr parser(namespaces ? XML_ParserCreateNS(nullptr, '\n') : XML_ParserCreate(nullptr));
+    ExpatParserPtr parser(namespaces ? XML_ParserCreateNS(nullptr, '\0') : XML_ParserCreate(nullptr));
     if (!parser)
         throw std::bad_alloc();
     DepthCount count;
@@ -137,6 +137,8 @@ bool Parses(std::string_view part, bool namespaces)
 bool IsWellFormedXml(std::string_view part)
 {
     // With namespace processing: a prefix no declaration binds is a fault too.
+    // (No separator between a namespace name and a local name: a separator a name
+    // may hold would make expat refuse a sound part.)
     return Parses(part, true);
 }
 

@@ -35,7 +35,7 @@ enum class XmlMendKind : std::uint8_t
     MisplacedDeclaration,    // a second XML declaration, or one not at the start: removed
     BadDeclaration,          // an XML declaration XML cannot read, or naming another encoding: written anew
     UndeclaredPrefix,        // a prefix no namespace declaration binds: declared on the root element
-    BadNamespaceDeclaration, // a declaration XML forbids ("xmlns:p=\"\"", a reserved name): removed
+    BadNamespaceDeclaration, // a declaration XML forbids ("xmlns:p=\"\"", a reserved name) or garbled: removed
     BadComment,              // "--" inside a comment: a space put between the dashes
 };
 

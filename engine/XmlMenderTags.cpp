@@ -41,6 +41,27 @@ bool IsAsciiQNameChar(char c)
     return IsAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
 }
 
+// Whether a namespace name stands as written: no reference, markup, quote,
+// control or byte that is no UTF-8 in it, which would change or garble it.
+bool IsPlainNamespaceName(std::string_view value)
+{
+    for (std::size_t at = 0; at < value.size();) {
+        const auto c = static_cast<unsigned char>(value[at]);
+        if (c == '&' || c == '<' || c == '"' || c == '\'' || (c < 0x20 && !IsXmlSpace(static_cast<char>(c))))
+            return false;
+        if (c < 0x80) {
+            ++at;
+            continue;
+        }
+        char32_t character = 0;
+        const std::size_t length = DecodeUtf8(value, at, character);
+        if (length == 0 || !IsXmlChar(character))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 } // namespace
 
 bool XmlMenderCore::PlausibleClose(std::size_t open, std::size_t quote) const
@@ -119,8 +140,13 @@ XmlMenderCore::ValueEnd XmlMenderCore::QuotedValue(std::size_t open) const
         end = std::min(end, firstLt);
     if (quoteAt != npos)
         end = std::min(end, AttributeBefore(open + 1, quoteAt));
-    if (end != npos)
-        return ValueEnd{end, end, false, true};
+    if (end != npos) {
+        // Space before the place the value ends in belongs to the tag, not to the value.
+        std::size_t valueEnd = end;
+        while (valueEnd > open + 1 && IsXmlSpace(m_in[valueEnd - 1]))
+            --valueEnd;
+        return ValueEnd{valueEnd, end, false, true};
+    }
     if (quoteAt != npos)
         return ValueEnd{quoteAt, quoteAt + 1, true, dirty}; // what follows the quote is no attribute
     return ValueEnd{m_n, m_n, false, true};
@@ -263,7 +289,8 @@ void XmlMenderCore::RemoveDuplicates()
 }
 
 // Declarations XML forbids are removed: a prefix bound to nothing, the reserved
-// prefixes and namespace names misused. The others are in scope from this element on.
+// prefixes and namespace names misused, and a namespace name the damage
+// garbled (a prefix of it that is used is then declared anew). The others are in scope from this element on.
 void XmlMenderCore::CheckNamespaceDeclarations()
 {
     for (const std::size_t i : m_kept) {
@@ -273,7 +300,7 @@ void XmlMenderCore::CheckNamespaceDeclarations()
         if (name != "xmlns" && !prefixed)
             continue;
         const std::string_view value = m_in.substr(item.valueAt, item.valueEnd - item.valueAt);
-        bool bad = value == kXmlnsNamespace;
+        bool bad = value == kXmlnsNamespace || !IsPlainNamespaceName(value);
         std::string_view prefix;
         if (prefixed) {
             prefix = name.substr(6);

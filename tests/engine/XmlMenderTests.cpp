@@ -77,6 +77,10 @@ const std::vector<Fixture>& Fixtures()
          "<r><p s=\"P1>Hello</p><p s=\"P2\">World</p></r>",
          "<r><p s=\"P1\">Hello</p><p s=\"P2\">World</p></r>",
          {"1:9 the value of \"s\" closed with its missing quote"}},
+        {"ValueMissingQuoteBeforeSpacedTagEnd",
+         "<a x=\"urn:a >t</a>",
+         "<a x=\"urn:a\" >t</a>",
+         {"1:6 the value of \"x\" closed with its missing quote"}},
         {"ValueMissingQuoteBeforeNextAttribute",
          "<a x=\"1cm y=\"2cm\"/>",
          "<a x=\"1cm\" y=\"2cm\"/>",
@@ -129,7 +133,12 @@ const std::vector<Fixture>& Fixtures()
         {"EmptyNamespaceDeclaration",
          "<a xmlns:p=\"\"><b/></a>",
          "<a><b/></a>",
-         {"1:4 namespace declaration \"xmlns:p\", which XML forbids, removed"}},
+         {"1:4 unusable namespace declaration \"xmlns:p\" removed"}},
+        {"GarbledNamespaceDeclaration",
+         "<text:p xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\x01\"/>",
+         "<text:p xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"/>",
+         {"1:2 prefix \"text\", declared nowhere, declared as \"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"",
+          "1:9 unusable namespace declaration \"xmlns:text\" removed"}},
         {"UnquotedValueAndValuelessAttribute",
          "<a b=1 c d=2>t</a>",
          "<a b=\"1\" d=\"2\">t</a>",
@@ -218,6 +227,7 @@ TEST(XmlMender, LeavesWellFormedPartsAlone)
         "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;<![CDATA[<&]]><!-- - --><?pi x?></a><!-- after -->",
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>",
         "<p:a xmlns:p=\"u\" xml:lang=\"en\"><b xmlns=\"v\"/></p:a>",
+        "<p:a xmlns:p=\"u&#10;v w\"/>", // a namespace name holding a line feed or a space
     };
     for (const std::string& part : parts) {
         EXPECT_TRUE(IsWellFormedXml(part)) << part;
