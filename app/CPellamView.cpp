@@ -14,6 +14,7 @@
 #include "controls/CVeskListCtrl.h"
 #include "controls/CXEditPrompt.h"
 #include "controls/ColorConversion.h"
+#include "engine/Leftovers.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
 #include "richtext/HtmlFont.h"
@@ -30,7 +31,6 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <iterator>
@@ -265,6 +265,8 @@ void CPellamView::CreateControls()
     m_stopButton->hide();
     m_extractMedia->setChecked(true);
     const std::filesystem::path& root = WorkRoot();
+    if (!root.empty())
+        m_housekeeping.Start(LeftoverSweepPlan(root));
     if (!root.empty() && platform::KindOf(root) == platform::PathKind::Folder)
         ClearWorkAreaFromWindow();
     m_selectButton->setEnabled(true);
@@ -422,7 +424,7 @@ void CPellamView::AppendLog(const QString& text, ColorRef colour)
 }
 
 // The old tree may be hundreds of megabytes: it is moved aside at once and
-// deleted on a pool thread, which the application waits for as it ends.
+// deleted by the housekeeping thread, which nothing waits for.
 void CPellamView::ClearWorkAreaFromWindow()
 {
     m_jobUi->SetPreviewState(kPreviewBlank);
@@ -430,5 +432,5 @@ void CPellamView::ClearWorkAreaFromWindow()
     if (aside.empty())
         ClearWorkArea(*m_jobUi, WorkRoot());
     else
-        QThreadPool::globalInstance()->start([aside] { DeleteSetAside(aside); });
+        m_housekeeping.Discard(aside);
 }

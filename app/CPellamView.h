@@ -7,6 +7,7 @@
 #include "app/JobRunningFlag.h"
 #include "engine/JobUi.h"
 #include "engine/WorkArea.h"
+#include "platform/BackgroundSweep.h"
 
 #include <QFont>
 #include <QIcon>
@@ -147,6 +148,10 @@ private:
     std::thread m_worker;
     std::shared_ptr<std::atomic<bool>> m_workerReturned; // set once the procedure returned
     unsigned m_jobGeneration = 0;                        // counts started workers; Stop's answer is for one
+    // Removes what killed runs left, and the work roots this view set aside, at
+    // the idle priority; stopped when the view goes, whatever it has not done
+    // yet is left to the next start.
+    platform::BackgroundSweep m_housekeeping;
 
     QFont m_headingFont;
     QFont m_bodyFont;

@@ -145,13 +145,11 @@ json FileObject(const FileResult& result, const ReportContext& context)
     const FileReport& report = result.repair;
     json o;
     PutName(o, "path", result.file.given);
-    const Outcome outcome = OutcomeOf(result, context.outDir.has_value());
-    o["outcome"] = outcome.words;
+    const FileOutcome& outcome = result.outcome;
+    o["outcome"] = VerdictWords(outcome.verdict);
     o["detail"] = outcome.detail;
-    o["verdict"] = outcome.verdict == Verdict::Repaired     ? "repaired"
-                   : outcome.verdict == Verdict::WithLosses ? "repaired with losses"
-                                                            : "not repaired";
-    o["repaired"] = Saveable(result);
+    o["verdict"] = VerdictWords(Overall(outcome.verdict));
+    o["repaired"] = outcome.Salvaged();
     o["type"] = DocumentTypeName(report.type);
     std::size_t extracted = 0;
     for (const EntryReport& entry : report.entries)
@@ -199,7 +197,7 @@ void PutFile(JsonStream& out, const FileResult& result, const ReportContext& con
     for (const auto& [key, value] : members.items()) {
         out.Key(key);
         if (key == "losses") {
-            PutLosses(out, LossesOf(result.repair));
+            PutLosses(out, result.outcome.losses);
         } else if (key == "entries") {
             out.Open('[');
             for (const EntryReport& entry : result.repair.entries)

@@ -4,6 +4,7 @@
 
 #include "cli/InputFiles.h"
 #include "engine/SalvageOutcome.h"
+#include "engine/SalvageReport.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,40 +17,23 @@ struct FileResult
     PlannedFile file;
     bool reached = false; // the repair got to it before a stop
     FileReport repair;
+    // What the file amounts to: the engine's outcome of its repair (a stopped
+    // one until it is reached), then of its save.
+    FileOutcome outcome = StoppedOutcome();
     std::filesystem::path workFolder;
     std::optional<SaveReport> save; // with --out, once its save ran
     bool saveStopped = false;       // with --out, a stop came before its save
 };
 
-enum class Verdict
-{
-    Repaired,    // repaired (and saved) with nothing lost
-    WithLosses,  // repaired (and saved), but something is missing
-    NotRepaired, // not repaired, or not saved
-};
-
-struct Outcome
-{
-    Verdict verdict = Verdict::NotRepaired;
-    std::string words;  // "repaired", "repaired with losses", "could not be read", …
-    std::string detail; // what was lost, or why not; may be empty
-    std::string saved;  // the container written, shown; may be empty
-};
-
-// Whether the repair left a file that a save may pack.
-bool Saveable(const FileResult& result);
-
-Outcome OutcomeOf(const FileResult& result, bool saving);
-
 // "talk.odp (presentation): repaired with losses: slides replaced by an empty slide; saved as
 // fixed/NOVRAK_talk.odp"; the type is told for a file the repair left a package of.
-std::string OutcomeLine(const FileResult& result, bool saving, bool colours);
+std::string OutcomeLine(const FileResult& result, bool colours);
 
 // "5 files: 3 repaired, 1 with losses, 1 not repaired"
 std::string SummaryLine(const std::vector<FileResult>& results, bool saving);
 
 // 0 all repaired with nothing lost, 3 all repaired but some with losses, 1 otherwise.
-int ExitStatusOf(const std::vector<FileResult>& results, bool saving);
+int ExitStatusOf(const std::vector<FileResult>& results);
 
 constexpr int kExitOk = 0;
 constexpr int kExitNotRepaired = 1;

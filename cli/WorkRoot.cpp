@@ -1,6 +1,7 @@
 // Choosing, locking and clearing up the folders a terminal run works in.
 #include "cli/WorkRoot.h"
 
+#include "engine/Leftovers.h"
 #include "platform/FileSystem.h"
 #include "platform/StaleTemporaries.h"
 
@@ -12,22 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr std::string_view kWorkRootPrefix = "ImpTmp-cli-";
-constexpr std::string_view kExtractionPrefix = "OPC";
-
-// How old an unlocked temporary must be to count as left over. A test that
-// kills a run sets it lower through the environment rather than wait; the
-// default covers an owner that has created its temporary but not yet locked it.
-long StaleAgeSeconds()
-{
-    const char* text = std::getenv("DECKMEND_TEST_STALE_AGE");
-    if (text == nullptr || *text == '\0')
-        return 10;
-    char* end = nullptr;
-    const long age = std::strtol(text, &end, 10);
-    return (*end == '\0' && age >= 0 && age < 10) ? age : 10;
-}
 
 std::string PrivateFolderName()
 {
@@ -67,9 +52,6 @@ bool PreparePrivateFolder(std::filesystem::path& folder, std::string& error)
         return false;
     }
     folder = temp;
-    const long age = StaleAgeSeconds();
-    platform::RemoveStaleTemporaries(folder, kWorkRootPrefix, age);
-    platform::RemoveStaleTemporaries(folder, kExtractionPrefix, age);
     return true;
 }
 
@@ -78,7 +60,7 @@ bool TakeWorkRoot(const CliOptions& options, const std::filesystem::path& privat
 {
     std::error_code ec;
     if (!options.workDir) {
-        std::string pattern = (privateFolder / (std::string(kWorkRootPrefix) + "XXXXXX")).string();
+        std::string pattern = (privateFolder / (std::string(kCommandLineFolderPrefix) + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             error = "work folder in " + privateFolder.string() + ": " + platform::ErrorText(errno);
             return false;

@@ -1,5 +1,4 @@
-// Where a terminal run works: the private temporary folder (cleared of what
-// killed runs left there) and the work root, locked for the whole run so that no
+// Where a terminal run works: the private temporary folder and the work root, locked for the whole run so that no
 // other run can share it or take it for a leftover.
 #pragma once
 
@@ -9,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-// The private temporary folder, after removing the temporaries of ours that a
-// run which is gone left in it. False with error set when the folder cannot be
+// The private temporary folder (what killed runs left in it goes by the
+// housekeeping, beside the job). False with error set when the folder cannot be
 // had: nothing may then fall back to the current directory.
 bool PreparePrivateFolder(std::filesystem::path& folder, std::string& error);
 

@@ -3,6 +3,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/Display.h"
+#include "cli/Housekeeping.h"
 #include "cli/InputFiles.h"
 #include "cli/JsonReport.h"
 #include "cli/Outcome.h"
@@ -111,10 +112,9 @@ public:
 private:
     void Print(const FileResult& result)
     {
-        const bool saving = m_options.outDir.has_value();
         if (m_options.mode == OutputMode::Outcomes &&
-            !(m_options.quiet && OutcomeOf(result, saving).verdict == Verdict::Repaired))
-            m_out.PrintLine(OutcomeLine(result, saving, m_colours));
+            !(m_options.quiet && result.outcome.verdict == FileVerdict::Repaired))
+            m_out.PrintLine(OutcomeLine(result, m_colours));
         if (m_options.verbose && m_options.mode != OutputMode::Json)
             PrintDetail(m_out, result);
     }
@@ -162,12 +162,13 @@ void RepairAll(std::vector<FileResult>& results, const fs::path& root, TerminalO
         LoggedProgress logged(out, LogPath(result.file));
         result.repair = SalvageFile(result.file.input, result.workFolder, stop, logged);
         result.reached = true;
+        result.outcome = OutcomeOf(result.repair);
         progress.Stop();
-        LogRepairOutcome(out, LogPath(result.file), result.repair);
+        LogRepairOutcome(out, LogPath(result.file), result.repair, result.outcome);
         // In the default output the file's outcome line carries the reason.
-        if (result.repair.openError != 0 && !outcomesShown)
+        if (result.outcome.failure == FailureKind::OpenInput && !outcomesShown)
             Complain(result.file.shown + ": " + OpenErrorWords(result.repair.openError));
-        if (!saving || !Saveable(result))
+        if (!saving || !result.outcome.Salvaged())
             printer.Done(result);
     }
     LogRepairCompleted(out);
@@ -196,7 +197,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
     PrepareDestination(*options.outDir);
     for (FileResult& result : results) {
         const std::u16string path = LogPath(result.file);
-        if (!Saveable(result)) {
+        if (!result.outcome.Salvaged()) {
             LogNotRepairedCannotSave(out, path);
             LogSeparator(out);
             continue;
@@ -204,6 +205,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
         if (!g_jobRunning.load()) {
             LogSaveStopped(out, path);
             result.saveStopped = true;
+            AddSaveStopped(result.outcome);
             printer.Done(result);
             continue;
         }
@@ -221,6 +223,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
             result.save->error = ENOMEM;
         }
         progress.Stop();
+        AddSave(result.outcome, *result.save, ShownName);
         LogSaveReport(out, path, *result.save);
         LogSeparator(out);
         printer.Done(result);
@@ -290,6 +293,9 @@ int Run(int argc, char** argv)
         Complain(error);
         return kExitUsage;
     }
+    // Started once this run's own folder is locked, so it can never be taken for a leftover.
+    platform::BackgroundSweep housekeeping;
+    StartHousekeeping(housekeeping, privateFolder);
 
     StagingFolder staging;
     std::vector<PlannedFile> planned;
@@ -330,9 +336,14 @@ int Run(int argc, char** argv)
         ClearWorkRoot(root);
     else if (options->mode != OutputMode::Json && !options->quiet)
         std::fprintf(stderr, "Salvaged trees are in %s\n", ShownName(root.native()).c_str());
+    const platform::SweepTally swept = FinishHousekeeping(housekeeping, StopSignal() != 0);
+    if (options->verbose) {
+        if (const auto words = HousekeepingWords(swept, privateFolder))
+            std::fprintf(stderr, "%s\n", words->c_str());
+    }
     if (const int signal = StopSignal())
         return ExitStatusOfSignal(signal);
-    const int status = ExitStatusOf(results, saving);
+    const int status = ExitStatusOf(results);
     return (status == kExitOk || status == kExitLosses) && !problems.empty() ? kExitNotRepaired : status;
 }
 

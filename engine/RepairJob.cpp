@@ -22,12 +22,13 @@ constexpr std::u16string_view kStopQuestion = u"Are you sure to stop the running
 
 void StopHandling(IJobUi& view, int from, int count)
 {
+    const FileRow stopped = RowOf(StoppedOutcome());
     for (int j = from; j < count; ++j) {
         const std::u16string path = view.FilePath(j);
-        view.SetFileRow(j, RowImageNotRepaired);
+        view.SetFileRow(j, stopped.image);
         LogRepairStopped(view, path);
-        view.SetRepairedMark(j, 0);
-        view.SetRowOutcome(j, u"not repaired: stopped");
+        view.SetRepairedMark(j, stopped.mark);
+        view.SetRowOutcome(j, stopped.description);
     }
 }
 
@@ -37,31 +38,31 @@ void RepairFile(const JobThreadParams& params, int row, const std::u16string& pa
     FileBarProgress progress(view, path);
     const FileReport report = SalvageFile(platform::ToPath(path), WorkFolderOf(params.workRoot, path, row),
                                           RunningFlagStop(*params.jobRunning), progress);
-    if (report.openError != 0)
+    const FileOutcome outcome = OutcomeOf(report);
+    if (outcome.failure == FailureKind::OpenInput)
         view.Message(platform::EscapeMarkup(path) + u"<br>" + platform::FromUtf8(OpenErrorWords(report.openError)),
                      kStyleInfoOk);
-    const FileVerdict verdict = VerdictOf(report);
-    const bool repaired = verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses;
-    if (repaired)
-        view.SetFileRow(row, RowImageRepaired);
-    LogRepairOutcome(view, path, report);
+    const FileRow shown = RowOf(outcome);
+    if (outcome.Salvaged())
+        view.SetFileRow(row, shown.image);
+    LogRepairOutcome(view, path, report, outcome);
     // A file not repaired is plain again: any work folder of an earlier run is gone.
-    if (!repaired)
-        view.SetFileRow(row, RowImagePlain);
-    view.SetRepairedMark(row, repaired ? 1 : 0);
-    view.SetRowOutcome(row, platform::FromUtf8(OutcomeSentence(report)));
+    if (!outcome.Salvaged())
+        view.SetFileRow(row, shown.image);
+    view.SetRepairedMark(row, shown.mark);
+    view.SetRowOutcome(row, shown.description);
 }
 
 // Without a work root nothing can be repaired; each file says so.
 void RefuseAll(IJobUi& view, int count, int error)
 {
+    const FileRow refused = RowOf(NoWorkRootOutcome(error));
     for (int i = 0; i < count; ++i) {
         const std::u16string path = view.FilePath(i);
         LogNoWorkRoot(view, path, error);
-        view.SetFileRow(i, RowImagePlain);
-        view.SetRepairedMark(i, 0);
-        view.SetRowOutcome(i,
-                           u"not repaired: there is no work folder: " + platform::FromUtf8(platform::ErrorText(error)));
+        view.SetFileRow(i, refused.image);
+        view.SetRepairedMark(i, refused.mark);
+        view.SetRowOutcome(i, refused.description);
         view.SetProgressPos(ProgressBar::Total, i + 1);
     }
 }
@@ -125,6 +126,16 @@ void EndRepairJob(const JobThreadParams& params, int count)
 }
 
 } // namespace
+
+FileRow RowOf(const FileOutcome& outcome)
+{
+    const std::u16string description = platform::FromUtf8(outcome.sentence);
+    if (outcome.Salvaged())
+        return FileRow{RowImageRepaired, 1, description};
+    // A file the job stopped before it reached keeps the repair mark; one that
+    // failed is plain again, as its work folder of an earlier run is gone.
+    return FileRow{outcome.failure == FailureKind::Stopped ? RowImageNotRepaired : RowImagePlain, 0, description};
+}
 
 FileBarProgress::FileBarProgress(IJobUi& view, std::u16string_view path)
     : m_view(view)

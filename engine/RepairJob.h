@@ -3,11 +3,23 @@
 #pragma once
 
 #include "engine/JobUi.h"
+#include "engine/SalvageOutcome.h"
 #include "engine/StopRequest.h"
 
 #include <atomic>
 #include <string>
 #include <string_view>
+
+// What a file's row shows once the repair job is done with it: its image, its
+// repaired mark (1: it has a work folder to save from) and, as its accessible
+// description, the outcome's sentence.
+struct FileRow
+{
+    int image = RowImagePlain;
+    int mark = 0;
+    std::u16string description;
+};
+[[nodiscard]] FileRow RowOf(const FileOutcome& outcome);
 
 // A salvage's progress in the window: the log's "file is open" lines as they
 // happen, and the per-file bar following the rows being extracted.

@@ -1,7 +1,6 @@
 // The job log's lines of each file, made from its salvage and save reports.
 #include "engine/ReportLog.h"
 
-#include "engine/SalvageOutcome.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -151,30 +150,22 @@ void LogScanFinished(IJobLog& log, std::u16string_view path)
     AppendFileLine(log, path, joblog::kFileIsClosed, kLogBlack);
 }
 
-void LogRepairReport(IJobLog& log, std::u16string_view path, const FileReport& report)
+void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& report, const FileOutcome& outcome)
 {
-    if (report.openError == 0) {
-        LogInputOpened(log, path);
-        LogScanFinished(log, path);
-    }
-    LogRepairOutcome(log, path, report);
-}
-
-void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& report)
-{
-    if (report.openError != 0) {
+    if (outcome.failure == FailureKind::OpenInput) {
         AppendFileLine(log, path, joblog::kExtractionFailed, kLogRed);
         return;
     }
-    switch (VerdictOf(report)) {
+    switch (outcome.verdict) {
     case FileVerdict::NothingSalvaged:
         AppendFileLine(log, path,
-                       std::u16string(joblog::kNothingSalvaged) + Ascii(UnitWordsOf(report.type.kind).document) +
+                       std::u16string(joblog::kNothingSalvaged) + Ascii(UnitWordsOf(outcome.losses.kind).document) +
                            std::u16string(joblog::kLineEnd),
                        kLogBlack);
         NotRepaired(log, path);
         return;
     case FileVerdict::NotRepaired:
+    case FileVerdict::NotSaved:
         for (const LocalFailure& failure : report.failures)
             LogFailure(log, path, failure);
         NotRepaired(log, path);
@@ -184,7 +175,7 @@ void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& 
     }
     AppendFileLine(log, path, joblog::kPreviewAvailable, kLogBlack);
     AppendFileLine(log, path, joblog::kRepaired, kLogGreen);
-    LogLosses(log, path, LossesOf(report));
+    LogLosses(log, path, outcome.losses);
     LogSeparator(log);
 }
 

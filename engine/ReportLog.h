@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/JobLog.h"
+#include "engine/SalvageOutcome.h"
 #include "engine/SalvageReport.h"
 
 #include <string_view>
@@ -12,12 +13,11 @@
 // scan is over ("file is extracted", "file is closed").
 void LogInputOpened(IJobLog& log, std::u16string_view path);
 void LogScanFinished(IJobLog& log, std::u16string_view path);
-// The rest of a salvaged file's block, after the lines above, to its separator.
-// A file that could not be opened gets only the "extraction of file failed" line
+// The rest of a salvaged file's block, after the lines above, to its separator:
+// its outcome (OutcomeOf the report), with each failure the report names. A
+// file that could not be opened gets only the "extraction of file failed" line
 // (its message box is the caller's).
-void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& report);
-// The whole block at once, for a salvage whose progress was not logged.
-void LogRepairReport(IJobLog& log, std::u16string_view path, const FileReport& report);
+void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& report, const FileOutcome& outcome);
 // A file the repair job did not reach because it was stopped.
 void LogRepairStopped(IJobLog& log, std::u16string_view path);
 // A file that cannot be repaired because there is no work root.

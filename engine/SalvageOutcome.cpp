@@ -1,13 +1,44 @@
-// A file's verdict and losses from its report, and the words for them.
+// A file's outcome from its report (and its save's), and the one table of its words.
 #include "engine/SalvageOutcome.h"
 
 #include "engine/ExtractionOutput.h"
+#include "engine/SalvageReport.h"
 #include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <set>
 
 namespace {
+
+// The words of every outcome; the kinds' units are in WordsOf below.
+namespace words {
+constexpr const char* kRepaired = "repaired";
+constexpr const char* kRepairedWithLosses = "repaired with losses";
+constexpr const char* kNothingSalvaged = "nothing could be salvaged";
+constexpr const char* kNotRepaired = "not repaired";
+constexpr const char* kNotSaved = "repaired but not saved";
+constexpr const char* kStopped = "stopped";
+constexpr const char* kNotOpened = "could not be opened: ";
+constexpr const char* kNoWorkRoot = "there is no work folder: ";
+constexpr const char* kNothingFoundStart = "no part of a ";
+constexpr const char* kNothingFoundEnd = " found";
+constexpr const char* kPartLost[] = {"part lost", "parts lost"};
+constexpr const char* kChecksum[] = {"part damaged (checksum)", "parts damaged (checksum)"};
+constexpr const char* kRemoved[] = {"damaged part removed", "damaged parts removed"};
+constexpr const char* kReplaced[] = {"picture replaced by an empty one", "pictures replaced by empty ones"};
+constexpr const char* kExtractionStopped = "stopped before every part was extracted";
+constexpr const char* kLeftOut[] = {"part left out of the container", "parts left out of the container"};
+constexpr const char* kMediaFolderStart = "media folder not written (";
+constexpr const char* kMediaFolderEnd = ")";
+constexpr const char* kNotCopied[] = {"picture not copied to the media folder",
+                                      "pictures not copied to the media folder"};
+constexpr const char* kKeptExisting = "kept the existing ";
+constexpr const char* kSavedAs = "saved as ";
+constexpr const char* kShortened = " (a shorter name, as its own is too long for a file name)";
+constexpr const char* kLockedInput = "it is locked by another program; close it there, then try again";
+constexpr const char* kNotAFile = "it is not a regular file but a folder, a device or a pipe; choose the file itself";
+constexpr const char* kInputShrank = "the file became shorter while it was read";
+} // namespace words
 
 bool Lost(EntryOutcome outcome)
 {
@@ -18,6 +49,11 @@ bool Lost(EntryOutcome outcome)
 std::string Count(std::size_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Count(std::size_t n, const char* const (&forms)[2])
+{
+    return Count(n, forms[0], forms[1]);
 }
 
 void Add(std::string& list, const std::string& item)
@@ -117,95 +153,38 @@ FileLosses LossesOf(const FileReport& report)
     return losses;
 }
 
-FileVerdict VerdictOf(const FileReport& report)
+namespace {
+
+// The verdict of a salvage whose losses are known.
+FileVerdict VerdictWith(const FileReport& report, const FileLosses& losses)
 {
     if (report.openError != 0 || !report.failures.empty())
         return FileVerdict::NotRepaired;
     // Without a failure, no work folder means nothing of a container was found.
     if (!report.workFolderMade)
         return FileVerdict::NothingSalvaged;
-    return LossesOf(report).Any() ? FileVerdict::RepairedWithLosses : FileVerdict::Repaired;
+    return losses.Any() ? FileVerdict::RepairedWithLosses : FileVerdict::Repaired;
 }
 
-std::string VerdictWords(FileVerdict verdict)
+FailureKind KindOf(LocalFailure::Kind kind)
 {
-    switch (verdict) {
-    case FileVerdict::Repaired: return "repaired";
-    case FileVerdict::RepairedWithLosses: return "repaired with losses";
-    case FileVerdict::NothingSalvaged: return "nothing could be salvaged";
-    case FileVerdict::NotRepaired: return "not repaired";
-    }
-    return "not repaired";
-}
-
-std::string LossWords(const FileLosses& losses)
-{
-    std::string words;
-    const KindWords& kind = WordsOf(losses.kind);
-    if (losses.slidesLost) {
-        std::string body = kind.allLost;
-        if (losses.picturesPlaced != 0)
-            body += " and " + Count(losses.picturesPlaced, kind.placedOne, kind.placedMany);
-        Add(words, body);
-    } else if (losses.slidesKept != 0) {
-        Add(words, std::string(kind.units) + " after " + kind.unit + " " + std::to_string(losses.slidesKept) + " lost");
-    }
-    if (!losses.partsLost.empty())
-        Add(words, Count(losses.partsLost.size(), "part lost", "parts lost"));
-    if (!losses.checksumMismatches.empty())
-        Add(words, Count(losses.checksumMismatches.size(), "part damaged (checksum)", "parts damaged (checksum)"));
-    if (!losses.partsRemoved.empty())
-        Add(words, Count(losses.partsRemoved.size(), "damaged part removed", "damaged parts removed"));
-    if (!losses.picturesReplaced.empty())
-        Add(words, Count(losses.picturesReplaced.size(), "picture replaced by an empty one",
-                         "pictures replaced by empty ones"));
-    if (losses.stopped)
-        Add(words, "stopped before every part was extracted");
-    return words;
-}
-
-KindUnitWords UnitWordsOf(DocumentKind kind)
-{
-    const KindWords& words = WordsOf(kind);
     switch (kind) {
-    case DocumentKind::Presentation: break;
-    case DocumentKind::Text: return {words.unit, words.units, "paragraph", "paragraph", "paragraphs", words.document};
-    case DocumentKind::Spreadsheet: return {words.unit, words.units, "sheet", "", "", words.document};
-    case DocumentKind::Drawing: break;
+    case LocalFailure::Kind::ReadInput: return FailureKind::ReadInput;
+    case LocalFailure::Kind::WorkFolder: return FailureKind::WorkFolder;
+    case LocalFailure::Kind::WriteEntry: return FailureKind::WriteEntry;
+    case LocalFailure::Kind::NoSpace: return FailureKind::NoSpace;
+    case LocalFailure::Kind::Fallback: return FailureKind::Fallback;
+    case LocalFailure::Kind::OutOfMemory: return FailureKind::OutOfMemory;
     }
-    return {words.unit, words.units, words.unit, "page", "pages", words.document};
+    return FailureKind::WriteEntry;
 }
 
-std::string DocumentTypeWords(DocumentType type)
-{
-    return std::string(WordsOf(type.kind).document) + (type.isTemplate ? " template" : "");
-}
-
-std::string NothingFoundWords(DocumentKind kind)
-{
-    return std::string("no part of a ") + WordsOf(kind).document + " found";
-}
-
-std::string ReasonWords(int error)
-{
-    if (error == kInputShrank)
-        return "the file became shorter while it was read";
-    return platform::ErrorText(error);
-}
-
-std::string OpenErrorWords(int error)
-{
-    if (error == EWOULDBLOCK)
-        return "it is locked by another program; close it there, then try again";
-    if (error == EISDIR || error == platform::kNotRegularFile)
-        return "it is not a regular file but a folder, a device or a pipe; choose the file itself";
-    return ReasonWords(error);
-}
-
+// Why a file was not repaired, in plain words ("its work folder could not be
+// created: Too many open files").
 std::string FailureWords(const FileReport& report)
 {
     if (report.openError != 0)
-        return "could not be opened: " + OpenErrorWords(report.openError);
+        return words::kNotOpened + OpenErrorWords(report.openError);
     if (report.failures.empty())
         return std::string();
     const LocalFailure& first = report.failures.front();
@@ -214,18 +193,175 @@ std::string FailureWords(const FileReport& report)
     return std::string(FailureSubject(first.kind)) + ": " + ReasonWords(first.error);
 }
 
-std::string OutcomeSentence(const FileReport& report)
+void Tell(FileOutcome& outcome, FileVerdict verdict, std::string detail)
 {
-    const FileVerdict verdict = VerdictOf(report);
-    std::string sentence = VerdictWords(verdict);
-    std::string detail;
+    outcome.verdict = verdict;
+    outcome.detail = std::move(detail);
+    outcome.sentence = VerdictWords(verdict);
+    if (!outcome.detail.empty())
+        outcome.sentence += ": " + outcome.detail;
+}
+
+// What the save lost beyond the repair's losses.
+std::string SaveLosses(const SaveReport& save, NameShown shown)
+{
+    std::string losses;
+    if (!save.leftOut.empty())
+        Add(losses, Count(save.leftOut.size(), words::kLeftOut));
+    if (save.media.folderError != 0)
+        Add(losses, words::kMediaFolderStart + shown(save.media.folder.native()) + ": " +
+                        ReasonWords(save.media.folderError) + words::kMediaFolderEnd);
+    if (!save.media.failures.empty())
+        Add(losses, Count(save.media.failures.size(), words::kNotCopied));
+    return losses;
+}
+
+} // namespace
+
+FileVerdict VerdictOf(const FileReport& report)
+{
+    return VerdictWith(report, LossesOf(report));
+}
+
+FileVerdict Overall(FileVerdict verdict)
+{
+    return verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses ? verdict
+                                                                                          : FileVerdict::NotRepaired;
+}
+
+FileOutcome OutcomeOf(const FileReport& report)
+{
+    FileOutcome outcome;
+    outcome.losses = LossesOf(report);
+    const FileVerdict verdict = VerdictWith(report, outcome.losses);
     switch (verdict) {
-    case FileVerdict::Repaired: break;
-    case FileVerdict::RepairedWithLosses: detail = LossWords(LossesOf(report)); break;
-    case FileVerdict::NothingSalvaged: detail = NothingFoundWords(report.type.kind); break;
-    case FileVerdict::NotRepaired: detail = FailureWords(report); break;
+    case FileVerdict::Repaired: Tell(outcome, verdict, {}); break;
+    case FileVerdict::RepairedWithLosses: Tell(outcome, verdict, LossWords(outcome.losses)); break;
+    case FileVerdict::NothingSalvaged:
+        Tell(outcome, verdict,
+             words::kNothingFoundStart + std::string(WordsOf(report.type.kind).document) + words::kNothingFoundEnd);
+        break;
+    case FileVerdict::NotRepaired:
+    case FileVerdict::NotSaved:
+        outcome.failure = report.openError != 0     ? FailureKind::OpenInput
+                          : report.failures.empty() ? FailureKind::None
+                                                    : KindOf(report.failures.front().kind);
+        Tell(outcome, FileVerdict::NotRepaired, FailureWords(report));
+        break;
     }
-    if (!detail.empty())
-        sentence += ": " + detail;
-    return sentence;
+    return outcome;
+}
+
+FileOutcome StoppedOutcome()
+{
+    // Nothing of it was salvaged: its losses are those of an empty report.
+    FileOutcome outcome = OutcomeOf(FileReport{});
+    outcome.failure = FailureKind::Stopped;
+    Tell(outcome, FileVerdict::NotRepaired, words::kStopped);
+    return outcome;
+}
+
+FileOutcome NoWorkRootOutcome(int error)
+{
+    FileOutcome outcome = OutcomeOf(FileReport{});
+    outcome.failure = FailureKind::NoWorkRoot;
+    Tell(outcome, FileVerdict::NotRepaired, words::kNoWorkRoot + ReasonWords(error));
+    return outcome;
+}
+
+void AddSave(FileOutcome& outcome, const SaveReport& save, NameShown shown)
+{
+    std::string losses = outcome.verdict == FileVerdict::RepairedWithLosses ? outcome.detail : std::string();
+    if (const std::string more = SaveLosses(save, shown); !more.empty())
+        Add(losses, more);
+    Tell(outcome, losses.empty() ? FileVerdict::Repaired : FileVerdict::RepairedWithLosses, losses);
+    if (save.keptExisting) {
+        outcome.container = words::kKeptExisting + shown(save.container.native());
+        return;
+    }
+    if (!save.written) {
+        outcome.failure = FailureKind::SaveFailed;
+        Tell(outcome, FileVerdict::NotSaved, shown(save.container.native()) + ": " + ReasonWords(save.error));
+        return;
+    }
+    outcome.container = words::kSavedAs + shown(save.container.native());
+    if (save.shortened)
+        outcome.container += words::kShortened;
+}
+
+void AddSaveStopped(FileOutcome& outcome)
+{
+    outcome.failure = FailureKind::Stopped;
+    Tell(outcome, FileVerdict::NotSaved, words::kStopped);
+}
+
+std::string VerdictWords(FileVerdict verdict)
+{
+    switch (verdict) {
+    case FileVerdict::Repaired: return words::kRepaired;
+    case FileVerdict::RepairedWithLosses: return words::kRepairedWithLosses;
+    case FileVerdict::NothingSalvaged: return words::kNothingSalvaged;
+    case FileVerdict::NotRepaired: return words::kNotRepaired;
+    case FileVerdict::NotSaved: return words::kNotSaved;
+    }
+    return words::kNotRepaired;
+}
+
+std::string LossWords(const FileLosses& losses)
+{
+    std::string text;
+    const KindWords& kind = WordsOf(losses.kind);
+    if (losses.slidesLost) {
+        std::string body = kind.allLost;
+        if (losses.picturesPlaced != 0)
+            body += " and " + Count(losses.picturesPlaced, kind.placedOne, kind.placedMany);
+        Add(text, body);
+    } else if (losses.slidesKept != 0) {
+        Add(text, std::string(kind.units) + " after " + kind.unit + " " + std::to_string(losses.slidesKept) + " lost");
+    }
+    if (!losses.partsLost.empty())
+        Add(text, Count(losses.partsLost.size(), words::kPartLost));
+    if (!losses.checksumMismatches.empty())
+        Add(text, Count(losses.checksumMismatches.size(), words::kChecksum));
+    if (!losses.partsRemoved.empty())
+        Add(text, Count(losses.partsRemoved.size(), words::kRemoved));
+    if (!losses.picturesReplaced.empty())
+        Add(text, Count(losses.picturesReplaced.size(), words::kReplaced));
+    if (losses.stopped)
+        Add(text, words::kExtractionStopped);
+    return text;
+}
+
+KindUnitWords UnitWordsOf(DocumentKind kind)
+{
+    const KindWords& kindWords = WordsOf(kind);
+    switch (kind) {
+    case DocumentKind::Presentation: break;
+    case DocumentKind::Text:
+        return {kindWords.unit, kindWords.units, "paragraph", "paragraph", "paragraphs", kindWords.document};
+    case DocumentKind::Spreadsheet: return {kindWords.unit, kindWords.units, "sheet", "", "", kindWords.document};
+    case DocumentKind::Drawing: break;
+    }
+    return {kindWords.unit, kindWords.units, kindWords.unit, "page", "pages", kindWords.document};
+}
+
+std::string DocumentTypeWords(DocumentType type)
+{
+    return std::string(WordsOf(type.kind).document) + (type.isTemplate ? " template" : "");
+}
+
+std::string ReasonWords(int error)
+{
+    if (error == kInputShrank)
+        return words::kInputShrank;
+    return platform::ErrorText(error);
+}
+
+std::string OpenErrorWords(int error)
+{
+    if (error == EWOULDBLOCK)
+        return words::kLockedInput;
+    if (error == EISDIR || error == platform::kNotRegularFile)
+        return words::kNotAFile;
+    return ReasonWords(error);
 }

@@ -1,20 +1,43 @@
-// What a file's report amounts to: its verdict and its losses, each named, in
-// the words every front end uses (the command line's line, the window's row
-// description, the JSON report's detail).
+// What a file amounts to, computed once from its report: its verdict, its
+// losses in its type's units, the failure that stopped it, and the sentence
+// every front end shows (the command line's line, the window's row, the JSON
+// report's outcome and detail). Every word of it comes from one table.
 #pragma once
 
-#include "engine/SalvageReport.h"
+#include "engine/DocumentType.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-enum class FileVerdict
+struct FileReport;
+struct SaveReport;
+
+enum class FileVerdict : std::uint8_t
 {
-    Repaired,           // nothing was lost
+    Repaired,           // nothing was lost (and, after a save, its container written whole)
     RepairedWithLosses, // a container can be written, but something is missing or damaged
     NothingSalvaged,    // no part of a container was found: no container is written
-    NotRepaired,        // not opened, or a failure of this machine: no container is written
+    NotRepaired,        // not opened, not reached, or a failure of this machine: no container is written
+    NotSaved,           // repaired, but its container could not be written
+};
+
+// What kept a file from its container.
+enum class FailureKind : std::uint8_t
+{
+    None,
+    OpenInput,   // the input could not be opened
+    ReadInput,   // the input could not be read
+    WorkFolder,  // its work folder could not be created or opened
+    WriteEntry,  // a part could not be written
+    NoSpace,     // the free-space reserve
+    Fallback,    // the package could not be completed
+    OutOfMemory, // an allocation failed
+    NoWorkRoot,  // the window's work root could not be had
+    Stopped,     // a stop came before its turn (to be repaired, or to be saved)
+    SaveFailed,  // its container could not be written
 };
 
 // Every loss of a repaired file, by kind. Names are entry names' bytes.
@@ -39,10 +62,49 @@ struct FileLosses
     }
 };
 
-[[nodiscard]] FileLosses LossesOf(const FileReport& report);
-[[nodiscard]] FileVerdict VerdictOf(const FileReport& report);
+struct FileOutcome
+{
+    FileVerdict verdict = FileVerdict::NotRepaired;
+    FailureKind failure = FailureKind::None;
+    FileLosses losses;     // the repair's, in the units of its type
+    std::string detail;    // what was lost, or why not; may be empty
+    std::string sentence;  // the verdict's words, then ": " and the detail when there is one
+    std::string container; // after a save: "saved as …" or "kept the existing …"; may be empty
 
-// "repaired", "repaired with losses", "nothing could be salvaged", "not repaired".
+    // Whether the repair left a package a container can be (or was) written from.
+    bool Salvaged() const
+    {
+        return verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses ||
+               verdict == FileVerdict::NotSaved;
+    }
+};
+
+// The outcome of a salvage: the losses counted once, the verdict and the sentence from them.
+[[nodiscard]] FileOutcome OutcomeOf(const FileReport& report);
+// A file the job stopped before it was reached: "not repaired: stopped".
+[[nodiscard]] FileOutcome StoppedOutcome();
+// A file the window could not repair for want of a work root: "not repaired:
+// there is no work folder: REASON".
+[[nodiscard]] FileOutcome NoWorkRootOutcome(int error);
+
+// How a front end prints a name given as bytes, in the words of a save.
+using NameShown = std::string (*)(std::string_view bytes);
+// A repaired file's outcome once its save ran: the save's losses join the
+// repair's, and the container is named ("saved as …"); or it was not written
+// ("repaired but not saved: NAME: REASON").
+void AddSave(FileOutcome& outcome, const SaveReport& save, NameShown shown);
+// A repaired file whose save a stop came before: "repaired but not saved: stopped".
+void AddSaveStopped(FileOutcome& outcome);
+
+// Every loss of a file's salvage, by kind.
+[[nodiscard]] FileLosses LossesOf(const FileReport& report);
+// The verdict of a file's salvage alone; OutcomeOf(report).verdict.
+[[nodiscard]] FileVerdict VerdictOf(const FileReport& report);
+// What a run counts a verdict as: repaired, repaired with losses, or not repaired.
+[[nodiscard]] FileVerdict Overall(FileVerdict verdict);
+
+// "repaired", "repaired with losses", "nothing could be salvaged", "not
+// repaired", "repaired but not saved".
 [[nodiscard]] std::string VerdictWords(FileVerdict verdict);
 
 // The losses in plain words, ", " between kinds: "slides after slide 9 lost, 2
@@ -66,17 +128,6 @@ struct KindUnitWords
 
 // What a file is, in plain words: "presentation", "text document template" …
 [[nodiscard]] std::string DocumentTypeWords(DocumentType type);
-
-// What a file in which nothing was found is not: "no part of a presentation
-// found", "no part of a text document found" …
-[[nodiscard]] std::string NothingFoundWords(DocumentKind kind);
-
-// Why a file was not repaired, in plain words ("its work folder could not be
-// created: Too many open files"); empty for a repaired file.
-[[nodiscard]] std::string FailureWords(const FileReport& report);
-
-// The verdict and its detail on one line: "repaired with losses: 1 part lost".
-[[nodiscard]] std::string OutcomeSentence(const FileReport& report);
 
 // The system's text of an errno value, or what kInputShrank means.
 [[nodiscard]] std::string ReasonWords(int error);

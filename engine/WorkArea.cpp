@@ -10,16 +10,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-constexpr const char* kWorkRootName = "ImpTmp";
 // Between a work root's name and the process and count of a set-aside copy.
 constexpr std::string_view kSetAsideMark = ".discarded.";
 std::atomic<unsigned> g_setAsideCount{0};
@@ -35,7 +31,7 @@ int DefaultWorkRoot(std::filesystem::path& root)
     root.clear();
     if (const int rc = platform::PrivateTempFolder(temp))
         return rc;
-    root = temp / kWorkRootName;
+    root = temp / std::string(kDefaultWorkRootName);
     return 0;
 }
 
@@ -107,38 +103,6 @@ void DeleteFolderTree(const std::filesystem::path& folder)
     (void)platform::DeleteTreeContents(folder);
 }
 
-namespace {
-
-// The process that set a sibling of root aside, or 0 when the name is not one
-// of a set-aside work root.
-pid_t SetAsideBy(const std::filesystem::path& root, const std::string& name)
-{
-    const std::string prefix = root.filename().string() + std::string(kSetAsideMark);
-    if (name.compare(0, prefix.size(), prefix) != 0)
-        return 0;
-    char* end = nullptr;
-    const unsigned long pid = std::strtoul(name.c_str() + prefix.size(), &end, 10);
-    return (end != nullptr && *end == '.' && pid > 0) ? static_cast<pid_t>(pid) : 0;
-}
-
-// Set-aside trees whose process is gone were cut off before they were deleted.
-void DeleteAbandonedSetAsides(const std::filesystem::path& root)
-{
-    std::vector<std::filesystem::path> abandoned;
-    (void)platform::WalkFolderTree(root.parent_path(), [&](const platform::TreeEntry& entry) {
-        if (entry.kind == platform::PathKind::Folder) {
-            const pid_t pid = SetAsideBy(root, std::string(entry.name));
-            if (pid != 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
-                abandoned.push_back(root.parent_path() / std::string(entry.name));
-        }
-        return platform::TreeVisit::SkipFolder;
-    });
-    for (const std::filesystem::path& folder : abandoned)
-        DeleteSetAside(folder);
-}
-
-} // namespace
-
 void ClearWorkArea(IJobUi& view, const std::filesystem::path& root)
 {
     view.SetPreviewState(kPreviewBlank);
@@ -149,11 +113,15 @@ void ClearWorkRoot(const std::filesystem::path& root)
 {
     if (root.empty())
         return;
-    DeleteAbandonedSetAsides(root);
     if (platform::KindOf(root) != platform::PathKind::Folder)
         return;
     DeleteFolderTree(root);
     (void)platform::RemoveFolder(root);
+}
+
+std::string SetAsidePrefix(const std::filesystem::path& root)
+{
+    return root.filename().string() + std::string(kSetAsideMark);
 }
 
 std::filesystem::path SetAsideWorkRoot(const std::filesystem::path& root)

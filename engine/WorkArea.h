@@ -10,6 +10,9 @@
 
 class IJobUi;
 
+// The name of the window's work root in the private temporary folder.
+inline constexpr std::string_view kDefaultWorkRootName = "ImpTmp";
+
 // The window's work root: "ImpTmp" in the private temporary folder. Empty when
 // the private folder cannot be had. (The command line chooses its own.)
 std::filesystem::path DefaultWorkRoot();
@@ -45,8 +48,8 @@ void DeleteFolderTree(const std::filesystem::path& folder);
 
 // Blanks the preview (which releases any picture file), then clears the work root.
 void ClearWorkArea(IJobUi& view, const std::filesystem::path& root);
-// Deletes the work root's tree and removes the work root itself; also the trees
-// of set-aside work roots whose process has ended without deleting them.
+// Deletes the work root's tree and removes the work root itself. (Set-aside
+// work roots whose process ended first are left to the sweep of leftovers.)
 void ClearWorkRoot(const std::filesystem::path& root);
 
 // Moves the work root aside, beside it under a name of this process's own
@@ -54,5 +57,7 @@ void ClearWorkRoot(const std::filesystem::path& root);
 // while the old tree is deleted on another thread with DeleteSetAside. Returns
 // where it went; empty when there is no work root or it could not be moved.
 std::filesystem::path SetAsideWorkRoot(const std::filesystem::path& root);
+// The beginning of the names of root's set-aside copies, before the process id.
+[[nodiscard]] std::string SetAsidePrefix(const std::filesystem::path& root);
 // Deletes a work root that was set aside, with everything below it.
 void DeleteSetAside(const std::filesystem::path& setAside);

@@ -193,9 +193,13 @@ int EnumerateFolderAt(int folderFd, const std::function<bool(const FolderEntry&)
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        PathKind kind = PathKind::Other;
+        // The listing's own type saves a look at each of a million files; only
+        // a file system that does not give it is asked name by name.
+        PathKind kind = entry->d_type == DT_REG   ? PathKind::File
+                        : entry->d_type == DT_DIR ? PathKind::Folder
+                                                  : PathKind::Other;
         struct stat st = {};
-        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (entry->d_type == DT_UNKNOWN && ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISREG(st.st_mode))
                 kind = PathKind::File;
             else if (S_ISDIR(st.st_mode))

@@ -13,32 +13,49 @@ namespace platform {
 
 namespace {
 
-struct Name
-{
-    std::string name;
-    PathKind kind;
-};
-
-// The names of the open folder fd in the file system's order.
-int ListFolder(int fd, std::vector<Name>& names)
-{
-    names.clear();
-    return EnumerateFolderAt(fd, [&names](const FolderEntry& entry) {
-        names.push_back(Name{entry.name, entry.kind});
-        return true;
-    });
-}
-
 int OpenFolderAt(int parent, const char* name)
 {
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// One folder on the way down: its remaining names and where its path begins.
+// Reads the names of the open folder fd through fd itself, a buffer at a time,
+// so that what visit does with each name needs no descriptor more than the walk
+// holds anyway. Stops early when visit returns false. 0 or an errno value.
+int ReadFolderStream(int fd, const std::function<bool(const FolderEntry&)>& visit)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return errno;
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            PathKind kind = entry->d_type == DT_REG   ? PathKind::File
+                            : entry->d_type == DT_DIR ? PathKind::Folder
+                                                      : PathKind::Other;
+            struct stat st = {};
+            if (entry->d_type == DT_UNKNOWN && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                kind = S_ISREG(st.st_mode) ? PathKind::File : S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+            if (!visit(FolderEntry{name, kind}))
+                return 0;
+        }
+    }
+}
+
+// One folder on the way down: the folders it holds, still to be visited, and
+// where its path begins. Its other names were visited as they were read.
 struct Level
 {
     std::string name; // the folder's own name; empty for the top folder
-    std::vector<Name> names;
+    std::vector<std::string> folders;
     std::size_t next = 0;
     std::size_t relativeLength = 0; // length of the relative path of this folder
 };
@@ -59,35 +76,50 @@ public:
         if (m_fd < 0)
             return errno;
         Enter(std::string(), 0);
-        while (!m_levels.empty()) {
+        while (!m_stopped && !m_levels.empty()) {
             Level& level = m_levels.back();
-            if (level.next == level.names.size()) {
+            if (level.next == level.folders.size()) {
                 if (!Leave())
                     break;
                 continue;
             }
-            const Name& entry = level.names[level.next++];
-            m_relative.resize(level.relativeLength);
-            if (!m_relative.empty())
-                m_relative += '/';
-            m_relative += entry.name;
-            const TreeVisit verdict = m_visit(TreeEntry{m_fd, entry.name, m_relative, entry.kind});
-            if (verdict == TreeVisit::Stop)
-                break;
-            if (verdict == TreeVisit::Continue && entry.kind == PathKind::Folder)
-                Descend(entry.name);
+            const std::string name = std::move(level.folders[level.next++]);
+            const TreeVisit verdict = Visit(level.relativeLength, name, PathKind::Folder);
+            if (verdict == TreeVisit::Continue)
+                Descend(name);
         }
         ::close(m_fd);
         return m_error;
     }
 
 private:
+    TreeVisit Visit(std::size_t relativeLength, std::string_view name, PathKind kind)
+    {
+        m_relative.resize(relativeLength);
+        if (!m_relative.empty())
+            m_relative += '/';
+        m_relative += name;
+        const TreeVisit verdict = m_visit(TreeEntry{m_fd, name, m_relative, kind});
+        m_stopped = m_stopped || verdict == TreeVisit::Stop;
+        return verdict;
+    }
+
+    // Reads the folder m_fd as a stream: every name but a folder's is visited as
+    // it comes, so a folder of a million files is never listed whole. Nothing
+    // descends before the folder has been read to its end.
     void Enter(std::string name, std::size_t relativeLength)
     {
         Level level;
         level.name = std::move(name);
         level.relativeLength = relativeLength;
-        if (const int rc = ListFolder(m_fd, level.names))
+        const int rc = ReadFolderStream(m_fd, [&](const FolderEntry& entry) {
+            if (entry.kind == PathKind::Folder)
+                level.folders.push_back(entry.name);
+            else
+                (void)Visit(relativeLength, entry.name, entry.kind);
+            return !m_stopped;
+        });
+        if (rc != 0)
             Note(rc);
         m_levels.push_back(std::move(level));
     }
@@ -138,6 +170,7 @@ private:
     std::string m_relative;
     int m_fd = -1;
     int m_error = 0;
+    bool m_stopped = false;
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 // Walks and removes folder trees of any depth with a bounded number of open
 // descriptors: the walk holds the folder it is in and finds its way back up
 // through "..", so a tree 2000 levels deep needs no more descriptors than a flat
-// one. Links are never followed; memory grows with the names of the folders on
-// the way, never with the depth times a buffer.
+// one. Links are never followed; memory grows with the names of the folders
+// met, never with the count of files nor with the depth times a buffer.
 #pragma once
 
 #include <filesystem>
@@ -29,12 +29,12 @@ enum class TreeVisit
     Stop,
 };
 
-// Visits every entry below top depth first, in the file system's order, a
-// folder's entries right after the folder itself and before the names that
-// follow it. Returns 0, or the first errno value met (a folder that could not
-// be opened or read is skipped and the walk goes on).
-// afterFolder, when given, is called for each folder once the walk has left it
-// (with folderFd its parent), so a folder can be removed after its contents.
+// Visits every entry below top depth first: in each folder, first its files and
+// other names that are no folder, in the file system's order and as they are
+// read, then each of its folders, each followed by the entries below it. A
+// folder's names are never listed whole: only its folders' names are kept. Returns 0, or the first errno value met (a
+// folder that could not be opened or read is skipped and the walk goes on). afterFolder, when given, is called for each
+// folder once the walk has left it (with folderFd its parent), so a folder can be removed after its contents.
 [[nodiscard]] int WalkFolderTree(const Path& top, const std::function<TreeVisit(const TreeEntry&)>& visit,
                                  const std::function<void(const TreeEntry&)>& afterFolder = {});
 

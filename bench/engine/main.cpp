@@ -218,7 +218,7 @@ fs::path Repair(const fs::path& file, const fs::path& root)
     const FileVerdict verdict = VerdictOf(report);
     if (verdict == FileVerdict::Repaired || verdict == FileVerdict::RepairedWithLosses)
         return work;
-    std::fprintf(stderr, "%s: %s\n", file.c_str(), OutcomeSentence(report).c_str());
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), OutcomeOf(report).sentence.c_str());
     return {};
 }
 

@@ -325,7 +325,8 @@ TEST_F(CliTest, BadFilesGetALineAndTheRunGoesOn)
     const Json& missingFile = report["files"][0];
     EXPECT_EQ(missingFile["path"], missing.string());
     EXPECT_EQ(missingFile["repaired"], false);
-    EXPECT_EQ(missingFile["outcome"], "could not be read");
+    EXPECT_EQ(missingFile["outcome"], "not repaired");
+    EXPECT_EQ(missingFile["detail"], "could not be opened: No such file or directory");
     EXPECT_EQ(missingFile["failures"][0]["reason"], "No such file or directory");
     const Json& good = report["files"][2];
     EXPECT_EQ(good["path"], m_file.string());
@@ -440,6 +441,47 @@ TEST_F(CliTest, AKilledRunsLeftoversGoWithTheNextRunButARunningOnesStay)
     EXPECT_TRUE(during[0].starts_with("ImpTmp-cli-")) << during[0];
     EXPECT_EQ(running.status, 130);
     EXPECT_TRUE(fs::is_empty(m_private));
+}
+
+TEST_F(CliTest, AHugeLeftoverNeverDelaysARunAndGoesOverAFewRuns)
+{
+    // A killed run's work root holding 100,000 files.
+    const fs::path leftover = m_private / "ImpTmp-cli-killed";
+    const fs::path pictures = leftover / "talk.odp0" / "Pictures";
+    fs::create_directories(pictures);
+    for (int i = 0; i < 100'000; ++i)
+        close(open((pictures / ("p" + std::to_string(i) + ".png")).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    auto filesLeft = [&pictures] {
+        std::error_code ec;
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(pictures, ec), fs::directory_iterator()));
+    };
+
+    // Given no time after its job, a run leaves the leftover to later ones.
+    CliSetup noTimeAfter = NoStaleWait();
+    noTimeAfter.env.push_back("DECKMEND_TEST_SWEEP_AFTER_MS=0");
+    const CliRun first = RunCli({"-v", m_file.string()}, m_tmp, noTimeAfter);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(first.out.starts_with(m_file.string() + " (presentation): repaired\n")) << first.out;
+    EXPECT_GT(filesLeft(), 50'000u) << "the run did not wait for the leftover";
+    EXPECT_NE(first.err.find("cleared what killed runs left in " + m_private.string() + ": 0 leftovers whole, "),
+              std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("; 1 leftover goes in later runs"), std::string::npos) << first.err;
+
+    // Each run takes a bounded share after its job, until nothing is left.
+    CliRun last;
+    int runs = 0;
+    for (; fs::exists(leftover) && runs < 40; ++runs) {
+        last = RunCli({"-v", m_file.string()}, m_tmp, NoStaleWait());
+        ASSERT_EQ(last.status, 0) << last.err;
+    }
+    EXPECT_FALSE(fs::exists(leftover)) << filesLeft() << " files left after " << runs << " runs";
+    EXPECT_NE(last.err.find(": 1 leftover whole, "), std::string::npos) << last.err;
+    EXPECT_EQ(last.err.find("later runs"), std::string::npos) << last.err;
+
+    // Nothing left: nothing is said, even with -v.
+    const CliRun clean = RunCli({"-v", m_file.string()}, m_tmp, NoStaleWait());
+    EXPECT_EQ(clean.err.find("cleared"), std::string::npos) << clean.err;
 }
 
 TEST_F(CliTest, StopSignalsStopTheSaveAndLeaveNoTemporary)
@@ -612,7 +654,7 @@ TEST_F(CliOutcomeTest, EachFileGetsItsOutcomeTheRunASummaryAndAStatus)
         lost +
         " (presentation): repaired with losses: slides replaced by an empty slide and 1 page of a surviving picture";
     const std::string textLine = text + ": nothing could be salvaged: no part of a presentation found";
-    const std::string missingLine = missing + ": could not be read: No such file or directory";
+    const std::string missingLine = missing + ": not repaired: could not be opened: No such file or directory";
     struct Case
     {
         std::vector<std::string> args;
@@ -739,11 +781,12 @@ TEST_F(CliOutcomeTest, RecursiveTakesTheOdpFilesBelowInOrderWithoutFollowingLink
     const CliRun none = RunCli({"-r", (m_dir / "empty").string()}, m_tmp);
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("no OpenDocument file below it"), std::string::npos) << none.err;
-    // Without -r a folder is a file that cannot be read.
+    // Without -r a folder is a file that cannot be opened.
     const CliRun plain = RunCli({top.string()}, m_tmp);
     EXPECT_EQ(plain.status, 1);
-    EXPECT_EQ(Lines(plain.out), std::vector<std::string>{t + ": could not be read: it is not a regular file but a "
-                                                             "folder, a device or a pipe; choose the file itself"});
+    EXPECT_EQ(Lines(plain.out), std::vector<std::string>{t + ": not repaired: could not be opened: it is not a "
+                                                             "regular file but a folder, a device or a pipe; "
+                                                             "choose the file itself"});
 }
 
 // Every type of the family: -r walks all their extensions in any case (and
@@ -958,7 +1001,7 @@ TEST_F(CliTest, InputsItCannotTakeSayWhatIsWrongAndWhatToDo)
     for (const auto& c : cases) {
         const CliRun r = RunCli({c.input, m_file.string()}, m_tmp);
         EXPECT_EQ(r.status, 1) << c.input;
-        EXPECT_EQ(Lines(r.out), (std::vector<std::string>{c.input + ": could not be read: " + c.words,
+        EXPECT_EQ(Lines(r.out), (std::vector<std::string>{c.input + ": not repaired: could not be opened: " + c.words,
                                                           m_file.string() + " (presentation): repaired",
                                                           "2 files: 1 repaired, 1 not repaired"}))
             << "the run goes on with the next file";
@@ -1102,7 +1145,7 @@ TEST_F(CliTest, MemoryThatRunsOutEndsTheFileNotTheRun)
         RunCliWithMemory({"--json", "-o", out.string(), m_file.string(), hungry.string()}, m_tmp, kLimit);
     EXPECT_EQ(json.status, 1) << json.err;
     const Json report = Json::parse(json.out);
-    EXPECT_EQ(report["files"][0]["saved"], true);
+    EXPECT_EQ(report["files"][0]["saved"], true) << json.out;
     EXPECT_TRUE(fs::is_regular_file(out / "NOVRAK_talk.odp"));
     EXPECT_EQ(report["files"][1]["outcome"], "not repaired");
     EXPECT_EQ(report["files"][1]["detail"], "out of memory");

@@ -277,7 +277,7 @@ TEST(DocumentFamily, ALostBodyIsTheTypesTemplateWithItsPicturesPlaced)
         EXPECT_EQ(s->Read("META-INF/manifest.xml"), Manifest(k.type)) << k.fileName;
         EXPECT_EQ(LossWords(LossesOf(s->report)), k.lostWords) << k.fileName;
         RecordingJobUi ui;
-        LogRepairReport(ui, platform::FromUtf8(k.fileName), s->report);
+        LogRepairOutcome(ui, platform::FromUtf8(k.fileName), s->report, OutcomeOf(s->report));
         const std::string lost = std::string(k.fileName) + " its " + k.unit +
                                  " could not be salvaged: the repaired file opens as one empty " + k.emptyUnit +
                                  "....\r\n";

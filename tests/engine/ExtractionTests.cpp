@@ -684,7 +684,7 @@ TEST(ExtractionFreeSpace, KeptSlidesCountTooAndTheirFailureIsNoLoss)
             EXPECT_GT(calls, extractionCalls) << "the kept slides were written under the reserve";
             continue;
         }
-        EXPECT_EQ(VerdictOf(report), FileVerdict::NotRepaired) << error << ": " << OutcomeSentence(report);
+        EXPECT_EQ(VerdictOf(report), FileVerdict::NotRepaired) << error << ": " << OutcomeOf(report).sentence;
         EXPECT_EQ(report.failures.empty() ? 0 : report.failures[0].error, error);
     }
 }
@@ -696,7 +696,7 @@ std::string ReportLine(const FileReport& report)
     std::string line = std::to_string(static_cast<int>(VerdictOf(report))) + " " + std::to_string(report.openError);
     for (const LocalFailure& failure : report.failures)
         line += " " + std::to_string(failure.error);
-    return line + ": " + OutcomeSentence(report);
+    return line + ": " + OutcomeOf(report).sentence;
 }
 
 // The report line of the salvage of input into work in a child process whose

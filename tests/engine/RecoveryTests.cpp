@@ -455,7 +455,7 @@ TEST(ChecksumCheck, MismatchMakesTheFileRepairedWithLosses)
         EXPECT_EQ(EntryNamed(r->report, "Pictures/a.png")->checksum,
                   mismatch ? ChecksumState::Mismatched : ChecksumState::Matched);
         EXPECT_EQ(VerdictOf(r->report), mismatch ? FileVerdict::RepairedWithLosses : FileVerdict::Repaired)
-            << OutcomeSentence(r->report);
+            << OutcomeOf(r->report).sentence;
         EXPECT_EQ(LossesOf(r->report).checksumMismatches,
                   mismatch ? std::vector<std::string>{"Pictures/a.png"} : std::vector<std::string>{});
     }

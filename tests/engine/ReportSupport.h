@@ -59,7 +59,7 @@ inline const EntryReport* EntryNamed(const FileReport& report, const std::string
 inline std::vector<std::string> RedLinesOf(const FileReport& report, const std::string& path)
 {
     RecordingJobUi ui;
-    LogRepairReport(ui, platform::FromUtf8(path), report);
+    LogRepairOutcome(ui, platform::FromUtf8(path), report, OutcomeOf(report));
     std::vector<std::string> red;
     for (std::size_t i = 0; i < ui.log.size(); ++i) {
         if (ui.logColours[i] == kLogRed)

@@ -613,7 +613,7 @@ TEST(LongNames, FilesNamedWithUpTo255BytesAreRepairedAndSavedUnderShorterNames)
         const fs::path work = WorkFolderOfName(root, name, static_cast<int>(row));
         NoProgress progress;
         const FileReport repaired = SalvageFile(dir / name, work, NeverStop{}, progress);
-        ASSERT_EQ(VerdictOf(repaired), FileVerdict::Repaired) << OutcomeSentence(repaired);
+        ASSERT_EQ(VerdictOf(repaired), FileVerdict::Repaired) << OutcomeOf(repaired).sentence;
 
         const SaveReport report = SaveWorkFolder(SaveRequest{work, dest, name, true}, saved);
         ASSERT_TRUE(report.written) << ReasonWords(report.error);

@@ -536,7 +536,8 @@ TEST(SalvageScanner, FileThatShrinksDuringTheScanIsAReadFailure)
     EXPECT_EQ(VerdictOf(report), FileVerdict::NotRepaired);
     EXPECT_FALSE(report.workFolderMade);
     EXPECT_FALSE(fs::exists(dir / "work"));
-    EXPECT_EQ(OutcomeSentence(report), "not repaired: it could not be read: the file became shorter while it was read");
+    EXPECT_EQ(OutcomeOf(report).sentence,
+              "not repaired: it could not be read: the file became shorter while it was read");
     EXPECT_EQ(RedLinesOf(report, path.string()),
               (std::vector<std::string>{" could not be read: the file became shorter while it was read....\r\n",
                                         " not Repaired....\r\n"}));
@@ -575,9 +576,9 @@ TEST(SalvageFile, FileThatCannotBeOpenedIsNotRepaired)
         EXPECT_FALSE(report.workFolderMade) << c.input;
         EXPECT_FALSE(fs::exists(dir / "work")) << c.input;
         EXPECT_EQ(VerdictOf(report), FileVerdict::NotRepaired) << c.input;
-        EXPECT_EQ(OutcomeSentence(report), c.sentence);
+        EXPECT_EQ(OutcomeOf(report).sentence, c.sentence);
         RecordingJobUi ui;
-        LogRepairReport(ui, u"listed.odp", report);
+        LogRepairOutcome(ui, u"listed.odp", report, OutcomeOf(report));
         EXPECT_EQ(ui.log, std::vector<std::string>{"listed.odp extraction of file failed....\r\n"}) << c.input;
     }
     ::close(holder);

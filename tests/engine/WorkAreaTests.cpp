@@ -2,6 +2,7 @@
 // where nothing else stands, and no work root meaning no work at all.
 
 #include "engine/JobUi.h"
+#include "engine/Leftovers.h"
 #include "engine/RepairJob.h"
 #include "engine/ShortName.h"
 #include "engine/WorkArea.h"
@@ -278,6 +279,10 @@ TEST(WorkRootClearing, SetAsideFreesTheRootAtOnceAndAbandonedTreesAreSweptLater)
     ClearWorkArea(ui, root);
     EXPECT_EQ(ui.calls, std::vector<std::string>{"SetPreviewState 6"}) << "the preview lets go of its picture first";
     EXPECT_FALSE(fs::exists(root));
+    EXPECT_TRUE(fs::exists(abandoned)) << "clearing never waits for what others left";
+    const platform::BackgroundSweep::Plan plan = LeftoverSweepPlan(root);
+    EXPECT_EQ(plan.folder, dir.Path());
+    EXPECT_EQ(platform::SweepLeftovers(plan.folder, plan.kinds, 0, {}).cleared, 1u);
     EXPECT_FALSE(fs::exists(abandoned));
     EXPECT_TRUE(fs::exists(living / "y.odp0")) << "its own process may still be deleting it";
     EXPECT_TRUE(fs::exists(dir / "ImpTmp.discarded" / "z"));

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -147,6 +150,69 @@ TEST(StaleTemporaries, RemovesFilesAndTreesWhoseOwnerIsGone)
     EXPECT_FALSE(fs::exists(dir / "OPCgone"));
     EXPECT_FALSE(fs::exists(dir / "ImpTmp-cli-gone"));
     EXPECT_TRUE(fs::exists(dir / "ImpTmp-cli-live"));
+}
+
+TEST(StaleTemporaries, ASweepLeavesWhatItsLimitCutsOffForTheNextOne)
+{
+    TempDir dir;
+    const platform::LeftoverKind kinds[] = {{"ImpTmp-cli-", platform::LeftoverKind::Owner::Lock},
+                                            {"OPC", platform::LeftoverKind::Owner::Lock}};
+    for (const char* name : {"ImpTmp-cli-a", "ImpTmp-cli-b"}) {
+        fs::create_directories(dir / name / "talk.odp0" / "Pictures");
+        for (int i = 0; i < 50; ++i)
+            WriteFileBytes(dir / name / "talk.odp0" / "Pictures" / (std::to_string(i) + ".png"), "p");
+    }
+    WriteFileBytes(dir / "OPCgone", "g");
+    platform::FileHandle live;
+    fs::create_directory(dir / "ImpTmp-cli-live");
+    ASSERT_EQ(platform::OpenAndLockFolder(dir / "ImpTmp-cli-live", live), 0);
+
+    // A limit reached already, by its deadline or by a stop: everything stays,
+    // and what is left over is counted (the live one is not).
+    std::atomic<bool> stop{true};
+    for (const platform::SweepLimit& limit :
+         {platform::SweepLimit{std::chrono::steady_clock::now(), nullptr},
+          platform::SweepLimit{std::chrono::steady_clock::time_point::max(), &stop}}) {
+        const platform::SweepTally none = platform::SweepLeftovers(dir.Path(), kinds, 0, limit);
+        EXPECT_EQ(none.cleared, 0u);
+        EXPECT_EQ(none.entries, 0u);
+        EXPECT_EQ(none.left, 3u);
+        EXPECT_TRUE(fs::exists(dir / "ImpTmp-cli-a" / "talk.odp0" / "Pictures" / "0.png"));
+    }
+
+    // A tree half removed is still a leftover, and the next sweep finishes it.
+    std::size_t removed = 0;
+    EXPECT_TRUE(platform::RemoveTreeWithin(dir / "ImpTmp-cli-a" / "talk.odp0" / "Pictures", {}, removed));
+    EXPECT_EQ(removed, 51u);
+    const platform::SweepTally all = platform::SweepLeftovers(dir.Path(), kinds, 0, {});
+    EXPECT_EQ(all.cleared, 3u);
+    EXPECT_EQ(all.entries, 2u + 53u + 1u); // what was left of a, all of b, the file
+    EXPECT_EQ(all.left, 0u);
+    EXPECT_EQ(std::vector<std::string>{"ImpTmp-cli-live"}, [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }());
+}
+
+TEST(StaleTemporaries, AProcessLeftoverGoesOnlyOnceItsProcessIsGone)
+{
+    TempDir dir;
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const platform::LeftoverKind kinds[] = {{"ImpTmp.discarded.", platform::LeftoverKind::Owner::Process}};
+    for (const std::string& name :
+         {"ImpTmp.discarded." + std::to_string(child) + ".0", "ImpTmp.discarded." + std::to_string(getpid()) + ".3",
+          "ImpTmp.discarded." + std::to_string(child) + "x", std::string("ImpTmp.discarded.")})
+        fs::create_directories(dir / name / "talk.odp0");
+    EXPECT_EQ(platform::SweepLeftovers(dir.Path(), kinds, 10, {}).cleared, 1u);
+    EXPECT_FALSE(fs::exists(dir / ("ImpTmp.discarded." + std::to_string(child) + ".0")));
+    EXPECT_TRUE(fs::exists(dir / ("ImpTmp.discarded." + std::to_string(getpid()) + ".3"))) << "its own";
+    EXPECT_TRUE(fs::exists(dir / ("ImpTmp.discarded." + std::to_string(child) + "x")));
 }
 
 } // namespace
