@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kJsonReportVersion = 3;
+inline constexpr int kJsonReportVersion = 4;
 
 struct ReportContext
 {

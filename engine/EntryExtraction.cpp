@@ -10,6 +10,7 @@
 #include "engine/PackageFallback.h"
 #include "engine/SalvageOutcome.h"
 #include "engine/SalvagedType.h"
+#include "engine/XmlPartMending.h"
 #include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandles.h"
@@ -568,6 +569,24 @@ int ErrorOr(int fallback)
     return errno != 0 ? errno : fallback;
 }
 
+// The XML parts that came out whole but are not well-formed are mended before
+// anything judges them. False after a failure of this machine (recorded).
+bool MendWholeXmlParts(const std::filesystem::path& workFolder, int rootFd, FileReport& report)
+{
+    PartMendingFailure failure;
+    const auto spaceCheck = [](int fd, std::uint64_t more) {
+        const FreeSpaceCheck& check = SpaceCheck();
+        return check ? check(fd, more) : platform::CheckFreeSpace(fd, more);
+    };
+    if (MendXmlParts(workFolder, rootFd, spaceCheck, report.xmlParts, failure))
+        return true;
+    const LocalFailure::Kind kind = failure.error == ENOSPC   ? LocalFailure::Kind::NoSpace
+                                    : failure.error == ENOMEM ? LocalFailure::Kind::OutOfMemory
+                                                              : LocalFailure::Kind::WriteEntry;
+    report.failures.push_back(LocalFailure{kind, failure.part, failure.error});
+    return false;
+}
+
 } // namespace
 
 void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFolder, int inputFd,
@@ -597,6 +616,10 @@ void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFo
         progress.EntriesDone(n);
         return;
     }
+    if (!MendWholeXmlParts(workFolder, root.Fd(), report)) {
+        progress.EntriesDone(n);
+        return;
+    }
     report.type = SalvagedDocumentType(root.Fd(), report.type);
     const DocumentKind kind = report.type.kind;
     const std::size_t partialSlides = KeepSlidesBeforeDamage(extractor, root.Fd(), damagedContent, unsizedContent);
@@ -615,6 +638,7 @@ void ExtractEntries(const EntryTable& table, const std::filesystem::path& workFo
     const bool salvaged = ContentIsSalvaged(workFolder, kind);
     report.picturesPlaced =
         PlaceLostPictures(workFolder, kind, n, [&table](std::size_t row) { return table.Record(row).name; });
+    report.renamed = RenameUncarriedNames(workFolder);
     PackageFallbackReport package;
     errno = 0;
     if (!EnsurePackageFiles(workFolder, report.type, &package))

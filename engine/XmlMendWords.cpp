@@ -1,6 +1,7 @@
 // The words of each kind of mend.
 #include "engine/XmlMendWords.h"
 
+#include "engine/PackageParts.h"
 #include "engine/XmlCharacters.h"
 
 namespace {
@@ -80,4 +81,50 @@ std::string XmlMendWords(const XmlMend& mend)
 std::string XmlMendPlace(const XmlMend& mend)
 {
     return "line " + std::to_string(mend.line) + ", column " + std::to_string(mend.column);
+}
+
+const char* XmlMendKindName(XmlMendKind kind)
+{
+    switch (kind) {
+    case XmlMendKind::BareAmpersand: return "bare-ampersand";
+    case XmlMendKind::UndefinedEntity: return "undefined-entity";
+    case XmlMendKind::HtmlEntity: return "html-entity";
+    case XmlMendKind::BareLessThan: return "bare-less-than";
+    case XmlMendKind::CdataEndInText: return "cdata-end-in-text";
+    case XmlMendKind::ForbiddenCharacters: return "forbidden-characters";
+    case XmlMendKind::ForbiddenReference: return "forbidden-reference";
+    case XmlMendKind::NotUtf8: return "not-utf8";
+    case XmlMendKind::DuplicateAttribute: return "duplicate-attribute";
+    case XmlMendKind::AttributeWithoutValue: return "attribute-without-value";
+    case XmlMendKind::UnquotedValue: return "unquoted-value";
+    case XmlMendKind::UnclosedValue: return "unclosed-value";
+    case XmlMendKind::MissingSpace: return "missing-space";
+    case XmlMendKind::JunkInTag: return "junk-in-tag";
+    case XmlMendKind::UnclosedTag: return "unclosed-tag";
+    case XmlMendKind::WrongEndTag: return "wrong-end-tag";
+    case XmlMendKind::StrayEndTag: return "stray-end-tag";
+    case XmlMendKind::OpenAtEnd: return "open-at-end";
+    case XmlMendKind::ContentAfterRoot: return "content-after-root";
+    case XmlMendKind::TextBeforeRoot: return "text-before-root";
+    case XmlMendKind::MisplacedDeclaration: return "misplaced-declaration";
+    case XmlMendKind::BadDeclaration: return "bad-declaration";
+    case XmlMendKind::UndeclaredPrefix: return "undeclared-prefix";
+    case XmlMendKind::BadNamespaceDeclaration: return "bad-namespace-declaration";
+    case XmlMendKind::BadComment: return "bad-comment";
+    }
+    return "mended";
+}
+
+std::string XmlGiveUpWords(XmlGiveUp reason)
+{
+    switch (reason) {
+    case XmlGiveUp::TooManyMends: return "more than " + std::to_string(kMaxXmlMends) + " faults";
+    case XmlGiveUp::TooDeep: return "more than " + std::to_string(kMaxOpenElements) + " elements open at once";
+    case XmlGiveUp::NoRootElement: return "no element at all";
+    case XmlGiveUp::Utf16: return "written in UTF-16";
+    case XmlGiveUp::StillMalformed: return "not well-formed once mended";
+    case XmlGiveUp::OutOfMemory: return "out of memory";
+    case XmlGiveUp::None: break;
+    }
+    return "not mended";
 }

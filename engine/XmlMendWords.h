@@ -11,3 +11,9 @@
 
 // "line 3, column 14"
 [[nodiscard]] std::string XmlMendPlace(const XmlMend& mend);
+
+// The kind's name in a report meant for programs: "bare-ampersand", "wrong-end-tag" …
+[[nodiscard]] const char* XmlMendKindName(XmlMendKind kind);
+
+// Why the mender gave a part up: "more than 10000 faults", "no element at all" …
+[[nodiscard]] std::string XmlGiveUpWords(XmlGiveUp reason);

@@ -173,19 +173,3 @@ XmlMendResult MendXml(std::string_view part)
     result.status = XmlMendStatus::Mended;
     return result;
 }
-
-XmlMendLoss LossOf(const XmlMend& mend)
-{
-    XmlMendLoss loss;
-    switch (mend.kind) {
-    case XmlMendKind::ForbiddenCharacters:
-    case XmlMendKind::ForbiddenReference:
-    case XmlMendKind::TextBeforeRoot:
-    case XmlMendKind::JunkInTag: loss.characters = mend.count; break;
-    case XmlMendKind::DuplicateAttribute:
-    case XmlMendKind::AttributeWithoutValue:
-    case XmlMendKind::BadNamespaceDeclaration: loss.attributes = 1; break;
-    default: break;
-    }
-    return loss;
-}

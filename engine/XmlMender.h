@@ -39,6 +39,15 @@ enum class XmlMendKind : std::uint8_t
     BadComment,              // "--" inside a comment: a space put between the dashes
 };
 
+// What a mend took away: characters of the part's text (not of its markup or
+// values) and attributes (a second one of the same name and another value, one
+// without a value).
+struct XmlMendLoss
+{
+    std::uint64_t characters = 0;
+    std::uint64_t attributes = 0;
+};
+
 struct XmlMend
 {
     XmlMendKind kind = XmlMendKind::BareAmpersand;
@@ -48,6 +57,7 @@ struct XmlMend
     std::string subject;      // the element, attribute, entity, prefix or characters concerned
     std::string detail;       // the end tag that closed an element, the namespace declared, the entity's characters
     std::uint64_t count = 1;  // the characters, or the bytes not UTF-8, concerned
+    XmlMendLoss loss;
 };
 
 enum class XmlMendStatus : std::uint8_t
@@ -89,11 +99,3 @@ constexpr std::size_t kMaxXmlMends = 10000;
 // checked to be well-formed. Time and memory are linear in the part's size,
 // whatever the number of faults. Never throws.
 [[nodiscard]] XmlMendResult MendXml(std::string_view part);
-
-// What a mend took away from the part's text and attributes.
-struct XmlMendLoss
-{
-    std::uint64_t characters = 0; // of text or of attribute values
-    std::uint64_t attributes = 0;
-};
-[[nodiscard]] XmlMendLoss LossOf(const XmlMend& mend);

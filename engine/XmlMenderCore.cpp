@@ -191,7 +191,7 @@ void XmlMenderCore::Insert(std::size_t at, std::string_view text)
 }
 
 void XmlMenderCore::Note(XmlMendKind kind, std::size_t at, std::string_view subject, std::string_view detail,
-                         std::uint64_t count)
+                         std::uint64_t count, XmlMendLoss loss)
 {
     if (m_mends.size() >= kMaxXmlMends) {
         m_giveUp = XmlGiveUp::TooManyMends;
@@ -203,6 +203,7 @@ void XmlMenderCore::Note(XmlMendKind kind, std::size_t at, std::string_view subj
     mend.subject = Shortened(subject);
     mend.detail = Shortened(detail);
     mend.count = count;
+    mend.loss = loss;
     m_mends.push_back(std::move(mend));
 }
 
@@ -333,7 +334,8 @@ std::size_t XmlMenderCore::TextBeforeRoot(std::size_t at)
     if (end == npos)
         end = m_n;
     Drop(at, end);
-    Note(XmlMendKind::TextBeforeRoot, at, {}, {}, CountCharacters(at, end));
+    const std::uint64_t characters = CountCharacters(at, end);
+    Note(XmlMendKind::TextBeforeRoot, at, {}, {}, characters, XmlMendLoss{characters, 0});
     return end;
 }
 
@@ -363,9 +365,9 @@ void XmlMenderCore::Content()
             }
             ++p;
         } else if (c >= 0x80) {
-            p = HighBytes(p, m_n);
+            p = HighBytes(p, m_n, true);
         } else {
-            p = Forbidden(p, m_n);
+            p = Forbidden(p, m_n, true);
         }
     }
     m_pos = std::min(p, m_n);
@@ -386,7 +388,7 @@ void XmlMenderCore::AfterRoot()
     const auto c = static_cast<unsigned char>(m_in[p]);
     std::size_t next = npos;
     if (IsControl(c)) {
-        next = Forbidden(p, m_n);
+        next = Forbidden(p, m_n, false);
     } else if (c == '<') {
         if (p + 1 < m_n && m_in[p + 1] == '?')
             next = ProcessingInstruction(p);
@@ -455,7 +457,7 @@ void XmlMenderCore::Finish()
 // Bytes beyond ASCII: a valid UTF-8 sequence of a character XML allows is kept;
 // U+FFFE and U+FFFF are forbidden; a run of bytes that are no UTF-8 is read as
 // Windows-1252. In a declared single-byte encoding, every byte is read in it.
-std::size_t XmlMenderCore::HighBytes(std::size_t at, std::size_t limit)
+std::size_t XmlMenderCore::HighBytes(std::size_t at, std::size_t limit, bool inText)
 {
     if (m_encoding != Encoding::Utf8) {
         std::size_t end = at;
@@ -470,7 +472,7 @@ std::size_t XmlMenderCore::HighBytes(std::size_t at, std::size_t limit)
     char32_t character = 0;
     const std::size_t length = DecodeUtf8(m_in.substr(0, limit), at, character);
     if (length != 0)
-        return IsXmlChar(character) ? at + length : Forbidden(at, limit);
+        return IsXmlChar(character) ? at + length : Forbidden(at, limit, inText);
     std::size_t end = at;
     std::string text;
     while (end < limit && static_cast<unsigned char>(m_in[end]) >= 0x80 &&
@@ -484,7 +486,7 @@ std::size_t XmlMenderCore::HighBytes(std::size_t at, std::size_t limit)
 }
 
 // A run of characters XML forbids: controls, and U+FFFE and U+FFFF.
-std::size_t XmlMenderCore::Forbidden(std::size_t at, std::size_t limit)
+std::size_t XmlMenderCore::Forbidden(std::size_t at, std::size_t limit, bool inText)
 {
     std::size_t end = at;
     char32_t first = 0;
@@ -508,7 +510,9 @@ std::size_t XmlMenderCore::Forbidden(std::size_t at, std::size_t limit)
         end += length;
     }
     Drop(at, end);
-    Note(XmlMendKind::ForbiddenCharacters, at, CharacterName(first), {}, CountCharacters(at, end));
+    const std::uint64_t characters = CountCharacters(at, end);
+    Note(XmlMendKind::ForbiddenCharacters, at, CharacterName(first), {}, characters,
+         XmlMendLoss{inText ? characters : 0, 0});
     return end;
 }
 
@@ -542,7 +546,8 @@ std::size_t XmlMenderCore::Reference(std::size_t at, char quote, std::size_t lim
             if (IsXmlChar(value))
                 return p + 1;
             Drop(at, p + 1);
-            Note(XmlMendKind::ForbiddenReference, at, m_in.substr(at, p + 1 - at));
+            Note(XmlMendKind::ForbiddenReference, at, m_in.substr(at, p + 1 - at), {}, 1,
+                 XmlMendLoss{quote == 0 ? 1u : 0u, 0});
             return p + 1;
         }
     } else {
@@ -596,15 +601,15 @@ std::size_t XmlMenderCore::Markup(std::size_t at)
 
 // Characters of a comment, a section or an instruction: forbidden ones removed,
 // bytes that are no UTF-8 read as Windows-1252; in a comment, "--" is spaced.
-void XmlMenderCore::CleanRun(std::size_t from, std::size_t to, bool comment)
+void XmlMenderCore::CleanRun(std::size_t from, std::size_t to, bool comment, bool inText)
 {
     bool spaced = false;
     for (std::size_t p = from; p < to && m_giveUp == XmlGiveUp::None;) {
         const auto c = static_cast<unsigned char>(m_in[p]);
         if (c >= 0x80) {
-            p = HighBytes(p, to);
+            p = HighBytes(p, to, inText);
         } else if (IsControl(c)) {
-            p = Forbidden(p, to);
+            p = Forbidden(p, to, inText);
         } else if (comment && c == '-' && (p + 1 == to || m_in[p + 1] == '-')) {
             Insert(p + 1, " ");
             if (!spaced)
@@ -622,7 +627,7 @@ std::size_t XmlMenderCore::Comment(std::size_t at)
     const std::size_t end = Find(m_commentEnd, at + 4);
     if (end == npos)
         return npos;
-    CleanRun(at + 4, end, true);
+    CleanRun(at + 4, end, true, false);
     return end + 3;
 }
 
@@ -631,7 +636,7 @@ std::size_t XmlMenderCore::Cdata(std::size_t at)
     const std::size_t end = Find(m_cdataEnd, at + 9);
     if (end == npos)
         return npos;
-    CleanRun(at + 9, end, false);
+    CleanRun(at + 9, end, false, true);
     return end + 3;
 }
 
@@ -653,7 +658,7 @@ std::size_t XmlMenderCore::ProcessingInstruction(std::size_t at)
         Note(XmlMendKind::MisplacedDeclaration, at);
         return end + 2;
     }
-    CleanRun(targetEnd, end, false);
+    CleanRun(targetEnd, end, false, false);
     return end + 2;
 }
 

@@ -67,6 +67,7 @@ private:
         XmlMendKind removal = XmlMendKind::DuplicateAttribute;
         bool missingSpace = false; // nothing between it and the previous attribute
         bool dirty = false;        // its value holds characters to look at
+        bool sameValue = false;    // removed as a duplicate whose value was the first one's
         bool closed = true;        // its value's closing quote was there
         char quote = '"';          // 0: the value had no quotes
         std::size_t start = 0;     // junk: its start; an attribute: where the space before its name begins
@@ -93,7 +94,7 @@ private:
     void Drop(std::size_t at, std::size_t end);
     void Insert(std::size_t at, std::string_view text);
     void Note(XmlMendKind kind, std::size_t at, std::string_view subject = {}, std::string_view detail = {},
-              std::uint64_t count = 1);
+              std::uint64_t count = 1, XmlMendLoss loss = {});
 
     // XmlMenderCore.cpp
     std::size_t Declaration();
@@ -105,8 +106,9 @@ private:
     std::size_t Find(Finder& finder, std::size_t from) const;
     std::size_t TextBeforeRoot(std::size_t at);
     // Each reads from at, never at or past limit.
-    std::size_t HighBytes(std::size_t at, std::size_t limit);
-    std::size_t Forbidden(std::size_t at, std::size_t limit);
+    // inText: the characters are the part's text (a removed one is a loss).
+    std::size_t HighBytes(std::size_t at, std::size_t limit, bool inText);
+    std::size_t Forbidden(std::size_t at, std::size_t limit, bool inText);
     std::size_t Reference(std::size_t at, char quote, std::size_t limit);
     std::size_t Markup(std::size_t at);
     std::size_t EscapeLessThan(std::size_t at);
@@ -115,9 +117,13 @@ private:
     std::size_t ProcessingInstruction(std::size_t at);
     std::size_t Doctype(std::size_t at);
     std::size_t EndTag(std::size_t at);
-    void CleanRun(std::size_t from, std::size_t to, bool comment);
+    void CleanRun(std::size_t from, std::size_t to, bool comment, bool inText);
     void Push(std::size_t nameAt, std::size_t nameEnd, std::size_t bindingsBefore);
     void Pop();
+    std::string_view ValueOf(const TagItem& item) const
+    {
+        return m_in.substr(item.valueAt, item.valueEnd - item.valueAt);
+    }
     std::string_view NameOf(const OpenElement& element) const
     {
         return m_in.substr(element.nameAt, element.nameLength);

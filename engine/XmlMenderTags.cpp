@@ -266,23 +266,26 @@ void XmlMenderCore::RemoveDuplicates()
     const auto name = [&](std::size_t i) {
         return m_in.substr(m_items[i].nameAt, m_items[i].nameEnd - m_items[i].nameAt);
     };
-    const auto remove = [&](std::size_t i) {
+    const auto remove = [&](std::size_t i, std::size_t first) {
         m_items[i].removed = true;
         m_items[i].removal = XmlMendKind::DuplicateAttribute;
+        m_items[i].sameValue = ValueOf(m_items[i]) == ValueOf(m_items[first]);
     };
     if (m_kept.size() <= kPairwiseAttributes) {
         for (std::size_t a = 0; a < m_kept.size(); ++a) {
             for (std::size_t b = a + 1; b < m_kept.size(); ++b) {
-                if (!m_items[m_kept[b]].removed && name(m_kept[a]) == name(m_kept[b]))
-                    remove(m_kept[b]);
+                if (!m_items[m_kept[a]].removed && !m_items[m_kept[b]].removed && name(m_kept[a]) == name(m_kept[b]))
+                    remove(m_kept[b], m_kept[a]);
             }
         }
     } else {
         std::vector<std::size_t> sorted = m_kept;
         std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return name(a) < name(b); });
-        for (std::size_t k = 1; k < sorted.size(); ++k) {
-            if (name(sorted[k]) == name(sorted[k - 1]))
-                remove(sorted[k]);
+        for (std::size_t k = 1, first = 0; k < sorted.size(); ++k) {
+            if (name(sorted[k]) == name(sorted[first]))
+                remove(sorted[k], sorted[first]);
+            else
+                first = k;
         }
     }
     std::erase_if(m_kept, [&](std::size_t i) { return m_items[i].removed; });
@@ -360,15 +363,16 @@ void XmlMenderCore::RemoveExpandedDuplicates()
     const auto same = [&](std::size_t a, std::size_t b) {
         return local(a) == local(b) && m_namespaces.Lookup(prefix(a)) == m_namespaces.Lookup(prefix(b));
     };
-    const auto remove = [&](std::size_t i) {
+    const auto remove = [&](std::size_t i, std::size_t first) {
         m_items[i].removed = true;
         m_items[i].removal = XmlMendKind::DuplicateAttribute;
+        m_items[i].sameValue = ValueOf(m_items[i]) == ValueOf(m_items[first]);
     };
     if (prefixed.size() <= kPairwiseAttributes) {
         for (std::size_t a = 0; a < prefixed.size(); ++a) {
             for (std::size_t b = a + 1; b < prefixed.size(); ++b) {
                 if (!m_items[prefixed[b]].removed && !m_items[prefixed[a]].removed && same(prefixed[a], prefixed[b]))
-                    remove(prefixed[b]);
+                    remove(prefixed[b], prefixed[a]);
             }
         }
     } else {
@@ -379,9 +383,11 @@ void XmlMenderCore::RemoveExpandedDuplicates()
         std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
             return local(a.second) != local(b.second) ? local(a.second) < local(b.second) : a.first < b.first;
         });
-        for (std::size_t k = 1; k < keyed.size(); ++k) {
-            if (local(keyed[k].second) == local(keyed[k - 1].second) && keyed[k].first == keyed[k - 1].first)
-                remove(keyed[k].second);
+        for (std::size_t k = 1, first = 0; k < keyed.size(); ++k) {
+            if (local(keyed[k].second) == local(keyed[first].second) && keyed[k].first == keyed[first].first)
+                remove(keyed[k].second, keyed[first].second);
+            else
+                first = k;
         }
     }
     std::erase_if(m_kept, [&](std::size_t i) { return m_items[i].removed; });
@@ -406,9 +412,9 @@ void XmlMenderCore::CleanValue(std::size_t from, std::size_t to, char quote)
                 Replace(p, p + 1, c == '"' ? "&quot;" : "&apos;");
             ++p;
         } else if (c >= 0x80) {
-            p = HighBytes(p, to);
+            p = HighBytes(p, to, false);
         } else {
-            p = Forbidden(p, to);
+            p = Forbidden(p, to, false);
         }
     }
 }
@@ -429,7 +435,9 @@ void XmlMenderCore::EmitTag(std::size_t at, std::size_t nameEnd, std::size_t clo
         }
         if (item.removed) {
             Drop(item.start, item.end);
-            Note(item.removal, item.nameAt, name);
+            const bool lost = item.removal == XmlMendKind::AttributeWithoutValue ||
+                              (item.removal == XmlMendKind::DuplicateAttribute && !item.sameValue);
+            Note(item.removal, item.nameAt, name, {}, 1, XmlMendLoss{0, lost ? 1u : 0u});
             continue;
         }
         if (item.missingSpace) {

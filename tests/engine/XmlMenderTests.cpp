@@ -283,18 +283,33 @@ TEST(XmlMender, KeepsTheBoundOfOpenElements)
     EXPECT_FALSE(IsWellFormedXml(Repeated("<a>", 10001) + Repeated("</a>", 10001)));
 }
 
-TEST(XmlMender, CountsWhatAMendRemoves)
+TEST(XmlMender, CountsWhatAMendTakesFromTextAndAttributes)
 {
-    const XmlMendResult result = MendXml("<a b=\"1\" b=\"2\" c>x\x01\x02y&amp z&#0;<b>&nbsp;</a>"s);
-    ASSERT_EQ(result.status, XmlMendStatus::Mended);
-    XmlMendLoss total;
-    for (const XmlMend& mend : result.mends) {
-        const XmlMendLoss loss = LossOf(mend);
-        total.characters += loss.characters;
-        total.attributes += loss.attributes;
+    const struct
+    {
+        std::string part;
+        std::uint64_t characters;
+        std::uint64_t attributes;
+    } cases[] = {
+        // Controls and a forbidden reference in text are characters of text; the rest is markup.
+        {"<a b=\"1\" b=\"2\" c>x\x01\x02y&amp z&#0;<b>&nbsp;</a>"s, 3, 2},
+        // A second attribute with the first one's value takes nothing away.
+        {"<a b=\"1\" b=\"1\"/>", 0, 0},
+        // Characters removed from a value, a comment or a tag are no text.
+        {"<a b=\"x\x01&#0;\"><!-- \x02 --><b ;/></a>", 0, 0},
+        {"junk<a/>", 4, 0},
+    };
+    for (const auto& c : cases) {
+        const XmlMendResult result = MendXml(c.part);
+        ASSERT_EQ(result.status, XmlMendStatus::Mended) << c.part;
+        XmlMendLoss total;
+        for (const XmlMend& mend : result.mends) {
+            total.characters += mend.loss.characters;
+            total.attributes += mend.loss.attributes;
+        }
+        EXPECT_EQ(total.characters, c.characters) << c.part;
+        EXPECT_EQ(total.attributes, c.attributes) << c.part;
     }
-    EXPECT_EQ(total.characters, 3u); // two controls and the forbidden reference
-    EXPECT_EQ(total.attributes, 2u); // the second b and the valueless c
 }
 
 } // namespace
