@@ -59,6 +59,8 @@ std::string XmlMendWords(const XmlMend& mend)
                std::string(mend.count == 1 ? " in a tag that makes" : " in a tag that make") + " no attribute removed";
     case XmlMendKind::UnclosedTag: return "tag " + subject + " closed with its missing \">\"";
     case XmlMendKind::WrongEndTag: return subject + " closed before \"</" + mend.detail + ">\", which skipped it";
+    case XmlMendKind::MissingEndTag:
+        return subject + ", its end tag missing, closed before the next \"<" + mend.subject + ">\"";
     case XmlMendKind::StrayEndTag: return "end tag \"</" + mend.subject + ">\", which closes no element, removed";
     case XmlMendKind::OpenAtEnd: return subject + ", left open, closed at the end";
     case XmlMendKind::ContentAfterRoot: return "content after the root element kept inside " + subject;
@@ -102,6 +104,7 @@ const char* XmlMendKindName(XmlMendKind kind)
     case XmlMendKind::JunkInTag: return "junk-in-tag";
     case XmlMendKind::UnclosedTag: return "unclosed-tag";
     case XmlMendKind::WrongEndTag: return "wrong-end-tag";
+    case XmlMendKind::MissingEndTag: return "missing-end-tag";
     case XmlMendKind::StrayEndTag: return "stray-end-tag";
     case XmlMendKind::OpenAtEnd: return "open-at-end";
     case XmlMendKind::ContentAfterRoot: return "content-after-root";

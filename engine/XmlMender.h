@@ -12,29 +12,30 @@
 // What was wrong at a place, and so what was done there.
 enum class XmlMendKind : std::uint8_t
 {
-    BareAmpersand,           // an "&" that begins no reference: written "&amp;"
-    UndefinedEntity,         // "&name;" that neither XML nor HTML defines: its "&" written "&amp;"
-    HtmlEntity,              // "&nbsp;" and the like: replaced by the characters HTML names so
-    BareLessThan,            // a "<" that begins no tag, in text or in a value: written "&lt;"
-    CdataEndInText,          // "]]>" in text: its ">" written "&gt;"
-    ForbiddenCharacters,     // characters XML forbids (NUL, other controls, U+FFFE, U+FFFF): removed
-    ForbiddenReference,      // a reference to a character XML forbids ("&#0;"): removed
-    NotUtf8,                 // bytes that are no UTF-8: read as Windows-1252
-    DuplicateAttribute,      // a second attribute of the same name: removed, the first kept
-    AttributeWithoutValue,   // an attribute name with no value: removed
-    UnquotedValue,           // a value without quotes: quoted
-    UnclosedValue,           // a value missing its closing quote: closed
-    MissingSpace,            // two attributes with nothing between them: a space put in
-    JunkInTag,               // characters in a tag that make no attribute: removed
-    UnclosedTag,             // a tag cut by the next "<" or the end: closed
-    WrongEndTag,             // an end tag that closes an outer element: the elements it skipped closed before it
-    StrayEndTag,             // an end tag that closes no open element: removed
-    OpenAtEnd,               // an element still open at the end: closed
-    ContentAfterRoot,        // text or elements after the root element: kept inside it
-    TextBeforeRoot,          // text before the root element: removed
-    MisplacedDeclaration,    // a second XML declaration, or one not at the start: removed
-    BadDeclaration,          // an XML declaration XML cannot read, or naming another encoding: written anew
-    UndeclaredPrefix,        // a prefix no namespace declaration binds: declared on the root element
+    BareAmpersand,         // an "&" that begins no reference: written "&amp;"
+    UndefinedEntity,       // "&name;" that neither XML nor HTML defines: its "&" written "&amp;"
+    HtmlEntity,            // "&nbsp;" and the like: replaced by the characters HTML names so
+    BareLessThan,          // a "<" that begins no tag, in text or in a value: written "&lt;"
+    CdataEndInText,        // "]]>" in text: its ">" written "&gt;"
+    ForbiddenCharacters,   // characters XML forbids (NUL, other controls, U+FFFE, U+FFFF): removed
+    ForbiddenReference,    // a reference to a character XML forbids ("&#0;"): removed
+    NotUtf8,               // bytes that are no UTF-8: read as Windows-1252
+    DuplicateAttribute,    // a second attribute of the same name: removed, the first kept
+    AttributeWithoutValue, // an attribute name with no value: removed
+    UnquotedValue,         // a value without quotes: quoted
+    UnclosedValue,         // a value missing its closing quote: closed
+    MissingSpace,          // two attributes with nothing between them: a space put in
+    JunkInTag,             // characters in a tag that make no attribute: removed
+    UnclosedTag,           // a tag cut by the next "<" or the end: closed
+    WrongEndTag,           // an end tag that closes an outer element: the elements it skipped closed before it
+    MissingEndTag,         // a paragraph, row, cell or page that never holds itself opened inside itself: closed first
+    StrayEndTag,           // an end tag that closes no open element: removed
+    OpenAtEnd,             // an element still open at the end: closed
+    ContentAfterRoot,      // text or elements after the root element: kept inside it
+    TextBeforeRoot,        // text before the root element: removed
+    MisplacedDeclaration,  // a second XML declaration, or one not at the start: removed
+    BadDeclaration,        // an XML declaration XML cannot read, or naming another encoding: written anew
+    UndeclaredPrefix,      // a prefix no namespace declaration binds: declared on the root element
     BadNamespaceDeclaration, // a declaration XML forbids ("xmlns:p=\"\"", a reserved name) or garbled: removed
     BadComment,              // "--" inside a comment: a space put between the dashes
 };

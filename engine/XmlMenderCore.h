@@ -141,6 +141,7 @@ private:
     void RemoveDuplicates();
     void CheckNamespaceDeclarations();
     void DeclareUnboundPrefixes(std::size_t nameAt, std::size_t colon);
+    void CloseUnclosedSibling(std::size_t at, std::size_t nameAt, std::size_t nameEnd, std::size_t colon);
     void RemoveExpandedDuplicates();
     void EmitTag(std::size_t at, std::size_t nameEnd, std::size_t closeAt, bool tagClosed, bool root);
     void CleanValue(std::size_t from, std::size_t to, char quote);

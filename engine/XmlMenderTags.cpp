@@ -12,6 +12,21 @@ namespace {
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+// Elements OpenDocument never puts directly inside an element of their own
+// name: one opened right inside another lost the other's end tag.
+struct SelfExcluding
+{
+    std::string_view space;
+    std::string_view local;
+};
+constexpr SelfExcluding kSelfExcluding[] = {
+    {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", "p"},
+    {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", "h"},
+    {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", "list-item"},
+    {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", "table-row"},
+    {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", "table-cell"},
+    {"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0", "page"},
+};
 // Past a ">" and then a "<" in a value, its closing quote is looked for this
 // much further before the value is taken to have lost it.
 constexpr std::size_t kValueLookahead = 256;
@@ -343,6 +358,29 @@ void XmlMenderCore::DeclareUnboundPrefixes(std::size_t nameAt, std::size_t colon
     }
 }
 
+// A paragraph (heading, list item, row, cell, page) opened right inside one of
+// its own name: the open one lost its end tag, and is closed before this one.
+void XmlMenderCore::CloseUnclosedSibling(std::size_t at, std::size_t nameAt, std::size_t nameEnd, std::size_t colon)
+{
+    if (m_open.size() < 2 || colon == npos)
+        return;
+    const std::string_view name = m_in.substr(nameAt, nameEnd - nameAt);
+    if (NameOf(m_open.back()) != name)
+        return;
+    const std::string_view space = m_namespaces.Lookup(name.substr(0, colon - nameAt));
+    const std::string_view local = name.substr(colon - nameAt + 1);
+    for (const SelfExcluding& element : kSelfExcluding) {
+        if (element.space == space && element.local == local) {
+            Insert(at, "</");
+            Put(name);
+            Put(">");
+            Note(XmlMendKind::MissingEndTag, at, name);
+            Pop();
+            return;
+        }
+    }
+}
+
 // Two attributes whose prefixes stand for the same namespace, with the same
 // local name, are the same attribute: the first is kept.
 void XmlMenderCore::RemoveExpandedDuplicates()
@@ -478,6 +516,8 @@ std::size_t XmlMenderCore::StartTag(std::size_t at)
     bool selfClosing = false;
     bool tagClosed = true;
     const std::size_t end = ParseAttributes(nameEnd, closeAt, selfClosing, tagClosed);
+    if (m_phase == Phase::Content)
+        CloseUnclosedSibling(at, nameAt, nameEnd, colon);
     const std::size_t bindingsBefore = m_namespaces.Mark();
     RemoveDuplicates();
     CheckNamespaceDeclarations();

@@ -90,6 +90,13 @@ const std::vector<Fixture>& Fixtures()
          "<a><b><c>t</c></b></a>",
          {"1:11 \"c\" closed before \"</a>\", which skipped it",
           "1:11 \"b\" closed before \"</a>\", which skipped it"}},
+        // A paragraph never holds a paragraph: one opened inside another closes it.
+        {"ParagraphLeftOpenBeforeTheNext",
+         "<text:text xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><text:p>a<text:p>b</text:p>"
+         "<text:span><text:span/></text:span></text:text>",
+         "<text:text xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><text:p>a</text:p><text:p>b</text:p>"
+         "<text:span><text:span/></text:span></text:text>",
+         {"1:81 \"text:p\", its end tag missing, closed before the next \"<text:p>\""}},
         {"EndTagClosingNothing",
          "<a>t</b>u</a>",
          "<a>tu</a>",

@@ -34,21 +34,27 @@ def _in_text(data, insert):
 
 
 def _attribute(data, choose):
-    """The first attribute (in order from the middle) whose name choose accepts:
-    (match of its tag, match of the attribute), or None."""
+    """The first attribute (in order from the middle) that choose(element,
+    attribute name) accepts: (match of its tag, match of the attribute), or None."""
     for tag in _middle_first(list(START_TAG.finditer(data)), data):
         for attribute in ATTRIBUTE.finditer(tag.group(2)):
-            if choose(attribute.group(1)):
+            if choose(tag.group(1), attribute.group(1)):
                 return tag, attribute
     return None
 
 
-def _shown_name(name):
-    # A name that only labels something: changing it costs no text and no style.
-    return name.endswith(b":name") and name not in (b"style:name", b"text:style-name", b"draw:style-name")
+# Elements whose draw:name only labels them; other draw:names (markers,
+# gradients, dashes) are what styles refer to.
+LABELLED = (b"draw:frame", b"draw:page", b"draw:custom-shape", b"draw:rect", b"draw:ellipse", b"draw:g")
 
 
-def _any_plain(name):
+def _shown_name(element, name):
+    """A name that only labels something: changing it costs no text and no style."""
+    return (name.endswith(b":display-name") or name == b"table:name" or
+            (name == b"draw:name" and element in LABELLED))
+
+
+def _any_plain(element, name):
     return not name.startswith(b"xmlns") and name != b"office:version"
 
 
@@ -61,7 +67,7 @@ def less_than_in_text(data):
 
 
 def less_than_in_value(data):
-    found = _attribute(data, _shown_name) or _attribute(data, lambda n: n == b"manifest:full-path")
+    found = _attribute(data, _shown_name)
     if not found:
         return None
     tag, attribute = found
