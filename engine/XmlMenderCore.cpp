@@ -16,19 +16,7 @@ constexpr std::string_view kPlainDeclaration = "<?xml version=\"1.0\" encoding=\
 // A subject longer than this is cut in the report.
 constexpr std::size_t kMaxSubject = 64;
 
-// Bytes text cannot simply be copied past: markup, references, controls, and
-// everything beyond ASCII (checked as UTF-8, or read in the declared encoding).
-constexpr std::array<bool, 256> MakeTextSpecial()
-{
-    std::array<bool, 256> special{};
-    for (int c = 0; c < 0x20; ++c)
-        special[c] = c != '\t' && c != '\n' && c != '\r';
-    for (int c = 0x80; c < 0x100; ++c)
-        special[c] = true;
-    special['<'] = special['&'] = special['>'] = true;
-    return special;
-}
-constexpr std::array<bool, 256> kTextSpecial = MakeTextSpecial();
+constexpr std::array<bool, 256> kTextSpecial = SpecialBytes("<&>");
 
 bool IsControl(unsigned char c)
 {
@@ -318,7 +306,7 @@ void XmlMenderCore::Prolog()
         if (p + 1 < m_n && m_in[p + 1] == '?')
             next = ProcessingInstruction(p);
         else if (StartsWith(m_in, p, "<!--"))
-            next = Comment(p);
+            next = Section(p + 4, m_commentEnd, true);
         else if (StartsWith(m_in, p, "<!DOCTYPE"))
             next = Doctype(p);
         else if (p + 1 < m_n && m_names.ScanNcName(m_in, p + 1) > p + 1)
@@ -393,7 +381,7 @@ void XmlMenderCore::AfterRoot()
         if (p + 1 < m_n && m_in[p + 1] == '?')
             next = ProcessingInstruction(p);
         else if (StartsWith(m_in, p, "<!--"))
-            next = Comment(p);
+            next = Section(p + 4, m_commentEnd, true);
         else if (p + 1 < m_n && m_in[p + 1] == '/')
             next = EndTag(p);
     }
@@ -591,9 +579,9 @@ std::size_t XmlMenderCore::Markup(std::size_t at)
     else if (c == '?')
         next = ProcessingInstruction(at);
     else if (StartsWith(m_in, at, "<!--"))
-        next = Comment(at);
+        next = Section(at + 4, m_commentEnd, true);
     else if (StartsWith(m_in, at, "<![CDATA["))
-        next = Cdata(at);
+        next = Section(at + 9, m_cdataEnd, false);
     else
         next = StartTag(at);
     return next != npos ? next : EscapeLessThan(at);
@@ -622,22 +610,15 @@ void XmlMenderCore::CleanRun(std::size_t from, std::size_t to, bool comment, boo
     }
 }
 
-std::size_t XmlMenderCore::Comment(std::size_t at)
+// A comment's or a character data section's characters, from from to its end
+// mark, made sound; after the mark, or npos when there is none.
+std::size_t XmlMenderCore::Section(std::size_t from, Finder& closing, bool comment)
 {
-    const std::size_t end = Find(m_commentEnd, at + 4);
+    const std::size_t end = Find(closing, from);
     if (end == npos)
         return npos;
-    CleanRun(at + 4, end, true, false);
-    return end + 3;
-}
-
-std::size_t XmlMenderCore::Cdata(std::size_t at)
-{
-    const std::size_t end = Find(m_cdataEnd, at + 9);
-    if (end == npos)
-        return npos;
-    CleanRun(at + 9, end, false, true);
-    return end + 3;
+    CleanRun(from, end, comment, !comment);
+    return end + closing.needle.size();
 }
 
 // "<?target ...?>" that ends before the next "<". A declaration here is one

@@ -8,12 +8,28 @@
 #include "engine/XmlMender.h"
 #include "engine/XmlNamespaceScope.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// The bytes a run of characters cannot simply be copied past: controls, every
+// byte beyond ASCII (checked as UTF-8, or read in the declared encoding) and
+// the markup characters given.
+constexpr std::array<bool, 256> SpecialBytes(std::string_view markup)
+{
+    std::array<bool, 256> special{};
+    for (int c = 0; c < 0x20; ++c)
+        special[c] = c != '\t' && c != '\n' && c != '\r';
+    for (int c = 0x80; c < 0x100; ++c)
+        special[c] = true;
+    for (const char c : markup)
+        special[static_cast<unsigned char>(c)] = true;
+    return special;
+}
 
 class XmlMenderCore
 {
@@ -112,8 +128,7 @@ private:
     std::size_t Reference(std::size_t at, char quote, std::size_t limit);
     std::size_t Markup(std::size_t at);
     std::size_t EscapeLessThan(std::size_t at);
-    std::size_t Comment(std::size_t at);
-    std::size_t Cdata(std::size_t at);
+    std::size_t Section(std::size_t from, Finder& closing, bool comment);
     std::size_t ProcessingInstruction(std::size_t at);
     std::size_t Doctype(std::size_t at);
     std::size_t EndTag(std::size_t at);
@@ -138,6 +153,8 @@ private:
     ValueEnd QuotedValue(std::size_t open) const;
     std::size_t AttributeBefore(std::size_t from, std::size_t quote) const;
     bool PlausibleClose(std::size_t open, std::size_t quote) const;
+    // The item is removed as a second attribute of the first one's name.
+    void MarkDuplicate(std::size_t item, std::size_t first);
     void RemoveDuplicates();
     void CheckNamespaceDeclarations();
     void DeclareUnboundPrefixes(std::size_t nameAt, std::size_t colon);

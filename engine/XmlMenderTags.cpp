@@ -33,18 +33,7 @@ constexpr std::size_t kValueLookahead = 256;
 // Attributes compared pair by pair up to this many; beyond, sorted.
 constexpr std::size_t kPairwiseAttributes = 16;
 
-// Bytes a value's characters cannot simply be copied past.
-constexpr std::array<bool, 256> MakeValueSpecial()
-{
-    std::array<bool, 256> special{};
-    for (int c = 0; c < 0x20; ++c)
-        special[c] = c != '\t' && c != '\n' && c != '\r';
-    for (int c = 0x80; c < 0x100; ++c)
-        special[c] = true;
-    special['<'] = special['&'] = special['>'] = special['"'] = special['\''] = true;
-    return special;
-}
-constexpr std::array<bool, 256> kValueSpecial = MakeValueSpecial();
+constexpr std::array<bool, 256> kValueSpecial = SpecialBytes("<&>\"'");
 
 bool IsAsciiNameStart(char c)
 {
@@ -270,6 +259,13 @@ std::size_t XmlMenderCore::ParseAttributes(std::size_t from, std::size_t& closeA
     }
 }
 
+void XmlMenderCore::MarkDuplicate(std::size_t item, std::size_t first)
+{
+    m_items[item].removed = true;
+    m_items[item].removal = XmlMendKind::DuplicateAttribute;
+    m_items[item].sameValue = ValueOf(m_items[item]) == ValueOf(m_items[first]);
+}
+
 // Of two attributes of the same name, the first is kept.
 void XmlMenderCore::RemoveDuplicates()
 {
@@ -281,16 +277,11 @@ void XmlMenderCore::RemoveDuplicates()
     const auto name = [&](std::size_t i) {
         return m_in.substr(m_items[i].nameAt, m_items[i].nameEnd - m_items[i].nameAt);
     };
-    const auto remove = [&](std::size_t i, std::size_t first) {
-        m_items[i].removed = true;
-        m_items[i].removal = XmlMendKind::DuplicateAttribute;
-        m_items[i].sameValue = ValueOf(m_items[i]) == ValueOf(m_items[first]);
-    };
     if (m_kept.size() <= kPairwiseAttributes) {
         for (std::size_t a = 0; a < m_kept.size(); ++a) {
             for (std::size_t b = a + 1; b < m_kept.size(); ++b) {
                 if (!m_items[m_kept[a]].removed && !m_items[m_kept[b]].removed && name(m_kept[a]) == name(m_kept[b]))
-                    remove(m_kept[b], m_kept[a]);
+                    MarkDuplicate(m_kept[b], m_kept[a]);
             }
         }
     } else {
@@ -298,7 +289,7 @@ void XmlMenderCore::RemoveDuplicates()
         std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return name(a) < name(b); });
         for (std::size_t k = 1, first = 0; k < sorted.size(); ++k) {
             if (name(sorted[k]) == name(sorted[first]))
-                remove(sorted[k], sorted[first]);
+                MarkDuplicate(sorted[k], sorted[first]);
             else
                 first = k;
         }
@@ -401,16 +392,11 @@ void XmlMenderCore::RemoveExpandedDuplicates()
     const auto same = [&](std::size_t a, std::size_t b) {
         return local(a) == local(b) && m_namespaces.Lookup(prefix(a)) == m_namespaces.Lookup(prefix(b));
     };
-    const auto remove = [&](std::size_t i, std::size_t first) {
-        m_items[i].removed = true;
-        m_items[i].removal = XmlMendKind::DuplicateAttribute;
-        m_items[i].sameValue = ValueOf(m_items[i]) == ValueOf(m_items[first]);
-    };
     if (prefixed.size() <= kPairwiseAttributes) {
         for (std::size_t a = 0; a < prefixed.size(); ++a) {
             for (std::size_t b = a + 1; b < prefixed.size(); ++b) {
                 if (!m_items[prefixed[b]].removed && !m_items[prefixed[a]].removed && same(prefixed[a], prefixed[b]))
-                    remove(prefixed[b], prefixed[a]);
+                    MarkDuplicate(prefixed[b], prefixed[a]);
             }
         }
     } else {
@@ -423,7 +409,7 @@ void XmlMenderCore::RemoveExpandedDuplicates()
         });
         for (std::size_t k = 1, first = 0; k < keyed.size(); ++k) {
             if (local(keyed[k].second) == local(keyed[first].second) && keyed[k].first == keyed[first].first)
-                remove(keyed[k].second, keyed[first].second);
+                MarkDuplicate(keyed[k].second, keyed[first].second);
             else
                 first = k;
         }
