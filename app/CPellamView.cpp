@@ -16,6 +16,7 @@
 #include "controls/ColorConversion.h"
 #include "engine/Leftovers.h"
 #include "engine/WorkArea.h"
+#include "jobs/WorkAreaClearing.h"
 #include "platform/FileSystem.h"
 #include "richtext/HtmlFont.h"
 

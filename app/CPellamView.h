@@ -5,8 +5,8 @@
 #pragma once
 
 #include "app/JobRunningFlag.h"
-#include "engine/JobUi.h"
 #include "engine/WorkArea.h"
+#include "jobs/JobUi.h"
 #include "platform/BackgroundSweep.h"
 
 #include <QFont>

@@ -66,31 +66,24 @@ int CViewJobUi::RepairedMark(int row)
     return OnWindow(m_view, [this, row] { return m_view.FileList()->RowData(row); });
 }
 
-void CViewJobUi::SetFileRow(int row, int image)
+void CViewJobUi::SetRow(int row, const FileRow& shown)
 {
-    OnWindow(m_view, [this, row, image] {
+    OnWindow(m_view, [this, row, image = shown.image, mark = shown.mark, text = ToQString(shown.description)] {
         CVeskListCtrl* list = m_view.FileList();
         if (row < 0 || row >= list->rowCount())
             return;
-        const QString text = list->RowText(row);
+        const QString path = list->RowText(row);
         list->removeRow(row);
         // A job sets a row plain only when its file was not repaired.
-        list->InsertRow(row, text, image == RowImagePlain ? kRowImageFailed : image, 0);
+        list->InsertRow(row, path, image == RowImagePlain ? kRowImageFailed : image, mark);
+        if (QTableWidgetItem* item = list->item(row, 0))
+            item->setData(Qt::AccessibleDescriptionRole, text);
     });
 }
 
 void CViewJobUi::SetRepairedMark(int row, int value)
 {
     OnWindow(m_view, [this, row, value] { m_view.FileList()->SetRowData(row, value); });
-}
-
-void CViewJobUi::SetRowOutcome(int row, std::u16string_view outcome)
-{
-    OnWindow(m_view, [this, row, text = ToQString(outcome)] {
-        CVeskListCtrl* list = m_view.FileList();
-        if (QTableWidgetItem* item = row >= 0 && row < list->rowCount() ? list->item(row, 0) : nullptr)
-            item->setData(Qt::AccessibleDescriptionRole, text);
-    });
 }
 
 void CViewJobUi::ClearLog()
@@ -102,6 +95,18 @@ void CViewJobUi::AppendLog(std::u16string_view text, ColorRef colour)
 {
     const QString line = ShownText(ToQString(text));
     OnWindow(m_view, [this, &line, colour] { m_view.AppendLog(line, colour); });
+}
+
+void CViewJobUi::AppendLines(const std::vector<LogLine>& lines)
+{
+    std::vector<std::pair<QString, ColorRef>> shown;
+    shown.reserve(lines.size());
+    for (const LogLine& line : lines)
+        shown.emplace_back(ShownText(ToQString(line.text)), line.colour);
+    OnWindow(m_view, [this, &shown] {
+        for (const auto& [text, colour] : shown)
+            m_view.AppendLog(text, colour);
+    });
 }
 
 void CViewJobUi::SetHint(std::u16string_view text, const std::vector<HintRange>& boldRanges)

@@ -3,7 +3,7 @@
 // thread itself a call acts directly.
 #pragma once
 
-#include "engine/JobUi.h"
+#include "jobs/JobUi.h"
 
 class CPellamView;
 
@@ -18,12 +18,12 @@ public:
     int FileCount() override;
     std::u16string FilePath(int row) override;
     int RepairedMark(int row) override;
-    void SetFileRow(int row, int image) override;
+    void SetRow(int row, const FileRow& shown) override;
     void SetRepairedMark(int row, int value) override;
-    void SetRowOutcome(int row, std::u16string_view outcome) override;
 
     void ClearLog() override;
     void AppendLog(std::u16string_view text, ColorRef colour) override;
+    void AppendLines(const std::vector<LogLine>& lines) override;
     void SetHint(std::u16string_view text, const std::vector<HintRange>& boldRanges) override;
 
     void ShowProgressRows(bool fileRowShown, bool totalRowShown) override;

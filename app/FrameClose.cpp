@@ -2,8 +2,9 @@
 // view's Exit button all come here.
 #include "app/CMainFrame.h"
 #include "app/CPellamView.h"
-#include "engine/JobUi.h"
 #include "engine/WorkArea.h"
+#include "jobs/JobUi.h"
+#include "jobs/WorkAreaClearing.h"
 #include "msgbox/RichMessageBox.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/WaitCursor.h"
 #include "controls/CHyperLink.h"
-#include "engine/JobUi.h"
+#include "jobs/JobUi.h"
 #include "msgbox/RichMessageBox.h"
 
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "app/CPellamView.h"
 #include "app/CViewJobUi.h"
 #include "app/ModalState.h"
-#include "engine/RepairJob.h"
-#include "engine/SaveJob.h"
+#include "jobs/RepairJob.h"
+#include "jobs/SaveJob.h"
 
 #include <QTimer>
 

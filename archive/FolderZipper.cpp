@@ -84,7 +84,12 @@ ZipFolderResult CFolderZipper::Pack(const std::filesystem::path& topFolder, ZipW
             batch.push_back(SourceOf(topFolder, kMediaTypeName, true));
             add();
         }
+        const auto& stop = m_writerOptions.stopRequested;
         const int listed = platform::WalkFolderTree(topFolder, [&](const platform::TreeEntry& entry) {
+            if (stop && stop()) {
+                failed = ECANCELED;
+                return platform::TreeVisit::Stop;
+            }
             if (entry.kind != platform::PathKind::File || (mediaType && entry.relative == kMediaTypeName))
                 return platform::TreeVisit::Continue;
             batch.push_back(SourceOf(topFolder, entry.relative, false));
@@ -94,7 +99,7 @@ ZipFolderResult CFolderZipper::Pack(const std::filesystem::path& topFolder, ZipW
             return platform::TreeVisit::Continue;
         });
         add();
-        if (listed != 0)
+        if (listed != 0 && failed == 0)
             failed = listed;
         const ZipWriterResult closed = ZipWriterClose(writer.get());
         if (closed != ZipWriterOk && failed == 0)

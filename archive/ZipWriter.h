@@ -61,6 +61,10 @@ struct ZipWriterOptions
     // Called after each chunk read from a source with the bytes read so far, on the
     // thread that reads it; lets tests change a source while it is being read.
     std::function<void(std::uint64_t)> afterSourceRead;
+    // Asked before each entry and each chunk, on any thread: once it answers
+    // true, the entry being written and every later one fail with
+    // ZipWriterWriteFailed and ECANCELED, so a stop never waits for a large entry.
+    std::function<bool()> stopRequested;
 };
 
 struct ZipWriter;

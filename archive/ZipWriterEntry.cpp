@@ -131,6 +131,7 @@ private:
         return false;
     }
     bool Hold(const unsigned char* data, std::size_t size);
+    bool StopRequested() const { return m_writer.m_options.stopRequested && m_writer.m_options.stopRequested(); }
     bool SpillHeld();
     bool PutSpill();
 
@@ -172,6 +173,8 @@ ZipWriterResult EntryWriter::Write(std::string name, const std::filesystem::path
 
 void EntryWriter::Run(const std::filesystem::path& source, bool plain)
 {
+    if (StopRequested())
+        return (void)Fail(ZipWriterWriteFailed, ECANCELED);
     platform::FileHandle file;
     platform::FileInfo info;
     if (const int rc = platform::OpenForRead(source, file))
@@ -259,6 +262,8 @@ bool EntryWriter::Deflate(Deflater& deflater, std::size_t inputSize)
 
 bool EntryWriter::ReadChunk(int fd, std::size_t& size)
 {
+    if (StopRequested())
+        return Fail(ZipWriterWriteFailed, ECANCELED);
     const std::int64_t n = platform::ReadAt(fd, m_input.data(), m_input.size(), m_read);
     if (n < 0)
         return Fail(ZipWriterSourceFailed, errno);

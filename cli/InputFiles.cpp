@@ -39,7 +39,7 @@ void Walk(const fs::path& folder, std::vector<fs::path>& found, std::vector<std:
         problems.push_back(ShownName(folder.native()) + ": " + ec.message());
         return;
     }
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    for (const fs::directory_iterator end; it != end && StopSignal() == 0; it.increment(ec)) {
         if (ec) {
             problems.push_back(ShownName(folder.native()) + ": " + ec.message());
             return;

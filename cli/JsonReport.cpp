@@ -3,6 +3,7 @@
 
 #include "cli/Display.h"
 #include "cli/JsonStream.h"
+#include "cli/StopSignals.h"
 #include "engine/ReportLog.h"
 #include "engine/XmlMendWords.h"
 #include "platform/Text.h"
@@ -37,10 +38,32 @@ void PutName(json& object, const char* key, const std::string& bytes)
     object[std::string(key) + "Bytes"] = Hex(bytes);
 }
 
-void PutNameList(JsonStream& out, const std::vector<std::string>& names)
+// Whether a stop cut the report's lists short; once it has, it stays so.
+class ListCut
+{
+public:
+    explicit ListCut(const std::atomic<bool>* flag)
+        : m_flag(flag)
+    {
+    }
+    bool Now()
+    {
+        m_cut = m_cut || (m_flag != nullptr && m_flag->load(std::memory_order_relaxed));
+        return m_cut;
+    }
+    bool Happened() const { return m_cut; }
+
+private:
+    const std::atomic<bool>* m_flag;
+    bool m_cut = false;
+};
+
+void PutNameList(JsonStream& out, const std::vector<std::string>& names, ListCut& cut)
 {
     out.Open('[');
     for (const std::string& name : names) {
+        if (cut.Now())
+            break;
         json item;
         PutName(item, "name", name);
         out.Put(item);
@@ -116,7 +139,7 @@ json EntryObject(const EntryReport& entry)
     return o;
 }
 
-void PutLosses(JsonStream& out, const FileLosses& losses)
+void PutLosses(JsonStream& out, const FileLosses& losses, ListCut& cut)
 {
     out.Open('{');
     out.Key("slidesLost");
@@ -132,7 +155,7 @@ void PutLosses(JsonStream& out, const FileLosses& losses)
         {"picturesReplaced", &losses.picturesReplaced}};
     for (const auto& [key, names] : lists) {
         out.Key(key);
-        PutNameList(out, *names);
+        PutNameList(out, *names, cut);
     }
     out.Key("stopped");
     out.Put(losses.stopped);
@@ -252,21 +275,29 @@ json FileObject(const FileResult& result, const ReportContext& context)
 void PutFile(JsonStream& out, const FileResult& result, const ReportContext& context)
 {
     const json members = FileObject(result, context);
+    ListCut cut(context.cutLists);
     out.Open('{');
     for (const auto& [key, value] : members.items()) {
         out.Key(key);
         if (key == "losses") {
-            PutLosses(out, result.outcome.losses);
+            PutLosses(out, result.outcome.losses, cut);
         } else if (key == "xmlParts") {
             PutXmlParts(out, result.repair);
         } else if (key == "entries") {
             out.Open('[');
-            for (const EntryReport& entry : result.repair.entries)
+            for (const EntryReport& entry : result.repair.entries) {
+                if (cut.Now())
+                    break;
                 out.Put(EntryObject(entry));
+            }
             out.Close();
         } else {
             out.Put(value);
         }
+    }
+    if (cut.Happened()) {
+        out.Key("cut");
+        out.Put(true);
     }
     out.Close();
 }
@@ -275,17 +306,21 @@ void PutFile(JsonStream& out, const FileResult& result, const ReportContext& con
 
 void WriteJsonReport(std::FILE* out, const std::vector<FileResult>& results, const ReportContext& context)
 {
-    JsonStream json(out);
-    json.Open('{');
-    json.Key("version");
-    json.Put(kJsonReportVersion);
-    json.Key("interrupted");
-    json.Put(context.interrupted);
-    json.Key("files");
-    json.Open('[');
+    JsonStream report(out);
+    report.Open('{');
+    report.Key("version");
+    report.Put(kJsonReportVersion);
+    report.Key("files");
+    report.Open('[');
     for (const FileResult& result : results)
-        PutFile(json, result, context);
-    json.Close();
-    json.Close();
-    json.End();
+        PutFile(report, result, context);
+    report.Close();
+    // Told last, so a stop that came while the report was written is told too.
+    const int signal = context.stopSignal();
+    report.Key("interrupted");
+    report.Put(signal != 0);
+    report.Key("signal");
+    report.Put(signal != 0 ? json(SignalName(signal)) : json(nullptr));
+    report.Close();
+    report.End();
 }

@@ -117,3 +117,10 @@ bool RelockWorkRoot(const std::filesystem::path& root, platform::FileHandle& loc
     }
     return Lock(root, lock, error);
 }
+
+void ClearOwnWorkRoot(const std::filesystem::path& root, const std::atomic<bool>& overdue)
+{
+    std::size_t removed = 0;
+    (void)platform::RemoveTreeWithin(root, platform::SweepLimit{std::chrono::steady_clock::time_point::max(), &overdue},
+                                     removed);
+}

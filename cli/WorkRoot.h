@@ -5,6 +5,7 @@
 #include "cli/CliOptions.h"
 #include "platform/FileHandle.h"
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -23,3 +24,8 @@ bool TakeWorkRoot(const CliOptions& options, const std::filesystem::path& privat
 // (which removes the root folder itself): creates the root when missing and
 // locks it. False with error set when another run got it meanwhile.
 bool RelockWorkRoot(const std::filesystem::path& root, platform::FileHandle& lock, std::string& error);
+
+// Removes this run's work root with everything below it, until that is done or
+// overdue is set: what a stop cuts off is left, unlocked, to the housekeeping of
+// later runs.
+void ClearOwnWorkRoot(const std::filesystem::path& root, const std::atomic<bool>& overdue);

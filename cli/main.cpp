@@ -21,6 +21,7 @@
 #include "platform/Text.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,7 @@ void PrintDetail(TerminalOutput& out, const FileResult& result)
     if (result.save) {
         for (const LeftOutEntry& refused : result.save->leftOut)
             out.PrintLine("  left out of the container: " + ShownName(refused.name) + ": " +
-                          ReasonWords(refused.error));
+                          LeftOutWords(refused.error));
         for (const MediaReport::Failure& failure : result.save->media.failures)
             out.PrintLine("  picture not copied: " + ShownName(failure.name) + ": " + ReasonWords(failure.error));
     }
@@ -206,6 +207,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
              OutcomePrinter& printer)
 {
     SavedNames names;
+    const RunningFlagStop stop(g_jobRunning);
     PrepareDestination(*options.outDir);
     for (FileResult& result : results) {
         const std::u16string path = LogPath(result.file);
@@ -226,7 +228,7 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
             progress.Start("saving " + result.file.shown, TreeSize(result.workFolder));
         try {
             result.save = SaveWorkFolder(SaveRequest{result.workFolder, *options.outDir, result.file.fileName,
-                                                     options.media, !options.noClobber},
+                                                     options.media, !options.noClobber, &stop},
                                          names);
         } catch (const std::bad_alloc&) {
             // Memory that ran out costs this file's save, never the run.
@@ -235,9 +237,17 @@ void SaveAll(std::vector<FileResult>& results, const CliOptions& options, Termin
             result.save->error = ENOMEM;
         }
         progress.Stop();
-        AddSave(result.outcome, *result.save, ShownName);
-        LogSaveReport(out, path, *result.save);
-        LogSeparator(out);
+        if (result.save->error == ECANCELED) {
+            // A stop gave up the container being written: the file is not saved, as after it.
+            result.save.reset();
+            result.saveStopped = true;
+            AddSaveStopped(result.outcome);
+            LogSaveStopped(out, path);
+        } else {
+            AddSave(result.outcome, *result.save, ShownName);
+            LogSaveReport(out, path, *result.save);
+            LogSeparator(out);
+        }
         printer.Done(result);
     }
     LogSaveCompleted(out);
@@ -315,7 +325,7 @@ int Run(int argc, char** argv)
     if (!PlanFiles(*options, privateFolder, staging, planned, problems, error)) {
         Complain(error);
         if (!options->workDir)
-            ClearWorkRoot(root);
+            ClearOwnWorkRoot(root, StopOverdue());
         return StopSignal() ? ExitStatusOfSignal(StopSignal()) : kExitNotRepaired;
     }
     for (const std::string& problem : problems)
@@ -339,13 +349,18 @@ int Run(int argc, char** argv)
 
     if (options->mode == OutputMode::Outcomes && !options->quiet && results.size() > 1)
         out.PrintLine(SummaryLine(results, saving));
-    ReportContext context{options->workDir.has_value(),
-                          options->outDir ? std::optional(fs::absolute(*options->outDir, ec)) : std::nullopt,
-                          StopSignal() != 0};
-    if (options->mode == OutputMode::Json)
+    if (options->mode == OutputMode::Json) {
+        const ReportContext context{options->workDir.has_value(),
+                                    options->outDir ? std::optional(fs::absolute(*options->outDir, ec)) : std::nullopt,
+                                    [] { return StopSignal(); }, &StopOverdue()};
+        ReportWritingBegins();
         WriteJsonReport(stdout, results, context);
+        // Out of the buffer before anything else, so that no later signal can cut it.
+        (void)std::fflush(stdout);
+        ReportWritingEnds();
+    }
     if (!options->workDir)
-        ClearWorkRoot(root);
+        ClearOwnWorkRoot(root, StopOverdue());
     else if (options->mode != OutputMode::Json && !options->quiet)
         std::fprintf(stderr, "Salvaged trees are in %s\n", ShownName(root.native()).c_str());
     const platform::SweepTally swept = FinishHousekeeping(housekeeping, StopSignal() != 0);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace joblog {
 
@@ -15,12 +16,12 @@ inline constexpr std::u16string_view kFileIsClosed = u" file is closed....\r\n";
 
 // Input and output failures of the scan and of extraction, each one red line: the
 // listed path, then for one entry kEntry and the entry's name, then one of these,
-// then the reason (the system's text, or kInputShrank) and kReasonEnd.
+// then the reason (the system's text, or kInputShrank; after kLeftOutForSpace,
+// which file system is full) and kReasonEnd.
 inline constexpr std::u16string_view kEntry = u" entry ";
 inline constexpr std::u16string_view kCouldNotBeRead = u" could not be read: ";
 inline constexpr std::u16string_view kCouldNotBeWritten = u" could not be written: ";
-inline constexpr std::u16string_view kLeftOutForSpace =
-    u" was left out, as writing it would leave too little free space on the disk: ";
+inline constexpr std::u16string_view kLeftOutForSpace = u" was left out, as ";
 inline constexpr std::u16string_view kInputShrank = u"the file became shorter while it was read";
 inline constexpr std::u16string_view kReasonEnd = u"....\r\n";
 
@@ -125,12 +126,45 @@ constexpr ColorRef kLogBlack = 0x00000000;
 constexpr ColorRef kLogGreen = 0x00009900;
 constexpr ColorRef kLogRed = 0x000000FF;
 
+struct LogLine
+{
+    std::u16string text;
+    ColorRef colour = kLogBlack;
+};
+
 // Where the job log's lines go: the window's log pane, or a terminal.
 class IJobLog
 {
 public:
     virtual ~IJobLog() = default;
     virtual void AppendLog(std::u16string_view text, ColorRef colour) = 0;
+    // Several lines in order, at once (a window takes them in one trip to its thread).
+    virtual void AppendLines(const std::vector<LogLine>& lines)
+    {
+        for (const LogLine& line : lines)
+            AppendLog(line.text, line.colour);
+    }
+};
+
+// Keeps the lines written to it, to be handed over at once.
+class LogLines final : public IJobLog
+{
+public:
+    void AppendLog(std::u16string_view text, ColorRef colour) override
+    {
+        m_lines.push_back(LogLine{std::u16string(text), colour});
+    }
+    const std::vector<LogLine>& Lines() const { return m_lines; }
+    // Appends the lines kept to log in one call, and forgets them.
+    void HandTo(IJobLog& log)
+    {
+        if (!m_lines.empty())
+            log.AppendLines(m_lines);
+        m_lines.clear();
+    }
+
+private:
+    std::vector<LogLine> m_lines;
 };
 
 // Appends the file's path and the message in the colour.

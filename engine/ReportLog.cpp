@@ -63,7 +63,8 @@ void NotRepaired(IJobLog& log, std::u16string_view path)
     LogSeparator(log);
 }
 
-void LogFailure(IJobLog& log, std::u16string_view path, const LocalFailure& failure)
+void LogFailure(IJobLog& log, std::u16string_view path, const LocalFailure& failure,
+                const std::filesystem::path& workFolder)
 {
     using Kind = LocalFailure::Kind;
     if (failure.kind == Kind::OutOfMemory) {
@@ -81,9 +82,14 @@ void LogFailure(IJobLog& log, std::u16string_view path, const LocalFailure& fail
     std::u16string message;
     if (!failure.entry.empty())
         message = std::u16string(joblog::kEntry) + LogName(failure.entry);
-    message += failure.kind == Kind::ReadInput ? joblog::kCouldNotBeRead
-               : failure.kind == Kind::NoSpace ? joblog::kLeftOutForSpace
-                                               : joblog::kCouldNotBeWritten;
+    if (failure.kind == Kind::NoSpace) {
+        AppendFileLine(log, path,
+                       message + std::u16string(joblog::kLeftOutForSpace) +
+                           platform::FromUtf8(WorkAreaFullWords(workFolder)) + std::u16string(joblog::kReasonEnd),
+                       kLogRed);
+        return;
+    }
+    message += failure.kind == Kind::ReadInput ? joblog::kCouldNotBeRead : joblog::kCouldNotBeWritten;
     ReasonLine(log, path, message, failure.error);
 }
 
@@ -206,7 +212,7 @@ void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& 
     case FileVerdict::NotRepaired:
     case FileVerdict::NotSaved:
         for (const LocalFailure& failure : report.failures)
-            LogFailure(log, path, failure);
+            LogFailure(log, path, failure, report.workFolder);
         NotRepaired(log, path);
         return;
     case FileVerdict::Repaired:
@@ -245,16 +251,9 @@ void LogSaveStarts(IJobLog& log, std::u16string_view path)
 void LogSaveReport(IJobLog& log, std::u16string_view path, const SaveReport& report)
 {
     for (const LeftOutEntry& refused : report.leftOut) {
-        std::u16string reason;
-        switch (refused.error) {
-        case ENAMETOOLONG: reason = u"its name is longer than 260 bytes"; break;
-        case EMFILE: reason = u"the container already holds 65535 entries"; break;
-        case EFBIG: reason = u"it is 4 GiB or larger"; break;
-        default: reason = u"it could not be read: " + Reason(refused.error);
-        }
         AppendFileLine(log, path,
-                       std::u16string(joblog::kEntryLeftOut) + LogName(refused.name) + u" (" + reason + u")" +
-                           std::u16string(joblog::kReasonEnd),
+                       std::u16string(joblog::kEntryLeftOut) + LogName(refused.name) + u" (" +
+                           platform::FromUtf8(LeftOutWords(refused.error)) + u")" + std::u16string(joblog::kReasonEnd),
                        kLogRed);
     }
     const MediaReport& media = report.media;

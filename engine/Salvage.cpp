@@ -81,6 +81,7 @@ FileReport SalvageFile(const std::filesystem::path& input, const std::filesystem
                        const IStopRequest& stop, ISalvageProgress& progress)
 {
     FileReport report;
+    report.workFolder = workFolder;
     try {
         Salvage(input, workFolder, stop, progress, report);
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -48,6 +49,17 @@ constexpr const char* kTakenAnd = " and ";
 constexpr const char* kTakenStart = " (";
 constexpr const char* kTakenEnd = " removed)";
 constexpr const char* kRenamed[] = {"part renamed", "parts renamed"};
+constexpr const char* kEmptyFile = "the file is empty";
+constexpr const char* kRaiseOpenFiles = "; raise the open-files limit (ulimit -n)";
+constexpr const char* kWorkAreaFullStart = "the work area's file system (";
+constexpr const char* kWorkAreaFullEnd = ") is full";
+constexpr const char* kTmpDir = "TMPDIR=";
+constexpr const char* kFreeSpaceOrTmpDir = "; free some space there or set TMPDIR to another place";
+constexpr const char* kFreeSpace = "; free some space there";
+constexpr const char* kNameTooLong = "its name is longer than 260 bytes";
+constexpr const char* kContainerFull = "the container already holds 65535 entries";
+constexpr const char* kSourceTooLarge = "it is 4 GiB or larger";
+constexpr const char* kSourceUnread = "it could not be read: ";
 } // namespace words
 
 bool Lost(EntryOutcome outcome)
@@ -157,7 +169,7 @@ const char* FailureSubject(LocalFailure::Kind kind)
     case LocalFailure::Kind::ReadInput: return "it could not be read";
     case LocalFailure::Kind::WorkFolder: return "its work folder could not be created";
     case LocalFailure::Kind::WriteEntry: return "its parts could not be written";
-    case LocalFailure::Kind::NoSpace: return "too little free space is left on the disk";
+    case LocalFailure::Kind::NoSpace: return "the work area's file system is full";
     case LocalFailure::Kind::Fallback: return "its package could not be completed";
     case LocalFailure::Kind::OutOfMemory: return "out of memory";
     }
@@ -244,6 +256,10 @@ std::string FailureWords(const FileReport& report)
     const LocalFailure& first = report.failures.front();
     if (first.kind == LocalFailure::Kind::OutOfMemory)
         return FailureSubject(first.kind);
+    // Everything but the input is written into the work area.
+    if (first.kind == LocalFailure::Kind::NoSpace ||
+        (first.kind != LocalFailure::Kind::ReadInput && first.error == ENOSPC))
+        return WorkAreaFullWords(report.workFolder);
     return std::string(FailureSubject(first.kind)) + ": " + ReasonWords(first.error);
 }
 
@@ -293,7 +309,9 @@ FileOutcome OutcomeOf(const FileReport& report)
     case FileVerdict::RepairedWithLosses: Tell(outcome, verdict, LossWords(outcome.losses)); break;
     case FileVerdict::NothingSalvaged:
         Tell(outcome, verdict,
-             words::kNothingFoundStart + std::string(WordsOf(report.type.kind).document) + words::kNothingFoundEnd);
+             report.inputBytes == 0 ? std::string(words::kEmptyFile)
+                                    : words::kNothingFoundStart + std::string(WordsOf(report.type.kind).document) +
+                                          words::kNothingFoundEnd);
         break;
     case FileVerdict::NotRepaired:
     case FileVerdict::NotSaved:
@@ -419,7 +437,39 @@ std::string ReasonWords(int error)
 {
     if (error == kInputShrank)
         return words::kInputShrank;
+    if (error == EMFILE)
+        return platform::ErrorText(error) + words::kRaiseOpenFiles;
     return platform::ErrorText(error);
+}
+
+std::string WorkAreaFullWords(const std::filesystem::path& workFolder)
+{
+    const char* set = std::getenv("TMPDIR");
+    const std::string tmpDir = set != nullptr && *set != '\0' ? set : "/tmp";
+    const std::string& folder = workFolder.native();
+    const bool belowTmpDir = folder.empty() || folder.starts_with(tmpDir);
+    // The place comes from outside: a control character in it is shown, never printed.
+    std::string place;
+    for (const char c : belowTmpDir ? words::kTmpDir + tmpDir : workFolder.parent_path().native()) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            place += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
+        else
+            place += c;
+    }
+    return words::kWorkAreaFullStart + place + words::kWorkAreaFullEnd +
+           (belowTmpDir ? words::kFreeSpaceOrTmpDir : words::kFreeSpace);
+}
+
+std::string LeftOutWords(int error)
+{
+    switch (error) {
+    case ENAMETOOLONG: return words::kNameTooLong;
+    case EMFILE: return words::kContainerFull;
+    case EFBIG: return words::kSourceTooLarge;
+    }
+    return words::kSourceUnread + ReasonWords(error);
 }
 
 std::string OpenErrorWords(int error)

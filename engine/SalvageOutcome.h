@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,8 +149,22 @@ struct KindUnitWords
 // What a file is, in plain words: "presentation", "text document template" …
 [[nodiscard]] std::string DocumentTypeWords(DocumentType type);
 
-// The system's text of an errno value, or what kInputShrank means.
+// The system's text of an errno value, or what kInputShrank means; where the
+// system's text gives no way out, what to do follows it ("Too many open files;
+// raise the open-files limit (ulimit -n)").
 [[nodiscard]] std::string ReasonWords(int error);
+
+// That the file system of the work area holding workFolder is full, named as a
+// user chooses it: "the work area's file system (TMPDIR=/tmp) is full; free some
+// space there or set TMPDIR to another place", or the folder itself when the work
+// area is not below TMPDIR.
+[[nodiscard]] std::string WorkAreaFullWords(const std::filesystem::path& workFolder);
+
+// Why the writer left a file out of a container, from the error it gave:
+// ENAMETOOLONG "its name is longer than 260 bytes", EMFILE "the container
+// already holds 65535 entries", EFBIG "it is 4 GiB or larger", otherwise "it
+// could not be read: " and ReasonWords.
+[[nodiscard]] std::string LeftOutWords(int error);
 
 // Why the input could not be opened, in words that say what to do where the
 // system's text would not: a file locked by another program, a folder, a device

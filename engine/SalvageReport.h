@@ -115,6 +115,8 @@ struct FileReport
     std::size_t picturesPlaced = 0;            // surviving pictures put on pages (paragraphs) of their own
     std::vector<LocalFailure> failures;
     bool workFolderMade = false; // the work folder exists and holds the salvaged tree
+    // Where it was to be made, whose file system a failure to write may name.
+    std::filesystem::path workFolder;
 };
 
 // What the save of one work folder did.

@@ -73,8 +73,11 @@ SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names)
     report.container = request.destination / (std::string(kContainerPrefix) + savedName);
     // A missing work folder would give an empty container that looks like a saved file.
     ZipFolderResult written;
+    ZipWriterOptions options;
+    if (request.stop != nullptr)
+        options.stopRequested = [stop = request.stop] { return stop->StopRequested(); };
     if (platform::KindOf(request.workFolder) == platform::PathKind::Folder)
-        written = WriteContainer(request.workFolder, report.container, {}, request.replaceExisting);
+        written = WriteContainer(request.workFolder, report.container, options, request.replaceExisting);
     else
         written.error = ENOENT;
     report.written = written.written;
@@ -83,7 +86,7 @@ SaveReport SaveWorkFolder(const SaveRequest& request, SavedNames& names)
     for (const ZipLeftOut& refused : written.leftOut)
         report.leftOut.push_back(LeftOutEntry{refused.name, refused.error});
     // A container kept as it was keeps its media folder as it was too.
-    if (!request.media || report.keptExisting)
+    if (!request.media || report.keptExisting || report.error == ECANCELED)
         return report;
     report.media.wanted = true;
     const std::string mediaName =

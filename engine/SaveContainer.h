@@ -5,6 +5,7 @@
 #include "archive/FolderZipper.h"
 #include "engine/SalvageReport.h"
 #include "engine/ShortName.h"
+#include "engine/StopRequest.h"
 
 #include <filesystem>
 #include <mutex>
@@ -49,6 +50,10 @@ struct SaveRequest
     std::string fileName;        // the repaired file's own name, as bytes
     bool media = false;          // also copy its pictures into a media folder
     bool replaceExisting = true; // a container may replace a file of its name
+    // When given and it asks to stop, the container being written is given up
+    // (its temporary removed; the report's error is ECANCELED) and no media
+    // folder is written.
+    const IStopRequest* stop = nullptr;
 };
 
 // Saves one repaired file under the name names gives it (shortened when

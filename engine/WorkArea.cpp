@@ -1,7 +1,6 @@
-// The work root, work folder names and their creation, and the clearing of the work area.
+// The work root, work folder names and their creation, and the clearing of the work root.
 #include "engine/WorkArea.h"
 
-#include "engine/JobUi.h"
 #include "engine/ShortName.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandles.h"
@@ -101,12 +100,6 @@ std::filesystem::path PathThroughHandle(const platform::FileHandle& folder)
 void DeleteFolderTree(const std::filesystem::path& folder)
 {
     (void)platform::DeleteTreeContents(folder);
-}
-
-void ClearWorkArea(IJobUi& view, const std::filesystem::path& root)
-{
-    view.SetPreviewState(kPreviewBlank);
-    ClearWorkRoot(root);
 }
 
 void ClearWorkRoot(const std::filesystem::path& root)

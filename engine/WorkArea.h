@@ -8,8 +8,6 @@
 
 #include "platform/FileHandle.h"
 
-class IJobUi;
-
 // The name of the window's work root in the private temporary folder.
 inline constexpr std::string_view kDefaultWorkRootName = "ImpTmp";
 
@@ -46,8 +44,6 @@ std::u16string FileNameOf(std::u16string_view listedPath);
 // never followed. Failures leave what could not be deleted in place.
 void DeleteFolderTree(const std::filesystem::path& folder);
 
-// Blanks the preview (which releases any picture file), then clears the work root.
-void ClearWorkArea(IJobUi& view, const std::filesystem::path& root);
 // Deletes the work root's tree and removes the work root itself. (Set-aside
 // work roots whose process ended first are left to the sweep of leftovers.)
 void ClearWorkRoot(const std::filesystem::path& root);

@@ -285,7 +285,7 @@ TEST_F(ViewFixture, KeysAndClicksPreviewTheRowMovedTo)
 TEST_F(ViewFixture, PreviewFallsBackToTheFirstPictureThenToNotice4)
 {
     m_view->AcceptSelection({Input("harbour-talk-cut-60.odp")});
-    m_view->JobUi().SetFileRow(0, RowImageRepaired);
+    m_view->JobUi().SetRow(0, FileRow{RowImageRepaired, 0, {}});
     const std::filesystem::path folder = WorkFolderOf(m_temp / "ImpTmp", u"/in/harbour-talk-cut-60.odp", 0);
     std::filesystem::create_directories(folder / "Pictures" / "deep");
     std::filesystem::create_directories(folder / "Thumbnails");

@@ -497,18 +497,21 @@ TEST_F(CliTest, StopSignalsStopTheSaveAndLeaveNoTemporary)
         const CliRun r = RunCli({"--json", "--out", out.string(), large.string(), m_file.string()}, m_tmp, CliSetup{},
                                 SignalsMidSave(out, {signal}));
         EXPECT_EQ(r.status, status) << signal << r.err;
-        EXPECT_EQ(Json::parse(r.out)["interrupted"], true) << "the report is printed";
-        for (const std::string& name : Names(out))
-            EXPECT_FALSE(name.starts_with(".")) << name << " left behind";
-        EXPECT_FALSE(fs::exists(out / "NOVRAK_talk.odp")) << "the save stopped before the next file";
+        const Json report = Json::parse(r.out);
+        EXPECT_EQ(report["interrupted"], true) << "the report is printed";
+        EXPECT_EQ(report["signal"], signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGINT");
+        EXPECT_EQ(report["files"][0]["outcome"], "repaired but not saved") << r.out;
+        EXPECT_EQ(report["files"][0]["detail"], "stopped");
+        EXPECT_EQ(Names(out), std::vector<std::string>{})
+            << "the container being written is given up, and the next file is not saved";
         EXPECT_TRUE(fs::is_empty(m_private)) << signal;
     }
 }
 
 TEST_F(CliTest, ASecondInterruptEndsTheRunAtOnce)
 {
-    // One interrupt lets the container being written finish; a second one
-    // does not wait for it. The tree left behind goes with the next run.
+    // A second interrupt does not wait for the first one's winding down. The
+    // tree left behind goes with the next run.
     const fs::path large = m_dir / "large.odp";
     WriteFileBytes(large, LargePresentation());
     const fs::path out = m_dir / "out";
@@ -541,6 +544,73 @@ TEST_F(CliTest, AnInterruptStopsALongEntryPromptly)
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_NE(r.out.find(m_file.string() + " not Repaired....\n"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_empty(m_private)) << "no partial entry stays";
+}
+
+// A presentation of 100,000 empty parts: its work folder takes a while to
+// fill, and to clear again.
+std::string ManyPartsPresentation()
+{
+    ZipBytes z;
+    z.Stored("mimetype", "application/vnd.oasis.opendocument.presentation");
+    z.Deflated("content.xml", kContent);
+    for (int i = 0; i < 100'000; ++i)
+        z.Stored("p/" + std::to_string(i), "");
+    return z.Bytes();
+}
+
+TEST_F(CliTest, AStopWhileTheWorkAreaIsClearedEndsItAndTheReportStandsWhole)
+{
+    const fs::path many = m_dir / "many.odp";
+    WriteFileBytes(many, ManyPartsPresentation());
+    // The report is out (and flushed) before the work area is cleared.
+    bool sent = false;
+    const CliRun r = RunCli({"--json", many.string()}, m_tmp, CliSetup{}, [&](pid_t pid, const CliRun& sofar) {
+        if (!sent && sofar.out.ends_with("}\n")) {
+            kill(pid, SIGTERM);
+            sent = true;
+        }
+    });
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(r.status, 143) << "the signal came while the work area was cleared";
+    const Json report = Json::parse(r.out);
+    EXPECT_EQ(report["interrupted"], false) << "the job itself was done";
+    EXPECT_EQ(report["files"][0]["entries"].size(), 100'002u);
+    EXPECT_FALSE(report["files"][0].contains("cut"));
+
+    // What the stop left of the work area goes with later runs.
+    for (int run = 0; run < 20 && !fs::is_empty(m_private); ++run)
+        EXPECT_EQ(RunCli({m_file.string()}, m_tmp, NoStaleWait()).status, 0);
+    EXPECT_TRUE(fs::is_empty(m_private));
+}
+
+TEST_F(CliTest, AStopDuringTheRepairGivesAWholeReportOfTheFilesSoFar)
+{
+    const fs::path many = m_dir / "many.odp";
+    WriteFileBytes(many, ManyPartsPresentation());
+    // Stopped once its parts are being written into its work folder.
+    bool sent = false;
+    const CliRun r = RunCli({"--json", "--out", (m_dir / "out").string(), many.string(), m_file.string()}, m_tmp,
+                            CliSetup{}, [&](pid_t pid, const CliRun&) {
+                                std::error_code ec;
+                                for (const auto& root : fs::directory_iterator(m_private, ec)) {
+                                    if (!sent && fs::exists(root.path() / "many.odp0" / "p", ec)) {
+                                        kill(pid, SIGTERM);
+                                        sent = true;
+                                    }
+                                }
+                            });
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(r.status, 143) << r.err;
+    const Json report = Json::parse(r.out);
+    EXPECT_EQ(report["interrupted"], true);
+    EXPECT_EQ(report["signal"], "SIGTERM");
+    ASSERT_EQ(report["files"].size(), 2u);
+    const Json& stopped = report["files"][0];
+    EXPECT_EQ(stopped["losses"]["stopped"], true) << "stopped within its parts";
+    if (!stopped.contains("cut"))
+        EXPECT_EQ(stopped["entries"].size(), stopped["entriesFound"]);
+    EXPECT_EQ(report["files"][1]["detail"], "stopped");
+    EXPECT_FALSE(fs::exists(m_dir / "out" / "NOVRAK_many.odp")) << "nothing is saved after a stop";
 }
 
 TEST_F(CliTest, AClosedOutputStopsThePrintingNotTheSave)
@@ -938,14 +1008,16 @@ TEST_F(CliTest, ADescriptorLimitIsNoDamageAndKeepsTheEarlierContainer)
     const CliRun r = RunCli({"-o", out.string(), deep.string()}, m_tmp, limited);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(deep.string() + ": not repaired: "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Too many open files"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Too many open files; raise the open-files limit (ulimit -n)"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("lost"), std::string::npos) << "nothing is taken for damage: " << r.out;
     EXPECT_EQ(ReadFileBytes(out / "NOVRAK_deep.odp"), saved) << "the earlier container stays";
 
     const CliRun json = RunCli({"--json", deep.string()}, m_tmp, limited);
     const Json report = Json::parse(json.out);
     EXPECT_EQ(report["files"][0]["repaired"], false);
-    EXPECT_EQ(report["files"][0]["failures"][0]["reason"], "Too many open files") << json.out;
+    EXPECT_EQ(report["files"][0]["failures"][0]["reason"],
+              "Too many open files; raise the open-files limit (ulimit -n)")
+        << json.out;
 }
 
 // A name that holds terminal escapes cannot go into a package: the report says
@@ -1014,6 +1086,13 @@ TEST_F(CliTest, InputsItCannotTakeSayWhatIsWrongAndWhatToDo)
     }
     close(holder);
     EXPECT_EQ(RunCli({locked.string()}, m_tmp).status, 0) << "free once the other program lets go";
+
+    const fs::path empty = m_dir / "empty.odp";
+    WriteFileBytes(empty, "");
+    const CliRun r = RunCli({empty.string()}, m_tmp);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out),
+              std::vector<std::string>{empty.string() + ": nothing could be salvaged: the file is empty"});
 }
 
 // Mistakes in the run's own folders end it before any repair, with what to do.

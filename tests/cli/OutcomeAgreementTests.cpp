@@ -1,11 +1,13 @@
 // One outcome per file, told the same everywhere: for a table of reports, the
 // window's row description, the command line's line, the JSON report's outcome
 // and detail, the exit status and the log's verdict line all say what the
-// engine's outcome says, word for word, the unopenable file included.
+// engine's outcome says, word for word, the unopenable file included. Where the
+// system's words give no way out (no descriptors, a full work area, an empty
+// file), the words say what to do.
 #include "cli/JsonReport.h"
 #include "cli/Outcome.h"
-#include "engine/RepairJob.h"
 #include "engine/ReportLog.h"
+#include "jobs/RepairJob.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,11 +60,19 @@ FileReport Whole(DocumentKind kind = DocumentKind::Presentation)
     return report;
 }
 
-FileReport Failed(LocalFailure::Kind kind, int error)
+FileReport Failed(LocalFailure::Kind kind, int error, const std::filesystem::path& workFolder = {})
 {
     FileReport report = Whole();
     report.failures.push_back(LocalFailure{kind, {}, error});
+    report.workFolder = workFolder;
     return report;
+}
+
+// Where the work area is unless a run chooses another place.
+std::string TmpDir()
+{
+    const char* set = std::getenv("TMPDIR");
+    return set != nullptr && *set != '\0' ? set : "/tmp";
 }
 
 struct Case
@@ -125,9 +137,11 @@ const std::vector<Case>& Cases()
          [] {
              FileReport r;
              r.type.kind = DocumentKind::Text;
+             r.inputBytes = 4096;
              return r;
          },
          "nothing could be salvaged: no part of a text document found", 1},
+        {"empty", [] { return FileReport{}; }, "nothing could be salvaged: the file is empty", 1},
         {"missing",
          [] {
              FileReport r;
@@ -145,9 +159,18 @@ const std::vector<Case>& Cases()
         {"shrank", [] { return Failed(LocalFailure::Kind::ReadInput, kInputShrank); },
          "not repaired: it could not be read: the file became shorter while it was read", 1},
         {"no descriptors", [] { return Failed(LocalFailure::Kind::WorkFolder, EMFILE); },
-         "not repaired: its work folder could not be created: Too many open files", 1},
-        {"reserve", [] { return Failed(LocalFailure::Kind::NoSpace, ENOSPC); },
-         "not repaired: too little free space is left on the disk: No space left on device", 1},
+         "not repaired: its work folder could not be created: Too many open files; raise the open-files limit "
+         "(ulimit -n)",
+         1},
+        {"reserve", [] { return Failed(LocalFailure::Kind::NoSpace, ENOSPC, TmpDir() + "/tavrel-deckmend-0/w/a0"); },
+         "not repaired: the work area's file system (TMPDIR=" + TmpDir() +
+             ") is full; free some space there or set TMPDIR to another place",
+         1},
+        {"work folder elsewhere full",
+         [] { return Failed(LocalFailure::Kind::WriteEntry, ENOSPC, "/var/work\n/talk.odp0"); },
+         "not repaired: the work area's file system (/var/work\\x0a) is full; free some space there", 1},
+        {"input unreadable", [] { return Failed(LocalFailure::Kind::ReadInput, ENOSPC); },
+         "not repaired: it could not be read: No space left on device", 1},
         {"memory", [] { return Failed(LocalFailure::Kind::OutOfMemory, ENOMEM); }, "not repaired: out of memory", 1},
     };
     return cases;

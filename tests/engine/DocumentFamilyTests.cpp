@@ -276,13 +276,12 @@ TEST(DocumentFamily, ALostBodyIsTheTypesTemplateWithItsPicturesPlaced)
         EXPECT_EQ(UnitsOf(s->Work() / "content.xml"), 1 + k.placed) << k.fileName;
         EXPECT_EQ(s->Read("META-INF/manifest.xml"), Manifest(k.type)) << k.fileName;
         EXPECT_EQ(LossWords(LossesOf(s->report)), k.lostWords) << k.fileName;
-        RecordingJobUi ui;
-        LogRepairOutcome(ui, platform::FromUtf8(k.fileName), s->report, OutcomeOf(s->report));
+        const std::vector<std::string> log = LogLinesOf(s->report, k.fileName);
         const std::string lost = std::string(k.fileName) + " its " + k.unit +
                                  " could not be salvaged: the repaired file opens as one empty " + k.emptyUnit +
                                  "....\r\n";
-        const auto at = std::find(ui.log.begin(), ui.log.end(), lost);
-        ASSERT_NE(at, ui.log.end()) << lost;
+        const auto at = std::find(log.begin(), log.end(), lost);
+        ASSERT_NE(at, log.end()) << lost;
         if (k.placed != 0)
             EXPECT_EQ(*(at + 1), k.fileName + std::string(k.placedLine)) << k.fileName;
     }

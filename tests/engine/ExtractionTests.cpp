@@ -598,8 +598,10 @@ TEST(ExtractionFreeSpace, EntryThatWouldGoPastTheReserveEndsTheExtraction)
         LocalFailure failure;
         std::string red;
     };
-    const std::string noSpace = " was left out, as writing it would leave too little free space on the disk: No "
-                                "space left on device....\r\n";
+    const char* tmpDir = std::getenv("TMPDIR");
+    const std::string noSpace = " was left out, as the work area's file system (TMPDIR=" +
+                                std::string(tmpDir != nullptr && *tmpDir != '\0' ? tmpDir : "/tmp") +
+                                ") is full; free some space there or set TMPDIR to another place....\r\n";
     using enum EntryOutcome;
     using Kind = LocalFailure::Kind;
     const std::vector<Case> cases = {
@@ -627,7 +629,7 @@ TEST(ExtractionFreeSpace, EntryThatWouldGoPastTheReserveEndsTheExtraction)
          [](int, std::uint64_t, int) { return EMFILE; },
          {IoFailed, NotReached, NotReached},
          {Kind::WriteEntry, "big.bin", EMFILE},
-         " entry big.bin could not be written: Too many open files....\r\n"},
+         " entry big.bin could not be written: Too many open files; raise the open-files limit (ulimit -n)....\r\n"},
     };
     for (const Case& c : cases) {
         int calls = 0;

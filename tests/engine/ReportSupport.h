@@ -6,7 +6,6 @@
 #include "engine/SalvageOutcome.h"
 #include "engine/SalvageReport.h"
 #include "platform/Text.h"
-#include "tests/engine/RecordingJobUi.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -54,16 +53,30 @@ inline const EntryReport* EntryNamed(const FileReport& report, const std::string
     return nullptr;
 }
 
+// The lines the job log shows for the report of the file at path, after its
+// "file is open" lines.
+inline std::vector<std::string> LogLinesOf(const FileReport& report, const std::string& path)
+{
+    LogLines lines;
+    LogRepairOutcome(lines, platform::FromUtf8(path), report, OutcomeOf(report));
+    std::vector<std::string> text;
+    for (const LogLine& line : lines.Lines())
+        text.push_back(platform::ToUtf8(line.text));
+    return text;
+}
+
 // The red lines the job log shows for the report of the file at path, without
 // the path in front.
 inline std::vector<std::string> RedLinesOf(const FileReport& report, const std::string& path)
 {
-    RecordingJobUi ui;
-    LogRepairOutcome(ui, platform::FromUtf8(path), report, OutcomeOf(report));
+    LogLines lines;
+    LogRepairOutcome(lines, platform::FromUtf8(path), report, OutcomeOf(report));
     std::vector<std::string> red;
-    for (std::size_t i = 0; i < ui.log.size(); ++i) {
-        if (ui.logColours[i] == kLogRed)
-            red.push_back(ui.log[i].substr(ui.log[i].rfind(path, 0) == 0 ? path.size() : 0));
+    for (const LogLine& line : lines.Lines()) {
+        if (line.colour == kLogRed) {
+            const std::string text = platform::ToUtf8(line.text);
+            red.push_back(text.substr(text.rfind(path, 0) == 0 ? path.size() : 0));
+        }
     }
     return red;
 }

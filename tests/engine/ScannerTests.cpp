@@ -577,9 +577,9 @@ TEST(SalvageFile, FileThatCannotBeOpenedIsNotRepaired)
         EXPECT_FALSE(fs::exists(dir / "work")) << c.input;
         EXPECT_EQ(VerdictOf(report), FileVerdict::NotRepaired) << c.input;
         EXPECT_EQ(OutcomeOf(report).sentence, c.sentence);
-        RecordingJobUi ui;
-        LogRepairOutcome(ui, u"listed.odp", report, OutcomeOf(report));
-        EXPECT_EQ(ui.log, std::vector<std::string>{"listed.odp extraction of file failed....\r\n"}) << c.input;
+        EXPECT_EQ(LogLinesOf(report, "listed.odp"),
+                  std::vector<std::string>{"listed.odp extraction of file failed....\r\n"})
+            << c.input;
     }
     ::close(holder);
     const FileReport report = SalvageFile(locked, dir / "work", NeverStop{}, progress);

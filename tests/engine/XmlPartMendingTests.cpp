@@ -156,12 +156,13 @@ TEST(XmlPartMending, TheLogTellsEachPartAndItsMends)
         .Deflated("content.xml", Content("<text:p>a & b\x02</text:p>"))
         .Deflated("styles.xml", Styles("<style:style style:name=\"P1\">"));
     const auto s = Salvage(z);
-    RecordingJobUi ui;
-    LogRepairOutcome(ui, u"in.odt", s->report, OutcomeOf(s->report));
+    LogLines lines;
+    LogRepairOutcome(lines, u"in.odt", s->report, OutcomeOf(s->report));
     std::vector<std::pair<std::string, ColorRef>> mendLines;
-    for (std::size_t i = 0; i < ui.log.size(); ++i) {
-        if (ui.log[i].find(" mended") != std::string::npos)
-            mendLines.emplace_back(ui.log[i], ui.logColours[i]);
+    for (const LogLine& line : lines.Lines()) {
+        const std::string text = platform::ToUtf8(line.text);
+        if (text.find(" mended") != std::string::npos)
+            mendLines.emplace_back(text, line.colour);
     }
     ASSERT_EQ(mendLines.size(), 2u);
     EXPECT_EQ(mendLines[0].first,

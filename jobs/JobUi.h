@@ -1,5 +1,7 @@
-// The engine's only way to the window. Each call returns once its effect has
-// taken place; an implementation carries it over to the window thread.
+// The job procedures' only way to the window. Each call returns once its effect
+// has taken place; an implementation carries it over to the window thread, so
+// each call is one blocking trip there: a file's row is one call, and so are
+// the log lines of a file.
 #pragma once
 
 #include "engine/JobLog.h"
@@ -75,6 +77,16 @@ struct DestinationText
     bool promptShowing = false; // the edit shows its grey prompt instead of a path
 };
 
+// What a file's row shows once the repair job is done with it: its image, its
+// repaired mark (1: it has a work folder to save from) and, as its accessible
+// description, its outcome in plain words ("repaired with losses: 1 part lost").
+struct FileRow
+{
+    int image = RowImagePlain;
+    int mark = 0;
+    std::u16string description;
+};
+
 class IJobUi : public IJobLog
 {
 public:
@@ -82,14 +94,12 @@ public:
     virtual int FileCount() = 0;
     virtual std::u16string FilePath(int row) = 0;
     virtual int RepairedMark(int row) = 0;
-    // Deletes the row and inserts it again with the same text and this image; its mark becomes 0.
-    virtual void SetFileRow(int row, int image) = 0;
+    // Deletes the row and inserts it again with the same text, this image, mark
+    // and description.
+    virtual void SetRow(int row, const FileRow& shown) = 0;
     virtual void SetRepairedMark(int row, int value) = 0;
-    // The outcome of the row's last job in plain words ("repaired with losses: 1
-    // part lost"), for its accessible description; empty clears it.
-    virtual void SetRowOutcome(int row, std::u16string_view outcome) = 0;
 
-    // Job log (AppendLog comes from IJobLog).
+    // Job log (AppendLog and AppendLines come from IJobLog).
     virtual void ClearLog() = 0;
 
     // Hint box.

@@ -5,11 +5,11 @@
 #include "engine/Salvage.h"
 #include "engine/SalvageOutcome.h"
 #include "engine/SaveContainer.h"
-#include "engine/SaveJob.h"
 #include "engine/WorkArea.h"
+#include "jobs/SaveJob.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
-#include "tests/engine/RecordingJobUi.h"
+#include "tests/jobs/RecordingJobUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
 
@@ -201,7 +201,7 @@ TEST_F(SaveJobTest, InvalidDestinationIsRefusedBeforeAnythingChanges)
         m_ui.calls.clear();
         EXPECT_EQ(Save(destination), 0);
         EXPECT_EQ(m_ui.calls,
-                  (std::vector<std::string>{"ReadDestination", "Message Please select a valid folder path. 64"}));
+                  (std::vector<std::string>{"ReadDestination", "Message Please select a valid folder path. info"}));
     }
     m_ui.calls.clear();
     m_ui.destinationPrompt = true;
@@ -347,32 +347,47 @@ TEST_F(SaveJobTest, ControlsAndFlagsAtStartAndEnd)
 {
     List({{"a.odp", {"content.xml"}}});
     Save(m_dest.string());
-    const std::vector<std::string> start = {
-        "ReadDestination",       "SetProgressPos file 0", "SetProgressPos total 0",
-        "SetMenuFlag 2 0",       "EnableControl 4 0",     "EnableControl 5 0",
-        "EnableControl 6 0",     "EnableControl 7 0",     "ClearLog",
-        "SetMenuFlag 0 0",       "SetMenuFlag 1 0",       "EnableControl 0 0",
-        "EnableControl 2 0",     "EnableControl 1 0",     "SetHint Please wait while .odp file(s) are saving.... 19-30",
-        "EnableControl 3 1",     "ShowControl 3 1",       "FileCount",
-        "ShowProgressRows 01",   "RestartEstimate total", "SetProgressRange total 0 1",
-        "SetProgressPos total 0"};
+    // The controls go off before the log is cleared and the job's files are
+    // counted; they come back, and Stop goes, only at the end.
+    const std::vector<std::string> start = {"ReadDestination",
+                                            "SetProgressPos file 0",
+                                            "SetProgressPos total 0",
+                                            "SetMenuFlag SaveAllowed off",
+                                            "EnableControl Browse off",
+                                            "EnableControl Save off",
+                                            "EnableControl ExtractMedia off",
+                                            "EnableControl DestinationEdit off",
+                                            "ClearLog",
+                                            "SetMenuFlag SelectAllowed off",
+                                            "SetMenuFlag RepairAllowed off",
+                                            "EnableControl SelectFiles off",
+                                            "EnableControl RepairFiles off",
+                                            "EnableControl RemoveFiles off",
+                                            "SetHint Please wait while .odp file(s) are saving.... 19-30",
+                                            "EnableControl Stop on",
+                                            "ShowControl Stop on",
+                                            "FileCount",
+                                            "ShowProgressRows 01",
+                                            "RestartEstimate total",
+                                            "SetProgressRange total 0 1",
+                                            "SetProgressPos total 0"};
     ASSERT_GE(m_ui.calls.size(), start.size());
     EXPECT_EQ(std::vector<std::string>(m_ui.calls.begin(), m_ui.calls.begin() + static_cast<long>(start.size())),
               start);
     const std::vector<std::string> end = {
         "SetHint Saving of .odp file(s) completed....\n Click exit to end the application or \nSelect new .odp "
         "file(s) to repair.... 11-22",
-        "ShowControl 3 0",
-        "SetMenuFlag 2 1",
-        "EnableControl 4 1",
-        "EnableControl 5 1",
-        "EnableControl 6 1",
-        "EnableControl 7 1",
-        "SetMenuFlag 0 1",
-        "SetMenuFlag 1 1",
-        "EnableControl 0 1",
-        "EnableControl 2 1",
-        "EnableControl 1 1",
+        "ShowControl Stop off",
+        "SetMenuFlag SaveAllowed on",
+        "EnableControl Browse on",
+        "EnableControl Save on",
+        "EnableControl ExtractMedia on",
+        "EnableControl DestinationEdit on",
+        "SetMenuFlag SelectAllowed on",
+        "SetMenuFlag RepairAllowed on",
+        "EnableControl SelectFiles on",
+        "EnableControl RepairFiles on",
+        "EnableControl RemoveFiles on",
         "ShowProgressRows 00"};
     const auto hint = std::find(m_ui.calls.begin(), m_ui.calls.end(), end.front());
     ASSERT_NE(hint, m_ui.calls.end());

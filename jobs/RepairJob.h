@@ -1,32 +1,25 @@
-// The repair job: every listed file in turn is scanned, extracted into its work
-// folder, marked and logged, on a worker thread.
+// The repair job: every listed file in turn is salvaged into its work folder,
+// then its row and its log lines tell its outcome, on a worker thread.
 #pragma once
 
-#include "engine/JobUi.h"
 #include "engine/SalvageOutcome.h"
 #include "engine/StopRequest.h"
+#include "jobs/JobUi.h"
 
 #include <atomic>
 #include <string>
 #include <string_view>
 
-// What a file's row shows once the repair job is done with it: its image, its
-// repaired mark (1: it has a work folder to save from) and, as its accessible
-// description, the outcome's sentence.
-struct FileRow
-{
-    int image = RowImagePlain;
-    int mark = 0;
-    std::u16string description;
-};
+// The row of a file the repair job is done with: the outcome's sentence as its description.
 [[nodiscard]] FileRow RowOf(const FileOutcome& outcome);
 
-// A salvage's progress in the window: the log's "file is open" lines as they
-// happen, and the per-file bar following the rows being extracted.
+// A salvage's progress in the window: the per-file bar following the rows being
+// extracted; the log's "file is open" lines go to lines, which the job hands
+// over with the rest of the file's block.
 class FileBarProgress final : public ISalvageProgress
 {
 public:
-    FileBarProgress(IJobUi& view, std::u16string_view path);
+    FileBarProgress(IJobUi& view, IJobLog& lines, std::u16string_view path);
     void InputOpened() override;
     void ScanFinished() override;
     void EntriesStarted(std::size_t count) override;
@@ -34,6 +27,7 @@ public:
 
 private:
     IJobUi& m_view;
+    IJobLog& m_lines;
     std::u16string m_path;
 };
 

@@ -3,11 +3,11 @@
 // of this machine, and what the work area holds afterwards.
 
 #include "engine/EntryExtraction.h"
-#include "engine/RepairJob.h"
-#include "engine/SaveJob.h"
 #include "engine/WorkArea.h"
+#include "jobs/RepairJob.h"
+#include "jobs/SaveJob.h"
 #include "platform/FileSystem.h"
-#include "tests/engine/RecordingJobUi.h"
+#include "tests/jobs/RecordingJobUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBytes.h"
 
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -108,6 +109,12 @@ protected:
     std::atomic<bool> m_running{false};
 };
 
+// The whole script of a repair job over one clean file, call by call: each
+// call is one blocking trip to the window thread. It protects the order the
+// window depends on (the work area cleared with the preview blank before the
+// flag is set, the row and the file's log lines told after its salvage, one
+// call each; the flag cleared only after every control is back) and the number
+// of trips a file costs.
 TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
 {
     const std::string p = Presentation("talk.odp");
@@ -115,14 +122,14 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
     Run(ui);
     const std::vector<std::string> expected = {
         "SetHint Please wait while .odp file(s) are Repairing.... 19-30",
-        "SetMenuFlag 1 0",
-        "EnableControl 2 0",
-        "EnableControl 1 0",
-        "EnableControl 3 1",
-        "ShowControl 3 1",
-        "EnableControl 0 0",
-        "SetMenuFlag 0 0",
-        "SetPreviewState 2",
+        "SetMenuFlag RepairAllowed off",
+        "EnableControl RepairFiles off",
+        "EnableControl RemoveFiles off",
+        "EnableControl Stop on",
+        "ShowControl Stop on",
+        "EnableControl SelectFiles off",
+        "SetMenuFlag SelectAllowed off",
+        "SetPreviewState repairing",
         "ClearLog",
         "SetProgressPos file 0",
         "SetProgressPos total 0",
@@ -133,11 +140,7 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
         "SetProgressRange total 0 1",
         "SetProgressPos total 0",
         "FilePath 0",
-        // the salvage tells its progress as it goes: the input open, the scan
-        // over, then the per-file bar following the rows
-        "AppendLog " + p + " file is open....\r\n 0",
-        "AppendLog " + p + " file is extracted....\r\n 0",
-        "AppendLog " + p + " file is closed....\r\n 0",
+        // the per-file bar follows the rows as the salvage goes
         "RestartEstimate file",
         "SetProgressRange file 0 3",
         "SetProgressPos file 0",
@@ -145,30 +148,28 @@ TEST_F(RepairJobTest, OneRepairedFileCallsTheWindowInOrder)
         "SetProgressPos file 1",
         "SetProgressPos file 2",
         "SetProgressPos file 3",
-        // then the row and the rest of the block, told from the report
-        "SetFileRow 0 1",
-        "AppendLog " + p + " preview of file is available....\r\n 0",
-        "AppendLog " + p + "  Repaired....\r\n 39168",
-        "AppendLog " + kSep + " 0",
-        "SetRepairedMark 0 1",
-        "SetRowOutcome 0 repaired",
+        // then the file's block in one call, and its row in one
+        "AppendLines\n  " + p + " file is open....\r\n black\n  " + p + " file is extracted....\r\n black\n  " + p +
+            " file is closed....\r\n black\n  " + p + " preview of file is available....\r\n black\n  " + p +
+            "  Repaired....\r\n green\n  " + kSep + " black",
+        "SetRow 0 repaired mark 1 repaired",
         "SetProgressPos total 1",
         // the end of the job
         "SetProgressPos total 1",
-        "SetPreviewState 3",
-        "AppendLog Repairing process completed....\r\n 0",
-        "AppendLog " + kRule + " 0",
-        "EnableControl 0 1",
-        "SetMenuFlag 0 1",
-        "ShowControl 3 0",
-        "SetMenuFlag 2 1",
-        "EnableControl 4 1",
-        "EnableControl 5 1",
-        "EnableControl 6 1",
-        "EnableControl 7 1",
-        "SetMenuFlag 1 1",
-        "EnableControl 2 1",
-        "EnableControl 1 1",
+        "SetPreviewState select-file",
+        "AppendLog Repairing process completed....\r\n black",
+        "AppendLog " + kRule + " black",
+        "EnableControl SelectFiles on",
+        "SetMenuFlag SelectAllowed on",
+        "ShowControl Stop off",
+        "SetMenuFlag SaveAllowed on",
+        "EnableControl Browse on",
+        "EnableControl Save on",
+        "EnableControl ExtractMedia on",
+        "EnableControl DestinationEdit on",
+        "SetMenuFlag RepairAllowed on",
+        "EnableControl RepairFiles on",
+        "EnableControl RemoveFiles on",
         "SetHint Click item in the list to see the preview in right side.\nClick Browse folder to select "
         "destination path.\nClick Save.... to save .odp file(s) 6-22 62-76 110-118 127-132",
         "ShowProgressRows 00",
@@ -270,7 +271,7 @@ TEST_F(RepairJobTest, StopDuringTheSecondOfFourFiles)
     EXPECT_EQ(ui.log[ui.log.size() - 3], kSep);
     // The total bar shows every file, also after the stop.
     EXPECT_NE(std::find(ui.calls.begin(), ui.calls.end(), "SetProgressPos total 4"), ui.calls.end());
-    EXPECT_NE(std::find(ui.calls.begin(), ui.calls.end(), "EnableControl 3 0"), ui.calls.end());
+    EXPECT_NE(std::find(ui.calls.begin(), ui.calls.end(), "EnableControl Stop off"), ui.calls.end());
 }
 
 TEST_F(RepairJobTest, StopAnsweredNoChangesNothing)
@@ -280,7 +281,7 @@ TEST_F(RepairJobTest, StopAnsweredNoChangesNothing)
     m_running = true;
     EXPECT_FALSE(StopJob(ui, m_running));
     EXPECT_TRUE(m_running.load());
-    EXPECT_EQ(ui.calls, std::vector<std::string>{"Message Are you sure to stop the running process? 36"});
+    EXPECT_EQ(ui.calls, std::vector<std::string>{"Message Are you sure to stop the running process? question"});
 }
 
 TEST_F(RepairJobTest, RunningAgainStartsFromAnEmptyWorkArea)
@@ -295,7 +296,7 @@ TEST_F(RepairJobTest, RunningAgainStartsFromAnEmptyWorkArea)
     EXPECT_FALSE(fs::exists(m_root / "a.odp0/left-over.txt"));
     EXPECT_FALSE(fs::exists(m_root / "stale0"));
     EXPECT_TRUE(fs::exists(m_root / "a.odp0/mimetype"));
-    EXPECT_EQ(ui.calls.front(), "SetPreviewState 6") << "clearing blanks the preview first";
+    EXPECT_EQ(ui.calls.front(), "SetPreviewState blank") << "clearing blanks the preview first";
 }
 
 TEST(WorkArea, NamesAndClearing)
@@ -460,7 +461,10 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
         bool mimetypeFirst; // the disk is "full" once the mimetype is written, not before
         std::string entry;  // the entry the reserve stopped
     } cases[] = {{"first.odp", false, "mimetype"}, {"later.odp", true, "content.xml"}};
-    const std::string noSpace = platform::ErrorText(ENOSPC);
+    const char* tmpDir = std::getenv("TMPDIR");
+    const std::string full =
+        "the work area's file system (TMPDIR=" + std::string(tmpDir != nullptr && *tmpDir != '\0' ? tmpDir : "/tmp") +
+        ") is full; free some space there or set TMPDIR to another place";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Presentation(c.name);
@@ -473,13 +477,10 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
             });
             Run(ui);
         }
-        EXPECT_EQ(ui.LogFor(path), (std::vector<std::string>{
-                                       " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
-                                       " entry " + c.entry +
-                                           " was left out, as writing it would leave too little free space on "
-                                           "the disk: " +
-                                           noSpace + "....\r\n",
-                                       " not Repaired....\r\n"}));
+        EXPECT_EQ(ui.LogFor(path),
+                  (std::vector<std::string>{
+                      " file is open....\r\n", " file is extracted....\r\n", " file is closed....\r\n",
+                      " entry " + c.entry + " was left out, as " + full + "....\r\n", " not Repaired....\r\n"}));
         const auto red = std::find(ui.log.begin(), ui.log.end(), path + " not Repaired....\r\n");
         ASSERT_NE(red, ui.log.end());
         const auto at = static_cast<std::size_t>(red - ui.log.begin());
@@ -491,8 +492,7 @@ TEST_F(RepairJobTest, FailureOfThisMachineRepairsNothingAndTheSaveKeepsTheEarlie
         if (c.mimetypeFirst) {
             EXPECT_TRUE(fs::exists(mimetype)) << "its work folder holds a part, which no save may pack";
         }
-        EXPECT_EQ(ui.outcomes,
-                  std::vector<std::string>{"not repaired: too little free space is left on the disk: " + noSpace});
+        EXPECT_EQ(ui.outcomes, std::vector<std::string>{"not repaired: " + full});
 
         const fs::path destination = m_dir / (std::string(c.name) + "-saved");
         fs::create_directory(destination);

@@ -2,7 +2,7 @@
 // into "NOVRAK_" plus its name in the destination folder, on a worker thread.
 #pragma once
 
-#include "engine/JobUi.h"
+#include "jobs/JobUi.h"
 
 // The Save command, on the window thread: refused with a message while a job
 // runs (false); otherwise sets the job-running flag and returns true, and the

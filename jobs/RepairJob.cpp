@@ -1,11 +1,12 @@
 // The repair job: the window-thread start, the worker that salvages every listed
 // file and tells the window what each salvage did, and Stop.
-#include "engine/RepairJob.h"
+#include "jobs/RepairJob.h"
 
 #include "engine/ReportLog.h"
 #include "engine/Salvage.h"
 #include "engine/SalvageOutcome.h"
 #include "engine/WorkArea.h"
+#include "jobs/WorkAreaClearing.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -25,32 +26,27 @@ void StopHandling(IJobUi& view, int from, int count)
     const FileRow stopped = RowOf(StoppedOutcome());
     for (int j = from; j < count; ++j) {
         const std::u16string path = view.FilePath(j);
-        view.SetFileRow(j, stopped.image);
-        LogRepairStopped(view, path);
-        view.SetRepairedMark(j, stopped.mark);
-        view.SetRowOutcome(j, stopped.description);
+        LogLines lines;
+        LogRepairStopped(lines, path);
+        lines.HandTo(view);
+        view.SetRow(j, stopped);
     }
 }
 
 void RepairFile(const JobThreadParams& params, int row, const std::u16string& path)
 {
     IJobUi& view = *params.view;
-    FileBarProgress progress(view, path);
+    LogLines lines;
+    FileBarProgress progress(view, lines, path);
     const FileReport report = SalvageFile(platform::ToPath(path), WorkFolderOf(params.workRoot, path, row),
                                           RunningFlagStop(*params.jobRunning), progress);
     const FileOutcome outcome = OutcomeOf(report);
     if (outcome.failure == FailureKind::OpenInput)
         view.Message(platform::EscapeMarkup(path) + u"<br>" + platform::FromUtf8(OpenErrorWords(report.openError)),
                      kStyleInfoOk);
-    const FileRow shown = RowOf(outcome);
-    if (outcome.Salvaged())
-        view.SetFileRow(row, shown.image);
-    LogRepairOutcome(view, path, report, outcome);
-    // A file not repaired is plain again: any work folder of an earlier run is gone.
-    if (!outcome.Salvaged())
-        view.SetFileRow(row, shown.image);
-    view.SetRepairedMark(row, shown.mark);
-    view.SetRowOutcome(row, shown.description);
+    LogRepairOutcome(lines, path, report, outcome);
+    lines.HandTo(view);
+    view.SetRow(row, RowOf(outcome));
 }
 
 // Without a work root nothing can be repaired; each file says so.
@@ -59,10 +55,10 @@ void RefuseAll(IJobUi& view, int count, int error)
     const FileRow refused = RowOf(NoWorkRootOutcome(error));
     for (int i = 0; i < count; ++i) {
         const std::u16string path = view.FilePath(i);
-        LogNoWorkRoot(view, path, error);
-        view.SetFileRow(i, refused.image);
-        view.SetRepairedMark(i, refused.mark);
-        view.SetRowOutcome(i, refused.description);
+        LogLines lines;
+        LogNoWorkRoot(lines, path, error);
+        lines.HandTo(view);
+        view.SetRow(i, refused);
         view.SetProgressPos(ProgressBar::Total, i + 1);
     }
 }
@@ -137,20 +133,21 @@ FileRow RowOf(const FileOutcome& outcome)
     return FileRow{outcome.failure == FailureKind::Stopped ? RowImageNotRepaired : RowImagePlain, 0, description};
 }
 
-FileBarProgress::FileBarProgress(IJobUi& view, std::u16string_view path)
+FileBarProgress::FileBarProgress(IJobUi& view, IJobLog& lines, std::u16string_view path)
     : m_view(view)
+    , m_lines(lines)
     , m_path(path)
 {
 }
 
 void FileBarProgress::InputOpened()
 {
-    LogInputOpened(m_view, m_path);
+    LogInputOpened(m_lines, m_path);
 }
 
 void FileBarProgress::ScanFinished()
 {
-    LogScanFinished(m_view, m_path);
+    LogScanFinished(m_lines, m_path);
 }
 
 void FileBarProgress::EntriesStarted(std::size_t count)

@@ -1,9 +1,8 @@
 // The save job: the worker that packs every repaired file of the list and tells
 // the window what each save did.
-#include "engine/SaveJob.h"
+#include "jobs/SaveJob.h"
 
 #include "engine/ReportLog.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/SaveContainer.h"
 #include "engine/WorkArea.h"
 #include "platform/FileSystem.h"
@@ -46,7 +45,9 @@ struct SaveTally
 void StopHandling(IJobUi& view, int from, int count, SaveTally& tally)
 {
     for (int j = from; j < count; ++j) {
-        LogSaveStopped(view, view.FilePath(j));
+        LogLines lines;
+        LogSaveStopped(lines, view.FilePath(j));
+        lines.HandTo(view);
         view.SetRepairedMark(j, 0);
         ++tally.notSaved;
     }
@@ -60,21 +61,25 @@ void SaveAll(const JobThreadParams& params, const std::filesystem::path& destina
     const bool media = view.ReadMediaSwitch();
     for (int i = 0; i < count; ++i) {
         const std::u16string path = view.FilePath(i);
+        // The file's lines after its start line go over at once.
+        LogLines lines;
         if (view.RepairedMark(i) != 1) {
-            LogNotRepairedCannotSave(view, path);
+            LogNotRepairedCannotSave(lines, path);
             ++tally.notSaved;
         } else if (!JobRunning(params)) {
             StopHandling(view, i, count, tally);
             return;
         } else {
+            // Told before the save begins: while it runs, nothing else shows which file it is.
             LogSaveStarts(view, path);
             const SaveReport report = SaveWorkFolder(SaveRequest{WorkFolderOf(params.workRoot, path, i), destination,
                                                                  platform::ToPath(FileNameOf(path)).native(), media},
                                                      names);
-            LogSaveReport(view, path, report);
+            LogSaveReport(lines, path, report);
             ++(report.written ? tally.saved : tally.notSaved);
         }
-        LogSeparator(view);
+        LogSeparator(lines);
+        lines.HandTo(view);
         view.SetProgressPos(ProgressBar::Total, i + 1);
     }
 }
