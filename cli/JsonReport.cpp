@@ -5,6 +5,7 @@
 #include "cli/JsonStream.h"
 #include "cli/StopSignals.h"
 #include "engine/ReportLog.h"
+#include "engine/XmlMendWords.h"
 #include "platform/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -158,7 +159,63 @@ void PutLosses(JsonStream& out, const FileLosses& losses, ListCut& cut)
     }
     out.Key("stopped");
     out.Put(losses.stopped);
+    out.Key("partsMended");
+    out.Open('[');
+    for (const FileLosses::MendedXml& part : losses.partsMended) {
+        json item;
+        PutName(item, "name", part.part);
+        item["faults"] = part.faults;
+        item["charactersRemoved"] = part.taken.characters;
+        item["attributesRemoved"] = part.taken.attributes;
+        out.Put(item);
+    }
     out.Close();
+    out.Key("partsRenamed");
+    out.Put(losses.partsRenamed);
+    out.Close();
+}
+
+// Each XML part that was not well-formed: its mends, or why it was given up.
+void PutXmlParts(JsonStream& out, const FileReport& report)
+{
+    out.Open('[');
+    for (const MendedPart& part : report.xmlParts) {
+        out.Open('{');
+        json head;
+        PutName(head, "part", part.path);
+        head["mended"] = part.status == XmlMendStatus::Mended;
+        if (part.status != XmlMendStatus::Mended)
+            head["reason"] = XmlGiveUpWords(part.reason);
+        for (const auto& [key, value] : head.items()) {
+            out.Key(key);
+            out.Put(value);
+        }
+        out.Key("mends");
+        out.Open('[');
+        for (const XmlMend& mend : part.mends) {
+            out.Put(json{{"line", mend.line},
+                         {"column", mend.column},
+                         {"kind", XmlMendKindName(mend.kind)},
+                         {"done", XmlMendWords(mend)},
+                         {"charactersRemoved", mend.loss.characters},
+                         {"attributesRemoved", mend.loss.attributes}});
+        }
+        out.Close();
+        out.Close();
+    }
+    out.Close();
+}
+
+json RenamedArray(const FileReport& report)
+{
+    json renamed = json::array();
+    for (const RenamedPart& part : report.renamed) {
+        json item;
+        PutName(item, "from", part.from);
+        PutName(item, "to", part.to);
+        renamed.push_back(std::move(item));
+    }
+    return renamed;
 }
 
 // The file's members in their order; "losses", "leftOut" and "entries", which
@@ -183,6 +240,8 @@ json FileObject(const FileResult& result, const ReportContext& context)
     o["content"] = {{"state", ContentStateText(report.content)}, {"slides", report.contentUnits}};
     o["contentXml"] = report.content == ContentState::Template ? "template" : "salvaged";
     o["losses"] = nullptr;
+    o["xmlParts"] = nullptr;
+    o["renamed"] = RenamedArray(report);
     json failures = json::array();
     if (report.openError != 0)
         failures.push_back({{"kind", "open input"}, {"reason", OpenErrorWords(report.openError)}});
@@ -234,6 +293,8 @@ void PutFile(JsonStream& out, const FileResult& result, const ReportContext& con
                 out.Put(item);
             }
             out.Close();
+        } else if (key == "xmlParts") {
+            PutXmlParts(out, result.repair);
         } else if (key == "entries") {
             out.Open('[');
             for (const EntryReport& entry : result.repair.entries) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kJsonReportVersion = 4;
+inline constexpr int kJsonReportVersion = 5;
 
 struct ReportContext
 {

@@ -15,6 +15,7 @@
 #include "engine/Salvage.h"
 #include "engine/SaveContainer.h"
 #include "engine/WorkArea.h"
+#include "engine/XmlMendWords.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderTree.h"
 #include "platform/Text.h"
@@ -78,6 +79,17 @@ void PrintDetail(TerminalOutput& out, const FileResult& result)
     }
     for (const std::string& name : result.repair.picturesReplaced)
         out.PrintLine("  empty stand-in for a lost picture: " + ShownName(name));
+    for (const MendedPart& part : result.repair.xmlParts) {
+        if (part.status != XmlMendStatus::Mended) {
+            out.PrintLine("  not mended: " + ShownName(part.path) + " (" + XmlGiveUpWords(part.reason) + ")");
+            continue;
+        }
+        for (const XmlMend& mend : part.mends)
+            out.PrintLine("  mended: " + ShownName(part.path) + ", " + XmlMendPlace(mend) + ": " +
+                          ShownName(XmlMendWords(mend)));
+    }
+    for (const RenamedPart& renamed : result.repair.renamed)
+        out.PrintLine("  renamed: " + ShownName(renamed.from) + " to " + ShownName(renamed.to));
     if (result.repair.content == ContentState::Template && result.reached && result.repair.workFolderMade)
         out.PrintLine("  content.xml: " + BuiltInBodyWords(result.repair.type.kind));
     for (const LeftOutEntry& refused : result.leftOut)

@@ -2,6 +2,7 @@
 #include "engine/FileOutcome.h"
 
 #include "engine/ExtractionOutput.h"
+#include "engine/ManifestWriter.h"
 #include "engine/SalvageReport.h"
 #include "platform/FileSystem.h"
 
@@ -41,6 +42,15 @@ constexpr const char* kNotAFile = "it is not a regular file but a folder, a devi
 constexpr const char* kInputShrank = "the file became shorter while it was read";
 constexpr const char* kBuiltInBodyStart = "the built-in one-";
 constexpr const char* kBuiltInBodyEnd = " template";
+constexpr const char* kFaults[] = {"fault in ", "faults in "};
+constexpr const char* kMended = " mended";
+constexpr const char* kXmlParts = " XML parts";
+constexpr const char* kCharactersTaken[] = {"character of text", "characters of text"};
+constexpr const char* kAttributesTaken[] = {"attribute", "attributes"};
+constexpr const char* kTakenAnd = " and ";
+constexpr const char* kTakenStart = " (";
+constexpr const char* kTakenEnd = " removed)";
+constexpr const char* kRenamed[] = {"part renamed", "parts renamed"};
 constexpr const char* kEmptyFile = "the file is empty";
 constexpr const char* kRaiseOpenFiles = "; raise the open-files limit (ulimit -n)";
 constexpr const char* kWorkAreaFullStart = "the work area's file system (";
@@ -73,6 +83,45 @@ std::string Count(std::size_t n, const char* const (&forms)[2])
 void Add(std::string& list, const std::string& item)
 {
     list += (list.empty() ? "" : ", ") + item;
+}
+
+// The XML parts shown by name before their number is given instead.
+constexpr std::size_t kMendedPartsNamed = 3;
+
+// " (2 characters of text and 1 attribute removed)", or nothing.
+std::string TakenWords(const XmlMendLoss& taken)
+{
+    std::string what;
+    if (taken.characters != 0)
+        what = Count(taken.characters, words::kCharactersTaken);
+    if (taken.attributes != 0)
+        what += (what.empty() ? "" : words::kTakenAnd) + Count(taken.attributes, words::kAttributesTaken);
+    return what.empty() ? what : words::kTakenStart + what + words::kTakenEnd;
+}
+
+// "2 faults in content.xml mended (1 attribute removed), 1 fault in styles.xml
+// mended"; past kMendedPartsNamed parts, "12 faults in 5 XML parts mended (…)".
+std::string MendWords(const FileLosses& losses)
+{
+    std::string text;
+    if (losses.partsMended.size() <= kMendedPartsNamed) {
+        for (const FileLosses::MendedXml& part : losses.partsMended)
+            Add(text, MendedPartWords(part));
+    } else {
+        std::size_t faults = 0;
+        XmlMendLoss taken;
+        for (const FileLosses::MendedXml& part : losses.partsMended) {
+            faults += part.faults;
+            taken.characters += part.taken.characters;
+            taken.attributes += part.taken.attributes;
+        }
+        Add(text, std::to_string(faults) + " " + words::kFaults[faults == 1 ? 0 : 1] +
+                      std::to_string(losses.partsMended.size()) + words::kXmlParts + words::kMended +
+                      TakenWords(taken));
+    }
+    if (losses.partsRenamed != 0)
+        Add(text, Count(losses.partsRenamed, words::kRenamed));
+    return text;
 }
 
 // How each kind names the units of its body and the loss of all of them.
@@ -145,6 +194,11 @@ FileLosses LossesOf(const FileReport& report)
     losses.picturesPlaced = losses.bodyLost ? report.picturesPlaced : 0;
     losses.stopped = report.stopped;
     losses.picturesReplaced = report.picturesReplaced;
+    for (const MendedPart& part : report.xmlParts) {
+        if (part.status == XmlMendStatus::Mended)
+            losses.partsMended.push_back(FileLosses::MendedXml{part.path, part.mends.size(), part.Loss()});
+    }
+    losses.partsRenamed = report.renamed.size();
     // A name another row brought back is not lost; content.xml is told by its state.
     std::set<std::string> present;
     for (const EntryReport& entry : report.entries) {
@@ -253,7 +307,7 @@ FileOutcome OutcomeOf(const FileReport& report)
     outcome.losses = LossesOf(report);
     const FileVerdict verdict = VerdictWith(report, outcome.losses);
     switch (verdict) {
-    case FileVerdict::Repaired: Tell(outcome, verdict, {}); break;
+    case FileVerdict::Repaired: Tell(outcome, verdict, LossWords(outcome.losses)); break;
     case FileVerdict::RepairedWithLosses: Tell(outcome, verdict, LossWords(outcome.losses)); break;
     case FileVerdict::NothingSalvaged:
         Tell(outcome, verdict,
@@ -291,10 +345,13 @@ FileOutcome NoWorkRootOutcome(int error)
 
 void AddSave(FileOutcome& outcome, const SaveReport& save, NameShown shown)
 {
-    std::string losses = outcome.verdict == FileVerdict::RepairedWithLosses ? outcome.detail : std::string();
-    if (const std::string more = SaveLosses(save, shown); !more.empty())
-        Add(losses, more);
-    Tell(outcome, losses.empty() ? FileVerdict::Repaired : FileVerdict::RepairedWithLosses, losses);
+    // A repaired file's detail tells the XML it mended; only losses make it one with losses.
+    std::string detail = outcome.detail;
+    const std::string more = SaveLosses(save, shown);
+    if (!more.empty())
+        Add(detail, more);
+    const bool lossy = outcome.verdict == FileVerdict::RepairedWithLosses || !more.empty();
+    Tell(outcome, lossy ? FileVerdict::RepairedWithLosses : FileVerdict::Repaired, detail);
     if (save.keptExisting) {
         outcome.container = words::kKeptExisting + shown(save.container.native());
         return;
@@ -359,7 +416,15 @@ std::string LossWords(const FileLosses& losses)
         Add(text, Count(losses.picturesReplaced.size(), words::kReplaced));
     if (losses.stopped)
         Add(text, words::kExtractionStopped);
+    if (const std::string mended = MendWords(losses); !mended.empty())
+        Add(text, mended);
     return text;
+}
+
+std::string MendedPartWords(const FileLosses::MendedXml& part)
+{
+    return std::to_string(part.faults) + " " + words::kFaults[part.faults == 1 ? 0 : 1] + NameAsUtf8(part.part) +
+           words::kMended + TakenWords(part.taken);
 }
 
 KindUnitWords UnitWordsOf(DocumentKind kind)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/DocumentType.h"
+#include "engine/XmlMender.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,11 +58,24 @@ struct FileLosses
     std::vector<std::string> partsRemoved;       // salvaged, then removed as damaged
     std::vector<std::string> picturesReplaced;   // empty stand-ins
     bool stopped = false;                        // a stop request came before every part was extracted
+    // XML parts mended in place (their paths' bytes), with their faults and
+    // what the mends took away; a loss only when that is any text or attribute.
+    struct MendedXml
+    {
+        std::string part;
+        std::size_t faults = 0;
+        XmlMendLoss taken;
+    };
+    std::vector<MendedXml> partsMended;
+    std::size_t partsRenamed = 0; // given the names their mended references have: no loss
 
     bool Any() const
     {
+        bool taken = false;
+        for (const MendedXml& part : partsMended)
+            taken = taken || part.taken.characters != 0 || part.taken.attributes != 0;
         return bodyLost || unitsKept != 0 || !partsLost.empty() || !checksumMismatches.empty() ||
-               !partsRemoved.empty() || !picturesReplaced.empty() || stopped;
+               !partsRemoved.empty() || !picturesReplaced.empty() || stopped || taken;
     }
 };
 
@@ -116,9 +130,14 @@ void AddContainerCheck(FileOutcome& outcome, const std::vector<LeftOutEntry>& le
 
 // The losses in plain words, ", " between kinds: "slides after slide 9 lost, 2
 // parts damaged (checksum), 1 picture replaced by an empty one"; a text
-// document's are paragraphs, a spreadsheet's rows, a drawing's pages. Empty
-// when none.
+// document's are paragraphs, a spreadsheet's rows, a drawing's pages. The XML
+// parts mended come last, losses or not ("2 faults in content.xml mended (1
+// character of text removed)", "1 part renamed"). Empty when there is nothing.
 [[nodiscard]] std::string LossWords(const FileLosses& losses);
+
+// One mended XML part in the words of LossWords: "2 faults in content.xml mended
+// (1 character of text removed)".
+[[nodiscard]] std::string MendedPartWords(const FileLosses::MendedXml& part);
 
 // How a kind names the units of its body, the one its built-in body holds
 // empty, and what a surviving picture of a lost body is placed on.

@@ -96,6 +96,16 @@ inline constexpr std::u16string_view kPicturePlacedMiddle = u" held was placed o
 inline constexpr std::u16string_view kPicturesPlacedMiddle = u" held were placed on ";
 inline constexpr std::u16string_view kPicturePlacedEnd = u" of its own....\r\n";
 inline constexpr std::u16string_view kPicturesPlacedEnd = u" of their own....\r\n";
+// An XML part mended in place: the path, a blank, the part's mends in the
+// outcome's words ("2 faults in content.xml mended"), kMendsStart, each mend's
+// place and what was done, kMendsBetween between them (past the first ten,
+// kMoreEntries, their number, kMoreEntriesEnd), and kReasonEnd. Black; red when
+// the mends took away text or an attribute.
+inline constexpr std::u16string_view kMendsStart = u": ";
+inline constexpr std::u16string_view kMendsBetween = u"; ";
+// Followed by each old name, kRenamedTo and its new name, ", " between them, and kReasonEnd.
+inline constexpr std::u16string_view kRenamed = u" entries were given the names XML can carry that refer to them: ";
+inline constexpr std::u16string_view kRenamedTo = u" to ";
 // Failures of this machine that are no entry's: followed by the reason and kReasonEnd.
 inline constexpr std::u16string_view kPackageNotCompleted = u" its work folder could not be completed: ";
 inline constexpr std::u16string_view kOutOfMemory = u" could not be repaired, as memory ran out....\r\n";

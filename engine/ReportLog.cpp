@@ -1,6 +1,7 @@
 // The job log's lines of each file, made from its salvage and save reports.
 #include "engine/ReportLog.h"
 
+#include "engine/XmlMendWords.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -127,6 +128,44 @@ void LogLosses(IJobLog& log, std::u16string_view path, const FileLosses& losses)
     NamesLine(log, path, joblog::kPicturesReplaced, losses.picturesReplaced);
 }
 
+// One line per mended XML part, with its first mends; then the files renamed.
+void LogMends(IJobLog& log, std::u16string_view path, const FileReport& report, const FileLosses& losses)
+{
+    std::size_t mended = 0;
+    for (const MendedPart& part : report.xmlParts) {
+        if (part.status != XmlMendStatus::Mended || mended >= losses.partsMended.size())
+            continue;
+        const FileLosses::MendedXml& words = losses.partsMended[mended++];
+        std::u16string line = u" " + platform::FromUtf8(MendedPartWords(words)) + std::u16string(joblog::kMendsStart);
+        for (std::size_t i = 0; i < part.mends.size() && i < kNamesShown; ++i) {
+            if (i != 0)
+                line += joblog::kMendsBetween;
+            line += platform::FromUtf8(XmlMendPlace(part.mends[i]) + ": " + XmlMendWords(part.mends[i]));
+        }
+        if (part.mends.size() > kNamesShown)
+            line += std::u16string(joblog::kMoreEntries) + Number(part.mends.size() - kNamesShown) +
+                    std::u16string(joblog::kMoreEntriesEnd);
+        for (char16_t& c : line) {
+            if (c < 0x20)
+                c = u'\uFFFD';
+        }
+        const bool taken = words.taken.characters != 0 || words.taken.attributes != 0;
+        AppendFileLine(log, path, line + std::u16string(joblog::kReasonEnd), taken ? kLogRed : kLogBlack);
+    }
+    if (report.renamed.empty())
+        return;
+    std::u16string names;
+    for (std::size_t i = 0; i < report.renamed.size() && i < kNamesShown; ++i) {
+        if (i != 0)
+            names += u", ";
+        names += LogName(report.renamed[i].from) + std::u16string(joblog::kRenamedTo) + LogName(report.renamed[i].to);
+    }
+    if (report.renamed.size() > kNamesShown)
+        names += std::u16string(joblog::kMoreEntries) + Number(report.renamed.size() - kNamesShown) +
+                 std::u16string(joblog::kMoreEntriesEnd);
+    AppendFileLine(log, path, std::u16string(joblog::kRenamed) + names + std::u16string(joblog::kReasonEnd), kLogBlack);
+}
+
 } // namespace
 
 std::u16string LogName(std::string_view nameBytes)
@@ -181,6 +220,7 @@ void LogRepairOutcome(IJobLog& log, std::u16string_view path, const FileReport& 
     AppendFileLine(log, path, joblog::kPreviewAvailable, kLogBlack);
     AppendFileLine(log, path, joblog::kRepaired, kLogGreen);
     LogLosses(log, path, outcome.losses);
+    LogMends(log, path, report, outcome.losses);
     LogSeparator(log);
 }
 

@@ -13,6 +13,8 @@
 #include "engine/SalvageScanner.h"
 #include "engine/SalvagedType.h"
 #include "engine/WorkArea.h"
+#include "engine/XmlPartMending.h"
+#include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandles.h"
 
@@ -164,6 +166,20 @@ void SalvageIntoWorkFolder(const EntryTable& table, const std::filesystem::path&
         return;
     }
 
+    // Whole XML parts that are not well-formed, mended before anything judges them.
+    PartMendingFailure mendFailure;
+    const auto spaceCheck = [&space](int fd, std::uint64_t more) {
+        return space ? space(fd, more) : platform::CheckFreeSpace(fd, more);
+    };
+    if (!MendXmlParts(workFolder, root.Fd(), spaceCheck, report.xmlParts, mendFailure)) {
+        const LocalFailure::Kind failureKind = mendFailure.error == ENOSPC   ? LocalFailure::Kind::NoSpace
+                                               : mendFailure.error == ENOMEM ? LocalFailure::Kind::OutOfMemory
+                                                                             : LocalFailure::Kind::WriteEntry;
+        report.failures.push_back(LocalFailure{failureKind, mendFailure.part, mendFailure.error});
+        progress.EntriesDone(rows);
+        return;
+    }
+
     // The type, as the salvaged mimetype or manifest says; every later stage follows it.
     report.type = SalvagedDocumentType(root.Fd(), report.type);
     const DocumentKind kind = report.type.kind;
@@ -189,6 +205,9 @@ void SalvageIntoWorkFolder(const EntryTable& table, const std::filesystem::path&
     // The pictures of a lost body.
     report.picturesPlaced =
         PlaceLostPictures(workFolder, kind, rows, [&table](std::size_t row) { return table.Record(row).name; });
+
+    // Names XML cannot carry, renamed as their references are mended.
+    report.renamed = RenameUncarriedNames(workFolder);
 
     // The package fallback.
     PackageFallbackReport package;

@@ -4,12 +4,32 @@
 
 #include "engine/DocumentType.h"
 #include "engine/EntryTable.h"
+#include "engine/XmlMender.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// A part the mender read because it was not well-formed.
+struct MendedPart
+{
+    std::string path;                             // below the work folder, "/" between names, as bytes
+    XmlMendStatus status = XmlMendStatus::GaveUp; // Mended; or GaveUp, and the package fallback's rules apply
+    XmlGiveUp reason = XmlGiveUp::None;
+    std::vector<XmlMend> mends;
+
+    // What the part's mends took away from its text and attributes, all together.
+    [[nodiscard]] XmlMendLoss Loss() const;
+};
+
+// A file renamed to the name its references have once mended.
+struct RenamedPart
+{
+    std::string from; // below the work folder, "/" between names, as bytes
+    std::string to;
+};
 
 // What became of one row of the entry table.
 enum class EntryOutcome : std::uint8_t
@@ -90,6 +110,8 @@ struct FileReport
     // of a drawing, the paragraphs of a text document, the rows of a spreadsheet.
     std::size_t contentUnits = 0;
     std::vector<std::string> picturesReplaced; // empty stand-ins for pictures the package lacked
+    std::vector<MendedPart> xmlParts;          // whole XML parts that were not well-formed: mended, or given up
+    std::vector<RenamedPart> renamed;          // files given the names their mended references have
     std::size_t picturesPlaced = 0;            // surviving pictures put on pages (paragraphs) of their own
     std::vector<LocalFailure> failures;
     bool workFolderMade = false; // the work folder exists and holds the salvaged tree

@@ -406,6 +406,27 @@ def main():
     write(os.path.join(DAMAGED, "harbour-talk-stored-entries-no-directory.odp"),
           variant[:variant_layout[-1][3]])
 
+    # A container written whole by a writer that gets its XML wrong: content.xml
+    # with a bare "&", a Windows-1252 quote, a control character, the same
+    # attribute twice and an end tag left out; styles.xml without the declaration
+    # of a prefix it uses; meta.xml with an HTML entity.
+    faulty_content = (content
+                      .replace(b"music and lanterns", b"music & lanterns")
+                      .replace(b"harbour master's cup", b"harbour master\x92s cup")
+                      .replace(b"Questions and ideas", b"Questions\x0b and ideas")
+                      .replace(b'svg:width="14.0cm"', b'svg:width="14.0cm" svg:width="14.0cm"', 1)
+                      .replace(b"are welcome</text:p>", b"are welcome"))
+    presentation = ('xmlns:presentation="' + NS["presentation"] + '" ').encode()
+    faulty_parts = [(name, faulty_content if name == "content.xml"
+                     else part.replace(presentation, b"") if name == "styles.xml"
+                     else part.replace(b"Harbour Lights Festival", b"Harbour Lights&nbsp;Festival")
+                     if name == "meta.xml" else part) for name, part in parts]
+    assert [p for _, p in faulty_parts] != [p for _, p in parts]
+    faulty, faulty_layout, _ = container(
+        entries[:1] + faulty_parts + [("META-INF/manifest.xml", manifest_xml(parts).encode("utf-8"))])
+    check_no_false_signature(faulty, faulty_layout)
+    write(os.path.join(DAMAGED, "harbour-talk-xml-faults.odp"), faulty)
+
     for name, start, end, full_end in layout:
         print(f"{name:26} data {start:6}..{end:6}  entry ends {full_end:6}")
     print(f"total {len(data)} bytes, directory at {directory}, cut at {cut}, zeros at {at}..{at + block}")

@@ -173,7 +173,9 @@ CliWatch SignalsMidSave(const fs::path& folder, std::vector<int> signals)
     };
 }
 
-const std::string kContent = "<office:document-content>" + std::string(5000, 'c') + "</office:document-content>";
+const std::string kContent =
+    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">" +
+    std::string(5000, 'c') + "</office:document-content>";
 
 std::string DamagedContainer()
 {

@@ -648,9 +648,9 @@ TEST(ExtractionFreeSpace, EntryThatWouldGoPastTheReserveEndsTheExtraction)
     }
 }
 
-// The slides kept from a content.xml that is not well-formed are written under
-// the same reserve; a failure there is this machine's too, never taken for a
-// content.xml beyond repair.
+// The slides kept from a content.xml that is not well-formed (with more faults
+// than the mender takes on) are written under the same reserve; a failure there
+// is this machine's too, never taken for a content.xml beyond repair.
 TEST(ExtractionFreeSpace, KeptSlidesCountTooAndTheirFailureIsNoLoss)
 {
     std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
@@ -659,7 +659,7 @@ TEST(ExtractionFreeSpace, KeptSlidesCountTooAndTheirFailureIsNoLoss)
                           "<office:body><office:presentation>";
     for (int i = 0; i < 3; ++i)
         content += "<draw:page draw:name=\"p" + std::to_string(i) + "\"/>";
-    content += "<oops></office:presentation></office:body></office:document-content>";
+    content += std::string(kMaxXmlMends + 1, '&') + "</office:presentation></office:body></office:document-content>";
     for (const int error : {0, ENOSPC, EMFILE}) {
         TempDir dir;
         int calls = 0;

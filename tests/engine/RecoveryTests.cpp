@@ -368,9 +368,26 @@ TEST(SlidesBeforeTheDamage, BrokenStreamUnsizedStreamAndMalformedDocument)
         EXPECT_TRUE(WellFormed(r->content));
     }
     {
-        // Inflates whole, but the third slide holds an error.
+        // Inflates whole, but the third slide holds an error: mended in place, every slide kept.
         std::string bad = c.xml;
         bad.insert(c.starts[2] + 200, "<oops>");
+        ZipBytes z;
+        z.Deflated("content.xml", bad);
+        const auto r = Repair(z.Bytes());
+        EXPECT_EQ(r->report.content, ContentState::Complete);
+        EXPECT_EQ(r->report.contentSlides, 3u);
+        EXPECT_EQ(r->content.substr(0, c.starts[2] + 200), c.xml.substr(0, c.starts[2] + 200));
+        EXPECT_EQ(EntryNamed(r->report, "content.xml")->outcome, EntryOutcome::Extracted);
+        ASSERT_EQ(r->report.xmlParts.size(), 1u);
+        EXPECT_EQ(r->report.xmlParts[0].path, "content.xml");
+        EXPECT_EQ(r->report.xmlParts[0].status, XmlMendStatus::Mended);
+        EXPECT_EQ(r->report.xmlParts[0].mends.size(), 1u) << "<oops> closed before its slide's end tag";
+    }
+    {
+        // Inflates whole, with more faults in the third slide than the mender
+        // takes on: the slides before the first of them are kept.
+        std::string bad = c.xml;
+        bad.insert(c.starts[2] + 200, std::string(kMaxXmlMends + 1, '&'));
         ZipBytes z;
         z.Deflated("content.xml", bad);
         const auto r = Repair(z.Bytes());
@@ -379,6 +396,9 @@ TEST(SlidesBeforeTheDamage, BrokenStreamUnsizedStreamAndMalformedDocument)
         EXPECT_EQ(r->content.substr(0, c.ends[1]), c.xml.substr(0, c.ends[1]));
         EXPECT_EQ(EntryNamed(r->report, "content.xml")->outcome, EntryOutcome::RemovedXml)
             << "written, then replaced by its slides before the error";
+        ASSERT_EQ(r->report.xmlParts.size(), 1u);
+        EXPECT_EQ(r->report.xmlParts[0].status, XmlMendStatus::GaveUp);
+        EXPECT_EQ(r->report.xmlParts[0].reason, XmlGiveUp::TooManyMends);
     }
 }
 

@@ -315,7 +315,8 @@ TEST_F(RepairJobTest, OutcomeFaultsAreReportedAsTheyAre)
     const std::string text = Write("notes.odp", "This is a text file, not a presentation.\n");
     ZipBytes noContent;
     noContent.Stored("mimetype", kMimetype);
-    noContent.Deflated("styles.xml", "<office:document-styles/>");
+    noContent.Deflated("styles.xml",
+                       "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>");
     const std::string slidesLost = Write("lost.odp", noContent.Bytes());
     // With the position appended, this name is longer than a file name may be:
     // its work folder takes a shorter name.

@@ -16,7 +16,7 @@ import tempfile
 import zipfile
 from xml.etree import ElementTree
 
-from office_family import check_family
+from office_family import check_family, pdf_text
 from office_support import Checks, convert_to_pdf, find_soffice, run_cli
 
 ORIGINAL = "harbour-talk.odp"
@@ -51,7 +51,14 @@ EXPECTED = {
     # (Its manifest also lists the empty file, so it differs from the original's.)
     "damaged/harbour-talk-stored-entries-no-directory.odp": (
         [e for e in ALL_ENTRIES if e != "META-INF/manifest.xml"] + [EMPTY_FILE], [], PAGES, "complete"),
+    # Whole, but its XML written wrong: content.xml, styles.xml and meta.xml mended in place.
+    "damaged/harbour-talk-xml-faults.odp": (
+        [e for e in ALL_ENTRIES if e not in ("content.xml", "styles.xml", "meta.xml")], [], PAGES, "complete"),
 }
+# The faults the XML sample's parts hold, and text LibreOffice must show of the mended slides.
+XML_MENDS = {"content.xml": 5, "meta.xml": 1, "styles.xml": 1}
+XML_TEXT = ["A weekend of boats, music & lanterns on the old quay", "harbour master\u2019s cup",
+            "Questions and ideas are welcome"]
 # The pages after the template's, in order: the thumbnail's copy, then the pictures in the container's order.
 PLACED_PICTURES = ["Pictures/thumbnail.png", "Pictures/harbour.png", "Pictures/boats.png"]
 CUT_MANIFEST_ORDER = ["Pictures/boats.png", "Pictures/harbour.png", "Thumbnails/thumbnail.png",
@@ -119,6 +126,16 @@ def main():
                     listed = re.findall(r'full-path="([^"]+)"', manifest)
                     check(listed == ["/"] + CUT_MANIFEST_ORDER, f"{name}: rebuilt manifest lists the tree: {listed}")
                     check('manifest:version="1.3"' in manifest, f"{name}: manifest carries the document's version")
+                if name.endswith("xml-faults.odp"):
+                    mends = {p["part"]: len(p["mends"]) for p in entry["xmlParts"] if p["mended"]}
+                    check(mends == XML_MENDS, f"{name}: parts mended {mends}, expected {XML_MENDS}")
+                    check(entry["outcome"] == "repaired with losses" and
+                          "1 character of text removed" in entry["detail"], f"{name}: outcome {entry['detail']!r}")
+                    for part in XML_MENDS:
+                        try:
+                            ElementTree.fromstring(z.read(part))
+                        except ElementTree.ParseError as e:
+                            check(False, f"{name}: the mended {part} does not parse: {e}")
                 if name.endswith("zeroed-content.odp"):
                     check(z.read("Pictures/thumbnail.png") == original.read("Thumbnails/thumbnail.png"),
                           f"{name}: the thumbnail is copied below Pictures/")
@@ -139,6 +156,11 @@ def main():
                 continue
             expected_pages = EXPECTED[name][2]
             check(pages == expected_pages, f"{name}: LibreOffice shows {pages} pages, expected {expected_pages}")
+            if name.endswith("xml-faults.odp"):
+                pdf = os.path.join(work, "pdf", os.path.splitext(os.path.basename(container))[0] + ".pdf")
+                text = " ".join(pdf_text(pdf).split())
+                for words in XML_TEXT:
+                    check(words in text, f"{name}: LibreOffice does not show {words!r}")
             print(f"{name}: {pages} pages")
 
         check_family(args.cli, soffice, work, check)

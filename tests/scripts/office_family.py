@@ -1,7 +1,8 @@
 """The office check's samples of the rest of the family: a text document, a
-spreadsheet and a drawing, each made here whole and damaged three ways (cut
-inside content.xml, content.xml's data zeroed, mimetype garbled), repaired with
-deckmend-cli and opened by LibreOffice, which must show what was kept."""
+spreadsheet and a drawing, each made here whole and damaged four ways (cut
+inside content.xml, content.xml's data zeroed, mimetype garbled, and whole but
+with its XML written wrong), repaired with deckmend-cli and opened by
+LibreOffice, which must show what was kept."""
 
 import os
 import random
@@ -89,6 +90,30 @@ def make_document(path, kind):
     return info.header_offset + 30 + name_len + extra_len, info.compress_size
 
 
+def with_xml_faults(path, kind):
+    """The document written whole by a writer that gets its XML wrong:
+    content.xml without the declaration of the text prefix, with a bare "&", a
+    Windows-1252 byte and an end tag left out; styles.xml with its root left open."""
+    content = content_xml(kind).encode()
+    content = (content.replace(b'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" ', b"")
+               .replace(b"unit2marker ", b"unit2marker fish & chips ")
+               .replace(b"unit5marker ", b"unit5marker caf\xe9 ")
+               .replace(b"</text:p>", b"", 1))
+    with zipfile.ZipFile(path) as z:
+        entries = [(info, z.read(info)) for info in z.infolist()]
+    with zipfile.ZipFile(path + ".xml", "w") as z:
+        for info, data in entries:
+            if info.filename == "content.xml":
+                data = content
+            elif info.filename == "styles.xml":
+                data = data.replace(b"/>", b">")
+            z.writestr(info, data)
+    with open(path + ".xml", "rb") as f:
+        faulty = f.read()
+    os.remove(path + ".xml")
+    return faulty
+
+
 def make_samples(folder):
     """{path: (kind, damage)} of every sample made in folder."""
     samples = {}
@@ -103,6 +128,7 @@ def make_samples(folder):
             "zeroed-content": data[:offset] + bytes(size) + data[offset + size:],
             # One byte of the stored mimetype garbled (its header says where its data starts).
             "garbled-mimetype": data[:38 + 4] + b"X" + data[38 + 5:],
+            "xml-faults": with_xml_faults(whole, kind),
         }
         for damage, bytes_ in damaged.items():
             path = os.path.join(folder, f"family-{kind}-{damage}.{ext}")
@@ -141,6 +167,10 @@ def check_family(cli, soffice, work, check):
         check(state == expected_state, f"{name}: content.xml is {state}, expected {expected_state}")
         if damage == "cut-in-content":
             check(0 < entry["content"]["slides"] < UNITS, f"{name}: {entry['content']['slides']} units kept")
+        if damage == "xml-faults":
+            mended = {p["part"]: len(p["mends"]) for p in entry["xmlParts"] if p["mended"]}
+            check(mended == {"content.xml": 4, "styles.xml": 1}, f"{name}: parts mended {mended}")
+            check(entry["outcome"] == "repaired", f"{name}: {entry['outcome']}: {entry['detail']}")
         container = entry.get("container")
         if not container or not os.path.exists(container):
             continue
@@ -162,7 +192,8 @@ def check_family(cli, soffice, work, check):
         if not check(pages is not None, f"{name}: LibreOffice made no PDF of the repaired container"):
             continue
         text = pdf_text(os.path.join(work, "family-pdf", os.path.splitext(os.path.basename(container))[0] + ".pdf"))
-        kept = {"whole": UNITS, "garbled-mimetype": UNITS, "zeroed-content": 0}.get(damage, entry["content"]["slides"])
+        kept = {"whole": UNITS, "garbled-mimetype": UNITS, "xml-faults": UNITS,
+                "zeroed-content": 0}.get(damage, entry["content"]["slides"])
         shown = [i for i in range(1, UNITS + 1) if f"unit{i}marker" in text]
         check(shown == list(range(1, kept + 1)), f"{name}: LibreOffice shows units {shown}, expected 1 to {kept}")
         if kind == "drawing":
