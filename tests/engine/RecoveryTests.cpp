@@ -375,7 +375,7 @@ TEST(SlidesBeforeTheDamage, BrokenStreamUnsizedStreamAndMalformedDocument)
         z.Deflated("content.xml", bad);
         const auto r = Repair(z.Bytes());
         EXPECT_EQ(r->report.content, ContentState::Complete);
-        EXPECT_EQ(r->report.contentSlides, 3u);
+        EXPECT_EQ(r->report.contentUnits, 3u);
         EXPECT_EQ(r->content.substr(0, c.starts[2] + 200), c.xml.substr(0, c.starts[2] + 200));
         EXPECT_EQ(EntryNamed(r->report, "content.xml")->outcome, EntryOutcome::Extracted);
         ASSERT_EQ(r->report.xmlParts.size(), 1u);

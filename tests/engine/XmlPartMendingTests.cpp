@@ -3,9 +3,9 @@
 // report, the outcome and the log say of them; names renamed as their mended
 // references read.
 #include "engine/EntryExtraction.h"
+#include "engine/FileOutcome.h"
 #include "engine/PackageXmlScan.h"
 #include "engine/Salvage.h"
-#include "engine/SalvageOutcome.h"
 #include "engine/XmlMendWords.h"
 #include "tests/engine/ReportSupport.h"
 #include "tests/support/TempDir.h"
@@ -54,12 +54,12 @@ struct Salvaged
     fs::path Work() const { return dir / "work"; }
 };
 
-std::unique_ptr<Salvaged> Salvage(const ZipBytes& z)
+std::unique_ptr<Salvaged> Salvage(const ZipBytes& z, const FreeSpaceCheck& space = {})
 {
     auto s = std::make_unique<Salvaged>();
     WriteFileBytes(s->dir / "in.odt", z.Bytes());
     NoProgress progress;
-    s->report = SalvageFile(s->dir / "in.odt", s->Work(), NeverStop{}, progress);
+    s->report = SalvageFile(s->dir / "in.odt", s->Work(), NeverStop{}, progress, space);
     return s;
 }
 
@@ -200,9 +200,7 @@ TEST(XmlPartMending, TheMendedPartIsWrittenUnderTheReserve)
     z.Stored("mimetype", kMimetype).Deflated("content.xml", Content("<text:p>a & b</text:p>"));
     // Only the write of the mended part, of its own size, finds the disk full.
     const std::size_t mendedSize = Content("<text:p>a &amp; b</text:p>").size();
-    SetFreeSpaceCheckForTesting([mendedSize](int, std::uint64_t more) { return more == mendedSize ? ENOSPC : 0; });
-    const auto s = Salvage(z);
-    SetFreeSpaceCheckForTesting({});
+    const auto s = Salvage(z, [mendedSize](int, std::uint64_t more) { return more == mendedSize ? ENOSPC : 0; });
     ASSERT_EQ(s->report.failures.size(), 1u);
     EXPECT_EQ(s->report.failures[0].kind, LocalFailure::Kind::NoSpace);
     EXPECT_EQ(s->report.failures[0].entry, "content.xml");
